@@ -1,0 +1,67 @@
+#pragma once
+// A column: an immutable list of chunks of one type. Copying a Column copies
+// the chunk pointers only, so snapshots for worker threads are cheap and later
+// appends to one copy never show in another.
+
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/result.hpp"
+#include "frame/chunk.hpp"
+#include "frame/value.hpp"
+
+namespace velmora::frame {
+
+class Column {
+ public:
+  Column() = default;  // an empty Null column
+  explicit Column(DataType type) : type_(type) {}
+  Column(DataType type, std::vector<ChunkPtr> chunks);  // chunks must all be of `type`
+  static Column from_chunk(ChunkPtr chunk);
+  static Column nulls(DataType type, std::size_t length);
+
+  DataType type() const { return type_; }
+  std::size_t size() const { return starts_.empty() ? 0 : starts_.back(); }
+  std::size_t null_count() const { return null_count_; }
+  const std::vector<ChunkPtr>& chunks() const { return chunks_; }
+  std::size_t chunk_count() const { return chunks_.size(); }
+  // First row of chunk i; chunk_start(chunk_count()) == size().
+  std::size_t chunk_start(std::size_t i) const { return starts_[i]; }
+
+  struct Location {
+    std::size_t chunk;
+    std::size_t offset;
+  };
+  // row < size(); O(log chunks).
+  Location locate(std::size_t row) const;
+
+  bool is_null(std::size_t row) const;
+  // Null for a null cell; row must be < size().
+  Value value(std::size_t row) const;
+
+  // Rows of `below` after this column's rows. Schema mismatch when the types differ,
+  // except that a Null column stacks onto anything and takes the other's type.
+  Result<Column> appended(const Column& below) const;
+  // Rows [offset, offset + length) clamped to the column; shares the chunks.
+  Column slice(std::size_t offset, std::size_t length) const;
+  // The same values in at most one chunk.
+  Column rechunked() const;
+
+ private:
+  void push_chunk(ChunkPtr c);
+
+  DataType type_ = DataType::Null;
+  std::vector<ChunkPtr> chunks_;
+  std::vector<std::size_t> starts_;  // prefix sums, chunks_.size() + 1 entries when non-empty
+  std::size_t null_count_ = 0;
+};
+
+// Concatenates chunks of one type into one new chunk (parallel copy).
+ChunkPtr concat_chunks(DataType type, std::span<const ChunkPtr> chunks);
+
+// Rows [offset, offset + length) of one chunk as a new chunk (copies).
+ChunkPtr slice_chunk(const Chunk& chunk, std::size_t offset, std::size_t length);
+
+}  // namespace velmora::frame

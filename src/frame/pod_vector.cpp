@@ -1,0 +1,73 @@
+#include "frame/pod_vector.hpp"
+
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace velmora::frame::detail {
+
+namespace {
+// Below this, malloc's arenas are cheaper than a mapping of our own.
+constexpr std::size_t kMapThreshold = std::size_t{1} << 20;
+constexpr std::size_t kPage = 4096;
+
+std::size_t round_to_page(std::size_t b) { return (b + kPage - 1) & ~(kPage - 1); }
+
+void* map_bytes(std::size_t bytes) {
+  void* p = ::mmap(nullptr, round_to_page(bytes), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  ::madvise(p, round_to_page(bytes), MADV_HUGEPAGE);  // advisory: ignored where unsupported
+  return p;
+}
+}  // namespace
+
+void* pod_allocate(std::size_t bytes, bool* mapped) {
+  if (bytes >= kMapThreshold) {
+    *mapped = true;
+    return map_bytes(bytes);
+  }
+  *mapped = false;
+  void* p = std::malloc(bytes ? bytes : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void* pod_reallocate(void* p, std::size_t old_bytes, std::size_t new_bytes, bool* mapped) {
+  if (*mapped) {
+    if (new_bytes < kMapThreshold && new_bytes < old_bytes) {
+      void* q = std::malloc(new_bytes ? new_bytes : 1);
+      if (!q) throw std::bad_alloc();
+      std::memcpy(q, p, new_bytes);
+      ::munmap(p, round_to_page(old_bytes));
+      *mapped = false;
+      return q;
+    }
+    // The kernel moves page tables, not bytes.
+    void* q = ::mremap(p, round_to_page(old_bytes), round_to_page(new_bytes), MREMAP_MAYMOVE);
+    if (q == MAP_FAILED) throw std::bad_alloc();
+    if (new_bytes > old_bytes) ::madvise(q, round_to_page(new_bytes), MADV_HUGEPAGE);
+    return q;
+  }
+  if (new_bytes >= kMapThreshold) {
+    void* q = map_bytes(new_bytes);
+    std::memcpy(q, p, old_bytes < new_bytes ? old_bytes : new_bytes);
+    std::free(p);
+    *mapped = true;
+    return q;
+  }
+  void* q = std::realloc(p, new_bytes ? new_bytes : 1);
+  if (!q) throw std::bad_alloc();
+  return q;
+}
+
+void pod_free(void* p, std::size_t bytes, bool mapped) {
+  if (mapped) {
+    ::munmap(p, round_to_page(bytes));
+  } else {
+    std::free(p);
+  }
+}
+
+}  // namespace velmora::frame::detail

@@ -1,0 +1,46 @@
+#pragma once
+// A table: ordered, named, typed, nullable columns of equal height. A value
+// type with cheap copies (column data is shared, never changed in place).
+
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "frame/column.hpp"
+#include "frame/types.hpp"
+
+namespace velmora::frame {
+
+class Table {
+ public:
+  Table() = default;
+  // Fails (InvalidArgument) when the counts differ or the heights are unequal.
+  static Result<Table> make(std::vector<std::string> names, std::vector<Column> columns);
+
+  std::size_t height() const { return height_; }
+  std::size_t width() const { return columns_.size(); }
+  const std::vector<std::string>& names() const { return names_; }
+  const std::vector<Column>& columns() const { return columns_; }
+  const Column& column(std::size_t i) const { return columns_.at(i); }
+  Schema schema() const;
+  // First column with exactly this name, or -1.
+  std::ptrdiff_t find(std::string_view name) const;
+
+  // Stacks `below` under this table, columns matched by position. A schema
+  // mismatch error names what differs (count, name or type); on error this
+  // table is unchanged.
+  Result<void> append(const Table& below);
+  // Same height required (an empty table takes any height).
+  Result<void> replace_column(std::size_t i, Column column);
+  Result<void> add_column(std::string name, Column column);
+  // Every column in at most one chunk.
+  Table rechunked() const;
+  Table slice(std::size_t offset, std::size_t length) const;
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<Column> columns_;
+  std::size_t height_ = 0;
+};
+
+}  // namespace velmora::frame

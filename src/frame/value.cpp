@@ -1,0 +1,3 @@
+#include "frame/value.hpp"
+
+// Float formatting is filled in with the kernels; see display_float's contract.
