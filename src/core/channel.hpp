@@ -60,7 +60,8 @@ class Sender {
     {
       std::lock_guard lock(state_->mutex);
       if (!state_->receiver_alive) return SendStatus::Closed;
-      if (state_->capacity != 0 && state_->queue.size() >= state_->capacity) return SendStatus::Full;
+      if (state_->capacity != 0 && state_->queue.size() >= state_->capacity)
+        return SendStatus::Full;
       state_->queue.push_back(std::move(value));
     }
     state_->readable.notify_one();

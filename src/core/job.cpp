@@ -30,5 +30,4 @@ void report_dead_worker(const std::string& label) {
   std::fflush(stderr);
 }
 
-
 }  // namespace velmora

@@ -21,7 +21,9 @@
 namespace velmora {
 
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-inline CancelFlag make_cancel_flag() { return std::make_shared<std::atomic<bool>>(false); }
+inline CancelFlag make_cancel_flag() {
+  return std::make_shared<std::atomic<bool>>(false);
+}
 
 // Where job bodies run. The default starts a detached thread; tests use an
 // inline or a deferred spawner so the order of completion is theirs to pick.
@@ -59,7 +61,8 @@ class DeferredSpawner final : public JobSpawner {
     b();
   }
   void run_all() {
-    while (!bodies.empty()) run(0);
+    while (!bodies.empty())
+      run(0);
   }
   std::vector<std::function<void()>> bodies;
 };
@@ -71,7 +74,9 @@ class JobSlot {
   JobSlot(const JobSlot&) = delete;
   JobSlot& operator=(const JobSlot&) = delete;
   JobSlot(JobSlot&& o) noexcept
-      : receiver_(std::move(o.receiver_)), cancel_(std::move(o.cancel_)), label_(std::move(o.label_)) {}
+      : receiver_(std::move(o.receiver_)),
+        cancel_(std::move(o.cancel_)),
+        label_(std::move(o.label_)) {}
   JobSlot& operator=(JobSlot&& o) noexcept {
     if (this != &o) {
       clear();

@@ -12,11 +12,11 @@
 namespace velmora {
 
 enum class ErrorKind : std::uint8_t {
-  Io,              // reading or writing a file failed; never recoverable by retrying the parse
-  Compute,         // general computation error: bad content, limits, unparseable values
-  SchemaMismatch,  // tables or columns that cannot be stacked or matched
-  InvalidArgument, // a caller passed something the operation cannot take
-  Internal,        // a broken invariant reported instead of crashing
+  Io,               // reading or writing a file failed; never recoverable by retrying the parse
+  Compute,          // general computation error: bad content, limits, unparseable values
+  SchemaMismatch,   // tables or columns that cannot be stacked or matched
+  InvalidArgument,  // a caller passed something the operation cannot take
+  Internal,         // a broken invariant reported instead of crashing
 };
 
 // Structured detail of a CSV parse failure, so callers branch on fields
@@ -47,6 +47,8 @@ using Result = tl::expected<T, Error>;
 inline tl::unexpected<Error> fail(ErrorKind kind, std::string message) {
   return tl::unexpected<Error>(Error(kind, std::move(message)));
 }
-inline tl::unexpected<Error> fail(Error error) { return tl::unexpected<Error>(std::move(error)); }
+inline tl::unexpected<Error> fail(Error error) {
+  return tl::unexpected<Error>(std::move(error));
+}
 
 }  // namespace velmora

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
 #include <unicode/utf8.h>
 
 namespace velmora {
@@ -33,7 +33,8 @@ std::string_view trim_white_space(std::string_view text) {
 
 std::size_t scalar_count(std::string_view text) {
   std::size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  for (unsigned char c : text)
+    n += (c & 0xC0) != 0x80;
   return n;
 }
 

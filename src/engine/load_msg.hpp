@@ -14,35 +14,51 @@
 namespace velmora::engine {
 
 struct ParseErrorInfo {
-  std::string message;               // the error text up to its first blank line, trimmed
-  std::optional<std::string> value;  // the offending value
-  std::optional<std::string> column; // the column it was met in
-  std::string text;                  // the whole error text
+  std::string message;                // the error text up to its first blank line, trimmed
+  std::optional<std::string> value;   // the offending value
+  std::optional<std::string> column;  // the column it was met in
+  std::string text;                   // the whole error text
 };
 
 namespace load_msg {
-struct ColumnNames { std::vector<std::string> names; };
-struct Chunk { frame::Table table; };
-struct ParseError { ParseErrorInfo info; };
+struct ColumnNames {
+  std::vector<std::string> names;
+};
+struct Chunk {
+  frame::Table table;
+};
+struct ParseError {
+  ParseErrorInfo info;
+};
 struct End {};
-struct Failed { std::string text; };
-struct DeclaredDelimiter { char delimiter; };
-struct Encoding { SourceEncoding encoding; };
-struct Delimiter { char delimiter; };
+struct Failed {
+  std::string text;
+};
+struct DeclaredDelimiter {
+  char delimiter;
+};
+struct Encoding {
+  SourceEncoding encoding;
+};
+struct Delimiter {
+  char delimiter;
+};
 // `index` addresses the column when known, so duplicate header names cannot
 // convert the wrong column.
 struct ColumnAsText {
   std::string name;
   std::optional<std::size_t> index;
 };
-struct ExtraColumns { RaggedRows ragged; };
+struct ExtraColumns {
+  RaggedRows ragged;
+};
 }  // namespace load_msg
 
 // Variants in protocol order.
-using LoadMsg = std::variant<load_msg::ColumnNames, load_msg::Chunk, load_msg::ParseError,
-                             load_msg::End, load_msg::Failed, load_msg::DeclaredDelimiter,
-                             load_msg::Encoding, load_msg::Delimiter, load_msg::ColumnAsText,
-                             load_msg::ExtraColumns>;
+using LoadMsg =
+    std::variant<load_msg::ColumnNames, load_msg::Chunk, load_msg::ParseError, load_msg::End,
+                 load_msg::Failed, load_msg::DeclaredDelimiter, load_msg::Encoding,
+                 load_msg::Delimiter, load_msg::ColumnAsText, load_msg::ExtraColumns>;
 
 enum class ParseDecision : std::uint8_t { Retry = 0, Ignore = 1, Cancel = 2 };
 

@@ -20,10 +20,10 @@ namespace velmora::engine {
 
 // The options of one open of a table file.
 struct LoadOptions {
-  std::vector<std::string> text_columns;        // columns read as text whatever they hold
-  std::uint64_t first_chunk_bytes = 262144;     // buffer target of the first batch
-  std::uint64_t chunk_bytes = 8388608;          // buffer target of later batches
-  std::uint64_t max_record_bytes = 268435456;   // largest buffer without a complete record
+  std::vector<std::string> text_columns;       // columns read as text whatever they hold
+  std::uint64_t first_chunk_bytes = 262144;    // buffer target of the first batch
+  std::uint64_t chunk_bytes = 8388608;         // buffer target of later batches
+  std::uint64_t max_record_bytes = 268435456;  // largest buffer without a complete record
 };
 
 // How the file's bytes are turned into UTF-8.
@@ -39,8 +39,8 @@ struct SourceEncoding {
 
 // Text columns added for rows with more fields than the header.
 struct RaggedRows {
-  std::vector<std::string> names;  // added column names, in column order
-  std::vector<std::uint64_t> rows; // row numbers of the wide rows
+  std::vector<std::string> names;   // added column names, in column order
+  std::vector<std::uint64_t> rows;  // row numbers of the wide rows
   bool operator==(const RaggedRows&) const = default;
 };
 
@@ -65,7 +65,8 @@ class TableSource {
   virtual std::vector<std::string> take_text_columns() = 0;
   virtual std::optional<RaggedRows> recover_ragged_rows(const Error& error) = 0;
   // A new source for the same file in a detected legacy encoding, or nullopt.
-  virtual Result<std::unique_ptr<TableSource>> reopen_with_detected_encoding(const Error& error) = 0;
+  virtual Result<std::unique_ptr<TableSource>> reopen_with_detected_encoding(
+      const Error& error) = 0;
 };
 
 }  // namespace velmora::engine
