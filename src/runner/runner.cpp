@@ -1,0 +1,421 @@
+#include "runner/runner.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include <SDL.h>
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "core/files.hpp"
+#include "runner/frame_passes.hpp"
+#include "runner/imgui_feed.hpp"
+#include "runner/input_collector.hpp"
+#include "runner/scale.hpp"
+#include "runner/schedule.hpp"
+#include "runner/wake.hpp"
+
+namespace velmora::runner {
+
+namespace {
+
+void add_default_font(ImFontAtlas& atlas, float pixels_per_point) {
+  ImFontConfig cfg;
+  cfg.SizePixels = 13.0f * pixels_per_point;
+  atlas.AddFontDefault(&cfg);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Frames of settling after input: ImGui opens popups and sizes new windows
+// one frame after the event that caused them.
+constexpr int kSettleFrames = 2;
+// Longest sleep in one wait. A worker's SDL_PushEvent wakes the wait through
+// an X event sent from the worker's thread; under load Xlib can read that
+// event off the socket on the worker's side, and the main thread then sleeps
+// on. Waking a few times a second bounds such a lost wake-up; an idle wake-up
+// pumps events and draws nothing.
+constexpr int kMaxWaitMs = 200;
+
+const char* get_clipboard(void*) {
+  static std::string text;
+  char* t = SDL_GetClipboardText();
+  text = t ? t : "";
+  SDL_free(t);
+  return text.c_str();
+}
+
+void set_clipboard(void*, const char* text) {
+  SDL_SetClipboardText(text);
+}
+
+Cursor cursor_from_imgui(ImGuiMouseCursor c) {
+  switch (c) {
+    case ImGuiMouseCursor_None:
+      return Cursor::Hidden;
+    case ImGuiMouseCursor_TextInput:
+      return Cursor::Text;
+    case ImGuiMouseCursor_ResizeAll:
+      return Cursor::ResizeAll;
+    case ImGuiMouseCursor_ResizeNS:
+      return Cursor::ResizeNS;
+    case ImGuiMouseCursor_ResizeEW:
+      return Cursor::ResizeEW;
+    case ImGuiMouseCursor_ResizeNESW:
+      return Cursor::ResizeNESW;
+    case ImGuiMouseCursor_ResizeNWSE:
+      return Cursor::ResizeNWSE;
+    case ImGuiMouseCursor_Hand:
+      return Cursor::PointingHand;
+    case ImGuiMouseCursor_NotAllowed:
+      return Cursor::NotAllowed;
+    default:
+      return Cursor::Arrow;
+  }
+}
+
+double seconds_since(Clock::time_point origin, Clock::time_point t) {
+  return std::chrono::duration<double>(t - origin).count();
+}
+
+// Owns everything the loop needs; torn down in reverse order of creation.
+class Loop {
+ public:
+  Loop(std::string_view name, RunnerOptions options) : name_(name), options_(std::move(options)) {}
+  ~Loop() { teardown(); }
+
+  Result<void> run(AppCreator& creator) {
+    if (auto ok = start(); !ok) return ok;
+    if (auto ok = create_app(creator); !ok) return ok;
+    Result<void> result = loop();
+    finish();
+    return result;
+  }
+
+ private:
+  Result<void> start() {
+    prepare_gl_hints();
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a viewer must not keep the screen on
+    // Video only: joystick or sensor subsystems make SDL poll instead of sleep.
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      return fail(ErrorKind::Internal, fmt::format("cannot start SDL: {}", SDL_GetError()));
+    }
+    sdl_up_ = true;
+    wake_event_ = SDL_RegisterEvents(1);
+
+    auto plan = renderer_plan(std::getenv("VELMORA_RENDERER"));
+    if (!plan) return fail(plan.error());
+
+    IMGUI_CHECKVERSION();
+    imgui_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // widget memory lives in app.ron, never in the working directory
+    io.LogFilename = nullptr;
+    install_imgui_platform(io);
+    io.SetClipboardTextFn = set_clipboard;
+    io.GetClipboardTextFn = get_clipboard;
+    ImGui::StyleColorsDark();
+
+    std::string errors;
+    for (const RendererAttempt& attempt : *plan) {
+      Uint32 flags = window_flags_for(attempt.kind) | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                     SDL_WINDOW_ALLOW_HIGHDPI;
+      window_ = SDL_CreateWindow(name_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 options_.width, options_.height, flags);
+      if (!window_) {
+        errors += fmt::format("; {}: {}", renderer_name(attempt.kind), SDL_GetError());
+        continue;
+      }
+      auto r = attempt.kind == RendererKind::Vulkan
+                   ? create_vulkan_renderer(window_, attempt.allow_software)
+                   : create_gl_renderer(window_);
+      if (r) {
+        renderer_ = std::move(*r);
+        break;
+      }
+      errors += fmt::format("; {}", r.error().message);
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+    if (!renderer_) {
+      return fail(ErrorKind::Internal, "no renderer could start" + errors);
+    }
+    if (!errors.empty() && plan->size() > 1) {
+      std::fprintf(stderr, "velmora: using %s (%s)\n",
+                   std::string(renderer_name(renderer_->kind())).c_str(), errors.c_str() + 2);
+    }
+    SDL_SetWindowMinimumSize(window_, options_.min_width, options_.min_height);
+    if (options_.icon && options_.icon->width > 0 &&
+        options_.icon->pixels.size() ==
+            static_cast<std::size_t>(options_.icon->width * options_.icon->height * 4)) {
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+          options_.icon->pixels.data(), options_.icon->width, options_.icon->height, 32,
+          options_.icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+      if (s) {
+        SDL_SetWindowIcon(window_, s);
+        SDL_FreeSurface(s);
+      }
+    }
+    display_override_ = display_scale_from_env();
+    scale_ = current_scale();
+    cursors_.emplace(scale_.display_scale >= 1.5f ? 2 : 1);
+    return {};
+  }
+
+  Result<void> create_app(AppCreator& creator) {
+    std::optional<std::filesystem::path> dir =
+        options_.data_dir_override ? options_.data_dir_override : data_dir(name_);
+    if (options_.persistence && dir) {
+      state_ = PersistedState(*dir / PersistedState::kFileName);
+      if (auto ok = state_.load(); !ok) {
+        std::fprintf(stderr, "velmora: %s\n", ok.error().message.c_str());
+      }
+    }
+    wake_.emplace([type = wake_event_] {
+      SDL_Event e{};
+      e.type = type;
+      SDL_PushEvent(&e);  // thread-safe; wakes SDL_WaitEventTimeout
+    });
+    repaint_ = RepaintHandle([wake = &*wake_](std::chrono::nanoseconds d) {
+      wake->request(Clock::now() + std::chrono::duration_cast<Clock::duration>(d));
+    });
+
+    CreationContext ctx;
+    ctx.imgui = imgui_;
+    ctx.store = state_.has_file() ? &state_.store() : nullptr;
+    ctx.widget_memory = &state_.widgets();
+    ctx.repaint = repaint_;
+    ctx.data_dir = dir;
+    ctx.renderer = renderer_->kind();
+    ctx.pixels_per_point = scale_.ppp;
+    app_ = creator(ctx);
+    if (!app_) return fail(ErrorKind::Internal, "the application was not created");
+    state_.persist_widgets = app_->persist_widget_memory();
+    return rebuild_fonts(scale_.ppp);
+  }
+
+  Result<void> rebuild_fonts(float ppp) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    app_->build_fonts(*io.Fonts, ppp);
+    if (io.Fonts->Fonts.empty()) add_default_font(*io.Fonts, ppp);
+    io.FontGlobalScale = 1.0f / ppp;
+    fonts_ppp_ = ppp;
+    return renderer_->upload_fonts();
+  }
+
+  FrameScale current_scale() const {
+    ScaleInputs in;
+    SDL_GetWindowSize(window_, &in.window_w, &in.window_h);
+    renderer_->drawable_size(&in.drawable_w, &in.drawable_h);
+    in.interface_scale = interface_scale_;
+    in.display_scale_override = display_override_;
+    return compute_scale(in);
+  }
+
+  // Returns true when the loop must end.
+  bool handle(const SDL_Event& e, FrameSchedule& schedule, Clock::time_point now) {
+    if (collector_.push(e)) {
+      schedule.request_frame_now(now);
+      return false;
+    }
+    switch (e.type) {
+      case SDL_QUIT:
+        return true;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            return true;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            schedule.request_frame_now(now);
+            break;
+          default:
+            break;
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  Result<void> loop() {
+    Clock::time_point start = Clock::now();
+    origin_ = start;
+    FrameSchedule schedule(start, options_.min_frame_interval, app_->auto_save_interval());
+    SDL_ShowWindow(window_);
+    schedule.request_frame_now(start);
+    bool quit = false;
+    while (!quit) {
+      Clock::time_point now = Clock::now();
+      if (collector_.has_pending()) schedule.request_frame_now(now);
+      int timeout = schedule.wait_timeout_ms(now);
+      timeout = timeout < 0 ? kMaxWaitMs : std::min(timeout, kMaxWaitMs);
+      SDL_Event e;
+      bool got = SDL_WaitEventTimeout(&e, timeout) != 0;
+      now = Clock::now();
+      if (got) {
+        quit = handle(e, schedule, now);
+        while (!quit && SDL_PollEvent(&e))
+          quit = handle(e, schedule, now);
+      }
+      if (auto t = wake_->take()) schedule.request_frame_at(*t);
+      if (quit) break;
+      now = Clock::now();
+      if (schedule.save_due(now)) {
+        save();
+        schedule.saved(now);
+      }
+      if (schedule.frame_due(now)) {
+        auto ok = run_frame(schedule, now);
+        if (!ok) return ok;
+        quit = close_requested_;
+      }
+    }
+    return {};
+  }
+
+  Result<void> run_frame(FrameSchedule& schedule, Clock::time_point now) {
+    // Changes asked for by the last frame, applied between frames.
+    FrameScale scale = current_scale();
+    if (scale.ppp != fonts_ppp_ || font_rebuild_) {
+      font_rebuild_ = false;
+      if (auto ok = rebuild_fonts(scale.ppp); !ok) return ok;
+    }
+    scale_ = scale;
+    schedule.frame_started(now);
+
+    float dt = last_frame_ ? std::chrono::duration<float>(now - *last_frame_).count() : 1.0f / 60;
+    last_frame_ = now;
+    bool had_events = collector_.has_pending();
+    FrameInput input = collector_.take_frame(seconds_since(origin_, now), scale.window_to_points);
+    input.dt = std::min(dt, 0.1f);
+
+    Frame::Info info;
+    info.number = frame_number_;
+    info.pixels_per_point = scale.ppp;
+    info.display_scale = scale.display_scale;
+    info.interface_scale = interface_scale_;
+    info.window_to_points = scale.window_to_points;
+    info.screen_size = {scale.points_w, scale.points_h};
+    info.renderer = renderer_->kind();
+    Frame frame(input, info, repaint_, state_.widgets());
+    ImGuiIO& io = ImGui::GetIO();
+    PassSteps steps;
+    steps.begin = [&](int pass) {
+      feed_imgui(io, collector_, input,
+                 {scale.points_w, scale.points_h, scale.ppp, pass == 0 ? dt : 1e-4f});
+      renderer_->new_frame();
+      ImGui::NewFrame();
+      if (pass == 0) input.copy_requested = copy_request(input, io.WantTextInput);
+      hide_consumed_from_imgui(io, collector_, input);
+    };
+    steps.drop = [] { ImGui::EndFrame(); };
+    run_frame_passes(frame, steps, [&](Frame& f) { app_->on_update(f); });
+    input.set_consume_hook(nullptr);
+    ImGui::Render();
+    ++frame_number_;
+
+    Frame::Outputs& out = frame.outputs();
+    cursors_->show(out.cursor ? *out.cursor : cursor_from_imgui(ImGui::GetMouseCursor()));
+    if (out.clipboard) SDL_SetClipboardText(out.clipboard->c_str());
+    if (out.title && *out.title != title_) {
+      title_ = *out.title;
+      SDL_SetWindowTitle(window_, title_.c_str());
+    }
+    bool scale_changed = false;
+    if (out.interface_scale) {
+      float s = sanitize_interface_scale(*out.interface_scale);
+      scale_changed = s != interface_scale_;
+      interface_scale_ = s;
+    }
+    if (out.font_rebuild) font_rebuild_ = true;
+    if (out.close) close_requested_ = true;
+
+    if (had_events) {
+      settle_ = kSettleFrames;
+    } else if (settle_ > 0) {
+      --settle_;
+    }
+    if (out.repaint || scale_changed || out.font_rebuild || settle_ > 0) {
+      schedule.request_frame_now(now);
+    }
+    if (out.repaint_after) {
+      schedule.request_frame_at(now +
+                                std::chrono::duration_cast<Clock::duration>(*out.repaint_after));
+    }
+    return renderer_->render(ImGui::GetDrawData(), app_->clear_color());
+  }
+
+  void save() {
+    app_->on_save(state_.store());
+    if (auto ok = state_.save(); !ok) {
+      std::fprintf(stderr, "velmora: %s\n", ok.error().message.c_str());
+    }
+  }
+
+  void finish() {
+    if (!app_) return;
+    save();
+    app_->on_exit();
+  }
+
+  void teardown() {
+    // Handles held by workers turn into no-ops before anything they could
+    // wake is gone; the application goes before the GUI it may still touch.
+    repaint_.detach();
+    app_.reset();
+    cursors_.reset();
+    renderer_.reset();
+    if (imgui_) ImGui::DestroyContext(imgui_);
+    imgui_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (sdl_up_) SDL_Quit();
+    sdl_up_ = false;
+  }
+
+  std::string name_;
+  RunnerOptions options_;
+  bool sdl_up_ = false;
+  Uint32 wake_event_ = 0;
+  ImGuiContext* imgui_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  std::optional<CursorSet> cursors_;
+  PersistedState state_;
+  std::optional<WakeQueue> wake_;
+  RepaintHandle repaint_;
+  std::unique_ptr<RunnerApp> app_;
+  InputCollector collector_;
+
+  float display_override_ = 0.0f;
+  float interface_scale_ = 1.0f;
+  float fonts_ppp_ = 0.0f;
+  bool font_rebuild_ = false;
+  FrameScale scale_;
+  Clock::time_point origin_;
+  std::optional<Clock::time_point> last_frame_;
+  std::uint64_t frame_number_ = 0;
+  int settle_ = 0;
+  bool close_requested_ = false;
+  std::string title_;
+};
+
+}  // namespace
+
+void RunnerApp::build_fonts(ImFontAtlas& atlas, float pixels_per_point) {
+  add_default_font(atlas, pixels_per_point);
+}
+
+Result<void> run_native(std::string_view app_name, RunnerOptions options, AppCreator creator) {
+  Loop loop(app_name, std::move(options));
+  return loop.run(creator);
+}
+
+}  // namespace velmora::runner
