@@ -11,15 +11,22 @@ ChunkBuilder::ChunkBuilder(DataType type, std::size_t reserve_rows, std::size_t 
     : chunk_(std::make_unique<Chunk>()) {
   chunk_->type = type;
   switch (type) {
-    case DataType::Int64: chunk_->ints.reserve(reserve_rows); break;
-    case DataType::Float64: chunk_->floats.reserve(reserve_rows); break;
-    case DataType::Bool: chunk_->bools.reserve(reserve_rows); break;
+    case DataType::Int64:
+      chunk_->ints.reserve(reserve_rows);
+      break;
+    case DataType::Float64:
+      chunk_->floats.reserve(reserve_rows);
+      break;
+    case DataType::Bool:
+      chunk_->bools.reserve(reserve_rows);
+      break;
     case DataType::Utf8:
       chunk_->offsets.reserve(reserve_rows + 1);
       chunk_->offsets.push_back(0);
       chunk_->bytes.reserve(reserve_bytes);
       break;
-    case DataType::Null: break;
+    case DataType::Null:
+      break;
   }
 }
 
@@ -41,16 +48,27 @@ void ChunkBuilder::push_null() {
       // First null: every earlier row was valid.
       std::size_t words = (c.length + 64) / 64;
       c.validity.resize(words, ~std::uint64_t{0});
-      if (c.length % 64) c.validity[c.length / 64] = (std::uint64_t{1} << (c.length % 64)) - 1;
-      else c.validity[c.length / 64] = 0;
+      if (c.length % 64)
+        c.validity[c.length / 64] = (std::uint64_t{1} << (c.length % 64)) - 1;
+      else
+        c.validity[c.length / 64] = 0;
     }
     set_bit(c.length, false);
     switch (c.type) {
-      case DataType::Int64: c.ints.push_back(0); break;
-      case DataType::Float64: c.floats.push_back(0.0); break;
-      case DataType::Bool: c.bools.push_back(0); break;
-      case DataType::Utf8: c.offsets.push_back(c.bytes.size()); break;
-      case DataType::Null: break;
+      case DataType::Int64:
+        c.ints.push_back(0);
+        break;
+      case DataType::Float64:
+        c.floats.push_back(0.0);
+        break;
+      case DataType::Bool:
+        c.bools.push_back(0);
+        break;
+      case DataType::Utf8:
+        c.offsets.push_back(c.bytes.size());
+        break;
+      case DataType::Null:
+        break;
     }
   }
   ++c.null_count;
@@ -68,7 +86,8 @@ ChunkPtr ChunkBuilder::finish() {
 
 ChunkPtr make_null_chunk(DataType type, std::size_t length) {
   ChunkBuilder b(type, length);
-  for (std::size_t i = 0; i < length; ++i) b.push_null();
+  for (std::size_t i = 0; i < length; ++i)
+    b.push_null();
   return b.finish();
 }
 

@@ -20,11 +20,11 @@ struct Chunk {
   // Bit i set = row i holds a value. Empty when null_count == 0 (all valid),
   // except for Null chunks, where every row is null and no bitmap is kept.
   PodVector<std::uint64_t> validity;
-  PodVector<std::int64_t> ints;     // Int64
-  PodVector<double> floats;         // Float64
-  PodVector<std::uint8_t> bools;    // Bool, 0 or 1 per row
-  PodVector<std::uint64_t> offsets; // Utf8: length + 1 entries into bytes
-  PodVector<char> bytes;            // Utf8 payload, UTF-8
+  PodVector<std::int64_t> ints;      // Int64
+  PodVector<double> floats;          // Float64
+  PodVector<std::uint8_t> bools;     // Bool, 0 or 1 per row
+  PodVector<std::uint64_t> offsets;  // Utf8: length + 1 entries into bytes
+  PodVector<char> bytes;             // Utf8 payload, UTF-8
 
   bool is_valid(std::size_t i) const {
     if (type == DataType::Null) return false;

@@ -10,7 +10,8 @@ namespace velmora::frame {
 
 Column::Column(DataType type, std::vector<ChunkPtr> chunks) : type_(type) {
   chunks_.reserve(chunks.size());
-  for (auto& c : chunks) push_chunk(std::move(c));
+  for (auto& c : chunks)
+    push_chunk(std::move(c));
 }
 
 Column Column::from_chunk(ChunkPtr chunk) {
@@ -50,11 +51,16 @@ Value Column::value(std::size_t row) const {
   const Chunk& c = *chunks_[at.chunk];
   if (!c.is_valid(at.offset)) return std::monostate{};
   switch (c.type) {
-    case DataType::Bool: return c.bools[at.offset] != 0;
-    case DataType::Int64: return c.ints[at.offset];
-    case DataType::Float64: return c.floats[at.offset];
-    case DataType::Utf8: return c.text(at.offset);
-    case DataType::Null: break;
+    case DataType::Bool:
+      return c.bools[at.offset] != 0;
+    case DataType::Int64:
+      return c.ints[at.offset];
+    case DataType::Float64:
+      return c.floats[at.offset];
+    case DataType::Utf8:
+      return c.text(at.offset);
+    case DataType::Null:
+      break;
   }
   return std::monostate{};
 }
@@ -81,7 +87,7 @@ Column Column::slice(std::size_t offset, std::size_t length) const {
   Column out(type_);
   std::size_t n = size();
   if (offset >= n) return out;
-  std::size_t end = std::min(n, offset + length);
+  std::size_t end = offset + std::min(length, n - offset);  // no overflow for huge lengths
   for (std::size_t i = locate(offset).chunk; i < chunks_.size() && starts_[i] < end; ++i) {
     std::size_t lo = std::max(offset, starts_[i]) - starts_[i];
     std::size_t hi = std::min(end, starts_[i + 1]) - starts_[i];
@@ -123,7 +129,10 @@ ChunkPtr concat_chunks(DataType type, std::span<const ChunkPtr> chunks) {
   std::vector<std::size_t> row_at(chunks.size() + 1, 0), byte_at(chunks.size() + 1, 0);
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     row_at[i + 1] = row_at[i] + chunks[i]->length;
-    byte_at[i + 1] = byte_at[i] + chunks[i]->bytes.size();
+    // Text bytes are counted by offsets: a chunk may address a window of its buffer.
+    const Chunk& c = *chunks[i];
+    byte_at[i + 1] =
+        byte_at[i] + (type == DataType::Utf8 && c.length ? c.offsets[c.length] - c.offsets[0] : 0);
     out->null_count += chunks[i]->null_count;
   }
   std::size_t n = row_at.back();
@@ -132,15 +141,22 @@ ChunkPtr concat_chunks(DataType type, std::span<const ChunkPtr> chunks) {
   bool has_nulls = out->null_count != 0;
   if (has_nulls) out->validity.resize((n + 63) / 64, 0);
   switch (type) {
-    case DataType::Int64: out->ints.resize(n); break;
-    case DataType::Float64: out->floats.resize(n); break;
-    case DataType::Bool: out->bools.resize(n); break;
+    case DataType::Int64:
+      out->ints.resize(n);
+      break;
+    case DataType::Float64:
+      out->floats.resize(n);
+      break;
+    case DataType::Bool:
+      out->bools.resize(n);
+      break;
     case DataType::Utf8:
       out->offsets.resize(n + 1);
       out->offsets[n] = byte_at.back();
       out->bytes.resize(byte_at.back());
       break;
-    case DataType::Null: break;
+    case DataType::Null:
+      break;
   }
   tbb::parallel_for(std::size_t{0}, chunks.size(), [&](std::size_t i) {
     const Chunk& c = *chunks[i];
@@ -157,13 +173,16 @@ ChunkPtr concat_chunks(DataType type, std::span<const ChunkPtr> chunks) {
         break;
       case DataType::Utf8: {
         std::uint64_t base = byte_at[i] - c.offsets[0];
-        for (std::size_t k = 0; k < c.length; ++k) out->offsets[r + k] = c.offsets[k] + base;
+        for (std::size_t k = 0; k < c.length; ++k)
+          out->offsets[r + k] = c.offsets[k] + base;
         if (!c.bytes.empty()) {
-          std::memcpy(out->bytes.data() + byte_at[i], c.bytes.data(), c.bytes.size());
+          std::memcpy(out->bytes.data() + byte_at[i], c.bytes.data() + c.offsets[0],
+                      byte_at[i + 1] - byte_at[i]);
         }
         break;
       }
-      case DataType::Null: break;
+      case DataType::Null:
+        break;
     }
   });
   // Validity words can straddle chunk borders, so they are written in one pass.
@@ -186,21 +205,32 @@ ChunkPtr slice_chunk(const Chunk& c, std::size_t offset, std::size_t length) {
   if (c.null_count) {
     out->validity.resize((length + 63) / 64, 0);
     copy_validity(c, offset, length, *out, 0);
-    for (std::size_t i = 0; i < length; ++i) out->null_count += !out->is_valid(i);
+    // Count the bits directly: is_valid() reports every row valid while
+    // null_count is still 0.
+    for (std::size_t i = 0; i < length; ++i)
+      out->null_count += !((out->validity[i >> 6] >> (i & 63)) & 1);
     if (out->null_count == 0) out->validity.clear();
   }
   switch (c.type) {
-    case DataType::Int64: out->ints.append(c.ints.data() + offset, length); break;
-    case DataType::Float64: out->floats.append(c.floats.data() + offset, length); break;
-    case DataType::Bool: out->bools.append(c.bools.data() + offset, length); break;
+    case DataType::Int64:
+      out->ints.append(c.ints.data() + offset, length);
+      break;
+    case DataType::Float64:
+      out->floats.append(c.floats.data() + offset, length);
+      break;
+    case DataType::Bool:
+      out->bools.append(c.bools.data() + offset, length);
+      break;
     case DataType::Utf8: {
       std::uint64_t lo = c.offsets[offset], hi = c.offsets[offset + length];
       out->offsets.resize(length + 1);
-      for (std::size_t k = 0; k <= length; ++k) out->offsets[k] = c.offsets[offset + k] - lo;
+      for (std::size_t k = 0; k <= length; ++k)
+        out->offsets[k] = c.offsets[offset + k] - lo;
       out->bytes.append(c.bytes.data() + lo, hi - lo);
       break;
     }
-    case DataType::Null: break;
+    case DataType::Null:
+      break;
   }
   return out;
 }

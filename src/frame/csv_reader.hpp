@@ -30,8 +30,8 @@ struct CsvOptions {
   // Without a schema: infer each column's type from the first `infer_rows`
   // data rows (0 = every row).
   std::size_t infer_rows = 0;
-  bool all_text = false;        // read every column as String, no inference
-  bool ignore_errors = false;   // values that do not fit their type become null
+  bool all_text = false;             // read every column as String, no inference
+  bool ignore_errors = false;        // values that do not fit their type become null
   bool truncate_long_lines = false;  // extra fields are dropped instead of failing
   // True: the input is complete (a last line without LF is a record, an open
   // quote runs to the end). False: only complete records are read and

@@ -23,7 +23,8 @@ std::optional<std::int64_t> parse_int64(std::string_view s) {
   std::uint64_t mag = 0;
   auto r = std::from_chars(p, end, mag);
   if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
-  constexpr std::uint64_t kMaxPos = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  constexpr std::uint64_t kMaxPos =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   if (neg) {
     if (mag > kMaxPos + 1) return std::nullopt;
     return static_cast<std::int64_t>(0 - mag);
@@ -56,7 +57,8 @@ std::optional<double> parse_float64(std::string_view s) {
   std::string_view rest(p, static_cast<std::size_t>(end - p));
   if (!((*p >= '0' && *p <= '9') || *p == '.')) {
     if (iequals(rest, "inf") || iequals(rest, "infinity")) {
-      return neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+      return neg ? -std::numeric_limits<double>::infinity()
+                 : std::numeric_limits<double>::infinity();
     }
     if (iequals(rest, "nan")) return std::numeric_limits<double>::quiet_NaN();
     return std::nullopt;

@@ -12,7 +12,9 @@ namespace {
 constexpr std::size_t kMapThreshold = std::size_t{1} << 20;
 constexpr std::size_t kPage = 4096;
 
-std::size_t round_to_page(std::size_t b) { return (b + kPage - 1) & ~(kPage - 1); }
+std::size_t round_to_page(std::size_t b) {
+  return (b + kPage - 1) & ~(kPage - 1);
+}
 
 void* map_bytes(std::size_t bytes) {
   void* p = ::mmap(nullptr, round_to_page(bytes), PROT_READ | PROT_WRITE,

@@ -48,6 +48,19 @@ class PodVector {
   }
   ~PodVector() { release(); }
 
+  // Takes over `capacity` elements at `data`, the first `size` of them set.
+  // The page-rounded range must be page-aligned memory of a private anonymous
+  // mapping that nothing else releases: the vector unmaps it like its own
+  // mappings. Lets a producer carve many vectors out of one huge-page mapping.
+  static PodVector adopt_mapping(T* data, std::size_t size, std::size_t capacity) {
+    PodVector v;
+    v.data_ = data;
+    v.size_ = size;
+    v.cap_ = capacity;
+    v.mapped_ = true;
+    return v;
+  }
+
   T* data() { return data_; }
   const T* data() const { return data_; }
   std::size_t size() const { return size_; }
@@ -65,8 +78,8 @@ class PodVector {
   void reserve(std::size_t n) {
     if (n <= cap_) return;
     if (data_) {
-      data_ = static_cast<T*>(
-          detail::pod_reallocate(data_, cap_ * sizeof(T), n * sizeof(T), &mapped_));
+      data_ =
+          static_cast<T*>(detail::pod_reallocate(data_, cap_ * sizeof(T), n * sizeof(T), &mapped_));
     } else {
       data_ = static_cast<T*>(detail::pod_allocate(n * sizeof(T), &mapped_));
     }
@@ -80,7 +93,8 @@ class PodVector {
   void resize(std::size_t n, const T& fill) {
     std::size_t old = size_;
     resize(n);
-    for (std::size_t i = old; i < n; ++i) data_[i] = fill;
+    for (std::size_t i = old; i < n; ++i)
+      data_[i] = fill;
   }
   void clear() { size_ = 0; }
   void push_back(const T& v) {

@@ -6,11 +6,16 @@ namespace velmora::frame {
 
 std::string_view dtype_name(DataType t) {
   switch (t) {
-    case DataType::Null: return "Null";
-    case DataType::Bool: return "Boolean";
-    case DataType::Int64: return "Int64";
-    case DataType::Float64: return "Float64";
-    case DataType::Utf8: return "String";
+    case DataType::Null:
+      return "Null";
+    case DataType::Bool:
+      return "Boolean";
+    case DataType::Int64:
+      return "Int64";
+    case DataType::Float64:
+      return "Float64";
+    case DataType::Utf8:
+      return "String";
   }
   return "?";
 }
@@ -24,9 +29,8 @@ Result<Table> Table::make(std::vector<std::string> names, std::vector<Column> co
   t.height_ = columns.empty() ? 0 : columns[0].size();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].size() != t.height_) {
-      return fail(ErrorKind::InvalidArgument,
-                  fmt::format("column '{}' has {} rows, expected {}", names[i], columns[i].size(),
-                              t.height_));
+      return fail(ErrorKind::InvalidArgument, fmt::format("column '{}' has {} rows, expected {}",
+                                                          names[i], columns[i].size(), t.height_));
     }
   }
   t.names_ = std::move(names);
@@ -37,7 +41,8 @@ Result<Table> Table::make(std::vector<std::string> names, std::vector<Column> co
 Schema Table::schema() const {
   Schema s;
   s.reserve(columns_.size());
-  for (std::size_t i = 0; i < columns_.size(); ++i) s.push_back({names_[i], columns_[i].type()});
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    s.push_back({names_[i], columns_[i].type()});
   return s;
 }
 
@@ -89,9 +94,8 @@ Result<void> Table::replace_column(std::size_t i, Column column) {
 
 Result<void> Table::add_column(std::string name, Column column) {
   if (!columns_.empty() && column.size() != height_) {
-    return fail(ErrorKind::InvalidArgument,
-                fmt::format("new column '{}' has {} rows, expected {}", name, column.size(),
-                            height_));
+    return fail(ErrorKind::InvalidArgument, fmt::format("new column '{}' has {} rows, expected {}",
+                                                        name, column.size(), height_));
   }
   if (columns_.empty()) height_ = column.size();
   names_.push_back(std::move(name));
@@ -101,14 +105,16 @@ Result<void> Table::add_column(std::string name, Column column) {
 
 Table Table::rechunked() const {
   Table t = *this;
-  for (auto& c : t.columns_) c = c.rechunked();
+  for (auto& c : t.columns_)
+    c = c.rechunked();
   return t;
 }
 
 Table Table::slice(std::size_t offset, std::size_t length) const {
   Table t;
   t.names_ = names_;
-  for (const auto& c : columns_) t.columns_.push_back(c.slice(offset, length));
+  for (const auto& c : columns_)
+    t.columns_.push_back(c.slice(offset, length));
   t.height_ = t.columns_.empty() ? 0 : t.columns_[0].size();
   return t;
 }

@@ -14,7 +14,9 @@ enum class DataType : std::uint8_t { Null, Bool, Int64, Float64, Utf8 };
 // Names as they appear in messages: "Null", "Boolean", "Int64", "Float64", "String".
 std::string_view dtype_name(DataType t);
 
-inline bool is_numeric(DataType t) { return t == DataType::Int64 || t == DataType::Float64; }
+inline bool is_numeric(DataType t) {
+  return t == DataType::Int64 || t == DataType::Float64;
+}
 
 struct Field {
   std::string name;

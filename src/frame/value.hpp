@@ -12,7 +12,9 @@ namespace velmora::frame {
 // as any Column sharing that chunk.
 using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string_view>;
 
-inline bool is_null(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool is_null(const Value& v) {
+  return std::holds_alternative<std::monostate>(v);
+}
 
 // Display text of a float: whole numbers below 999999 in magnitude get one
 // decimal (3.0); otherwise the shortest round-trip text when it has at most 9

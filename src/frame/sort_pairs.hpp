@@ -1,0 +1,195 @@
+#pragma once
+// Sorting (key, row) pairs, the core of the arg-sort (internal to src/frame).
+// Keys are order-preserving 64-bit encodings of cell values; ties between
+// keys are broken by row, which makes the order total and the arg-sort stable.
+//
+// Large inputs are sample-sorted: splitters drawn from the input cut it into
+// buckets of a few ten thousand pairs, the pairs are scattered into their
+// buckets, and each bucket is radix-sorted in cache. The pairs are produced
+// on the fly by a reader, so the only buffers of input size are the sorted
+// output and two bytes of bucket number per pair: fresh pages are costly to
+// fault in, more so than the passes over them.
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
+#include "frame/pod_vector.hpp"
+
+namespace velmora::frame::detail {
+
+struct KeyIdx {
+  std::uint64_t key;
+  std::uint32_t idx;
+};
+
+inline bool operator<(const KeyIdx& a, const KeyIdx& b) {
+  return a.key < b.key || (a.key == b.key && a.idx < b.idx);
+}
+
+// Sorts v by (key, idx) on the calling thread. v must come in ascending idx
+// order: the radix passes are stable and rely on it. tmp is scratch space of
+// at least v.size() entries.
+void sort_key_idx(std::span<KeyIdx> v, std::span<KeyIdx> tmp);
+
+// Below this many pairs parallel_sort_pairs sorts on the calling thread.
+inline constexpr std::size_t kParallelSortMin = std::size_t{1} << 16;
+
+// Splitters in an implicit binary tree (node k has children 2k and 2k + 1),
+// so finding a pair's bucket takes log2(buckets) steps without branches.
+class Classifier {
+ public:
+  static constexpr std::size_t kLanes = 8;
+  // buckets: a power of two; sorted_splitters: buckets - 1 ascending pairs.
+  Classifier(const std::vector<KeyIdx>& sorted_splitters, std::size_t buckets);
+  // Bucket b holds the pairs in (splitter[b - 1], splitter[b]].
+  std::size_t bucket(const KeyIdx& x) const {
+    std::size_t j = 1;
+    for (int l = 0; l < levels_; ++l)
+      j = 2 * j + greater(x, tree_[j]);
+    return j - buckets_;
+  }
+  // Buckets of x[0, kLanes); the searches are independent, so the CPU
+  // overlaps their latencies.
+  void buckets(const KeyIdx* x, std::uint16_t* out) const {
+    std::size_t j[kLanes];
+    for (std::size_t u = 0; u < kLanes; ++u)
+      j[u] = 1;
+    for (int l = 0; l < levels_; ++l) {
+      for (std::size_t u = 0; u < kLanes; ++u)
+        j[u] = 2 * j[u] + greater(x[u], tree_[j[u]]);
+    }
+    for (std::size_t u = 0; u < kLanes; ++u)
+      out[u] = static_cast<std::uint16_t>(j[u] - buckets_);
+  }
+
+ private:
+  static std::size_t greater(const KeyIdx& x, const KeyIdx& s) {
+    return static_cast<std::size_t>(x.key > s.key) |
+           (static_cast<std::size_t>(x.key == s.key) & static_cast<std::size_t>(x.idx > s.idx));
+  }
+  void build(std::size_t k, const std::vector<KeyIdx>& s, std::size_t& next);
+  std::vector<KeyIdx> tree_;
+  std::size_t buckets_;
+  int levels_;
+};
+
+// Sorts the pairs reader(0), ..., reader(m - 1) by (key, idx) and writes the
+// result to out_idx and out_key (m entries each). The pairs must come in
+// ascending idx order. make_reader() returns a reader, a callable
+// KeyIdx(std::size_t j); each task makes its own, and pairs may be read more
+// than once. Runs on the TBB pool.
+template <class MakeReader>
+void parallel_sort_pairs(std::size_t m, MakeReader make_reader, std::uint32_t* out_idx,
+                         std::uint64_t* out_key) {
+  if (m < kParallelSortMin) {
+    std::vector<KeyIdx> a(m), b(m);
+    auto read = make_reader();
+    for (std::size_t j = 0; j < m; ++j)
+      a[j] = read(j);
+    sort_key_idx(a, b);
+    for (std::size_t j = 0; j < m; ++j) {
+      out_idx[j] = a[j].idx;
+      out_key[j] = a[j].key;
+    }
+    return;
+  }
+  // Buckets of about 32 Ki pairs (512 KiB) keep each radix sort in cache.
+  const std::size_t buckets =
+      std::clamp<std::size_t>(std::bit_ceil(m >> 15), 2, std::size_t{1} << 14);
+
+  // Splitters from a regular sample: (key, idx) pairs are distinct, so even
+  // long runs of one key spread over several buckets.
+  constexpr std::size_t kOversample = 16;
+  const std::size_t samples = buckets * kOversample;
+  std::vector<KeyIdx> sample(samples);
+  {
+    auto read = make_reader();
+    for (std::size_t i = 0; i < samples; ++i)
+      sample[i] = read((2 * i + 1) * m / (2 * samples));
+  }
+  std::sort(sample.begin(), sample.end());
+  std::vector<KeyIdx> splitters(buckets - 1);
+  for (std::size_t b = 0; b + 1 < buckets; ++b)
+    splitters[b] = sample[(b + 1) * samples / buckets];
+  const Classifier classify(splitters, buckets);
+
+  // Tiles are contiguous ranges of the input; scattering tile by tile keeps
+  // every bucket in ascending idx order, as the per-bucket radix sort needs.
+  const std::size_t tiles = std::clamp<std::size_t>(m >> 16, 1, 256);
+  auto tile_lo = [&](std::size_t t) { return t * m / tiles; };
+  PodVector<std::uint16_t> ids(m);
+  std::vector<std::uint32_t> offsets(tiles * buckets, 0);
+  tbb::parallel_for(std::size_t{0}, tiles, [&](std::size_t t) {
+    auto read = make_reader();
+    std::uint32_t* hist = offsets.data() + t * buckets;
+    std::size_t j = tile_lo(t), end = tile_lo(t + 1);
+    KeyIdx lane[Classifier::kLanes];
+    for (; j + Classifier::kLanes <= end; j += Classifier::kLanes) {
+      for (std::size_t u = 0; u < Classifier::kLanes; ++u)
+        lane[u] = read(j + u);
+      classify.buckets(lane, &ids[j]);
+      for (std::size_t u = 0; u < Classifier::kLanes; ++u)
+        ++hist[ids[j + u]];
+    }
+    for (; j < end; ++j) {
+      std::size_t b = classify.bucket(read(j));
+      ids[j] = static_cast<std::uint16_t>(b);
+      ++hist[b];
+    }
+  });
+  std::vector<std::size_t> bucket_lo(buckets + 1, 0);
+  std::size_t sum = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    bucket_lo[b] = sum;
+    for (std::size_t t = 0; t < tiles; ++t) {
+      std::uint32_t c = offsets[t * buckets + b];
+      offsets[t * buckets + b] = static_cast<std::uint32_t>(sum);
+      sum += c;
+    }
+  }
+  bucket_lo[buckets] = sum;
+  std::size_t widest = 0;
+  for (std::size_t b = 0; b < buckets; ++b)
+    widest = std::max(widest, bucket_lo[b + 1] - bucket_lo[b]);
+  tbb::parallel_for(std::size_t{0}, tiles, [&](std::size_t t) {
+    auto read = make_reader();
+    std::uint32_t* at = offsets.data() + t * buckets;
+    for (std::size_t j = tile_lo(t), end = tile_lo(t + 1); j < end; ++j) {
+      KeyIdx x = read(j);
+      std::uint32_t p = at[ids[j]]++;
+      out_key[p] = x.key;
+      out_idx[p] = x.idx;
+    }
+  });
+  struct Scratch {
+    std::vector<KeyIdx> a, b;
+  };
+  tbb::enumerable_thread_specific<Scratch> scratch;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, buckets, 1),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      Scratch& s = scratch.local();
+                      for (std::size_t b = r.begin(); b != r.end(); ++b) {
+                        std::size_t lo = bucket_lo[b], len = bucket_lo[b + 1] - lo;
+                        if (s.a.size() < len) {
+                          s.a.resize(widest);
+                          s.b.resize(widest);
+                        }
+                        for (std::size_t i = 0; i < len; ++i)
+                          s.a[i] = {out_key[lo + i], out_idx[lo + i]};
+                        sort_key_idx({s.a.data(), len}, {s.b.data(), len});
+                        for (std::size_t i = 0; i < len; ++i) {
+                          out_key[lo + i] = s.a[i].key;
+                          out_idx[lo + i] = s.a[i].idx;
+                        }
+                      }
+                    });
+}
+
+}  // namespace velmora::frame::detail

@@ -1,0 +1,73 @@
+#pragma once
+// Small column builders for the frame tests: values with nulls (nullopt),
+// split into chunks of a chosen size so kernels cross chunk borders.
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/column.hpp"
+
+namespace velmora::frame::testing {
+
+inline constexpr std::size_t kOneChunk = std::numeric_limits<std::size_t>::max();
+
+template <class T>
+void push(ChunkBuilder& b, const T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    b.push_bool(v);
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    b.push_i64(v);
+  } else if constexpr (std::is_same_v<T, double>) {
+    b.push_f64(v);
+  } else {
+    b.push_text(v);
+  }
+}
+
+template <class T>
+Column make_column(DataType type, const std::vector<std::optional<T>>& values,
+                   std::size_t chunk_rows = kOneChunk) {
+  std::vector<ChunkPtr> chunks;
+  ChunkBuilder b(type);
+  for (const auto& v : values) {
+    if (v) {
+      push(b, *v);
+    } else {
+      b.push_null();
+    }
+    if (b.size() == chunk_rows) chunks.push_back(b.finish());
+  }
+  if (b.size()) chunks.push_back(b.finish());
+  return Column(type, std::move(chunks));
+}
+
+inline Column f64s(const std::vector<std::optional<double>>& v, std::size_t chunk = kOneChunk) {
+  return make_column(DataType::Float64, v, chunk);
+}
+inline Column i64s(const std::vector<std::optional<std::int64_t>>& v,
+                   std::size_t chunk = kOneChunk) {
+  return make_column(DataType::Int64, v, chunk);
+}
+inline Column texts(const std::vector<std::optional<std::string>>& v,
+                    std::size_t chunk = kOneChunk) {
+  return make_column(DataType::Utf8, v, chunk);
+}
+inline Column bools(const std::vector<std::optional<bool>>& v, std::size_t chunk = kOneChunk) {
+  return make_column(DataType::Bool, v, chunk);
+}
+
+// Every cell's display text, "<null>" for nulls: compact to compare.
+inline std::vector<std::string> cells(const Column& c) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    Value v = c.value(i);
+    out.push_back(is_null(v) ? "<null>" : display_text(v));
+  }
+  return out;
+}
+
+}  // namespace velmora::frame::testing

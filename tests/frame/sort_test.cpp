@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/sort.hpp"
+#include "kernel_fixtures.hpp"
+
+namespace velmora::frame {
+namespace {
+
+using testing::bools;
+using testing::f64s;
+using testing::i64s;
+using testing::texts;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Three-way comparison of two valid cells in the ascending order.
+int compare_values(const Value& a, const Value& b) {
+  if (auto* x = std::get_if<double>(&a)) {
+    double y = std::get<double>(b);
+    bool xn = std::isnan(*x), yn = std::isnan(y);
+    if (xn || yn) return xn == yn ? 0 : (xn ? 1 : -1);
+    return *x < y ? -1 : (*x > y ? 1 : 0);
+  }
+  if (auto* x = std::get_if<std::string_view>(&a)) {
+    int c = x->compare(std::get<std::string_view>(b));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// The plain definition: std::stable_sort with nulls first for every key.
+std::vector<std::uint32_t> reference(const std::vector<SortColumn>& keys) {
+  std::vector<std::uint32_t> rows(keys[0].column.size());
+  std::iota(rows.begin(), rows.end(), 0u);
+  std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
+    for (const SortColumn& k : keys) {
+      Value va = k.column.value(a), vb = k.column.value(b);
+      if (is_null(va) || is_null(vb)) {
+        if (is_null(va) != is_null(vb)) return is_null(va);
+        continue;
+      }
+      int c = compare_values(va, vb);
+      if (c != 0) return k.descending ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  return rows;
+}
+
+std::vector<std::uint32_t> sorted(const std::vector<SortColumn>& keys) {
+  auto r = arg_sort(keys);
+  EXPECT_TRUE(r) << r.error().message;
+  return r ? *r : std::vector<std::uint32_t>{};
+}
+
+TEST(ArgSort, NullsFirstNaNAboveNumbersZerosTie) {
+  Column f = f64s({3.0, kNaN, std::nullopt, -kInf, 0.0, kInf, -0.0, std::nullopt, kNaN, -1.0}, 3);
+  EXPECT_EQ(sorted({{f, false}}), (std::vector<std::uint32_t>{2, 7, 3, 9, 4, 6, 0, 5, 1, 8}));
+  EXPECT_EQ(sorted({{f, true}}), (std::vector<std::uint32_t>{2, 7, 1, 8, 5, 0, 4, 6, 9, 3}));
+}
+
+TEST(ArgSort, TwoKeysWithDescendingSecond) {
+  Column a = texts({"b", "a", "b", std::nullopt, "a", "b"}, 4);
+  Column b = i64s({1, 5, 3, 2, std::nullopt, 3}, 4);
+  // a ascending; ties by b descending with its null first; then row order.
+  EXPECT_EQ(sorted({{a, false}, {b, true}}), (std::vector<std::uint32_t>{3, 4, 1, 2, 5, 0}));
+}
+
+TEST(ArgSort, TextOrderIsBytewiseAcrossLongSharedPrefixes) {
+  // Texts that agree on 7, 8, 14 or more bytes, embedded NULs, high bytes.
+  Column t = texts(
+      {"prefix_long_b", "prefix_long_a", "prefix_", "prefix", std::string("prefix\0", 7),
+       std::string("ab\0", 3), "ab", "\xff", "\xc3\xa9", "prefix_long_", "prefix_long_a",
+       "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz1", "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", ""},
+      5);
+  for (bool desc : {false, true}) {
+    std::vector<SortColumn> keys = {{t, desc}};
+    EXPECT_EQ(sorted(keys), reference(keys)) << "descending " << desc;
+  }
+}
+
+TEST(ArgSort, Errors) {
+  std::vector<SortColumn> none;
+  EXPECT_FALSE(arg_sort(none));
+  std::vector<SortColumn> uneven = {{i64s({1, 2}), false}, {i64s({1}), false}};
+  auto r = arg_sort(uneven);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrorKind::InvalidArgument);
+  // A Null chunk holds no buffers, so a too-tall column costs nothing.
+  auto tall = std::make_shared<Chunk>();
+  tall->type = DataType::Null;
+  tall->length = std::size_t{1} << 32;
+  tall->null_count = tall->length;
+  std::vector<SortColumn> huge = {{Column::from_chunk(tall), false}};
+  EXPECT_FALSE(arg_sort(huge));
+}
+
+TEST(ArgSort, TrivialInputs) {
+  EXPECT_EQ(sorted({{i64s({}), false}}), std::vector<std::uint32_t>{});
+  EXPECT_EQ(sorted({{i64s({5}), true}}), std::vector<std::uint32_t>{0});
+  // A Null column ties every row; the next key decides.
+  EXPECT_EQ(sorted({{Column::nulls(DataType::Null, 3), false}}),
+            (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(sorted({{Column::nulls(DataType::Null, 3), false}, {i64s({2, 1, 2}), false}}),
+            (std::vector<std::uint32_t>{1, 0, 2}));
+}
+
+// Random columns with many ties, nulls and special values.
+struct RandomTable {
+  Column ints, floats, text, flags, long_text;
+};
+
+RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<std::optional<std::int64_t>> iv;
+  std::vector<std::optional<double>> fv;
+  std::vector<std::optional<std::string>> tv;
+  std::vector<std::optional<bool>> bv;
+  std::vector<std::optional<std::string>> lv;
+  const char* longs[] = {"a shared prefix of thirty bytes, then x",
+                         "a shared prefix of thirty bytes, then y",
+                         "a shared prefix of thirty bytes"};
+  const double specials[] = {kNaN, kInf, -kInf, 0.0, -0.0, 1e300, -1e-300};
+  const char* stems[] = {"",
+                         "a",
+                         "ab",
+                         "abcdefg",
+                         "abcdefgh",
+                         "abcdefghijklmno",
+                         "abcdefghijklmnop",
+                         "Z",
+                         "\xc3\xa9t\xc3\xa9"};
+  for (std::size_t i = 0; i < n; ++i) {
+    auto roll = rng() % 100;
+    iv.push_back(roll < 5 ? std::nullopt
+                          : std::optional<std::int64_t>(
+                                roll < 8 ? std::numeric_limits<std::int64_t>::min()
+                                         : static_cast<std::int64_t>(rng() % 50) - 25));
+    roll = rng() % 100;
+    if (roll < 5) {
+      fv.push_back(std::nullopt);
+    } else if (roll < 20) {
+      fv.push_back(specials[rng() % 7]);
+    } else {
+      fv.push_back(static_cast<double>(static_cast<int>(rng() % 2000) - 1000) / 8.0);
+    }
+    roll = rng() % 100;
+    if (roll < 5) {
+      tv.push_back(std::nullopt);
+    } else {
+      std::string s = stems[rng() % 9];
+      if (roll % 3 == 0) s += static_cast<char>('a' + rng() % 3);
+      tv.push_back(s);
+    }
+    roll = rng() % 100;
+    bv.push_back(roll < 10 ? std::nullopt : std::optional<bool>(roll % 2 == 0));
+    roll = rng() % 100;
+    lv.push_back(roll < 3 ? std::nullopt : std::optional<std::string>(longs[roll % 3]));
+  }
+  return {i64s(iv, chunk), f64s(fv, chunk), texts(tv, chunk), bools(bv, chunk), texts(lv, chunk)};
+}
+
+TEST(ArgSort, MatchesStableSortOnRandomData) {
+  // 4000 rows take the single-thread paths; 250000 rows the parallel ones
+  // (sample sort of the whole column, parallel refinement of large ties).
+  for (std::size_t n : {4000u, 250'000u}) {
+    RandomTable t = random_table(n, n / 7 + 3, static_cast<unsigned>(n));
+    const std::vector<std::vector<SortColumn>> key_sets = {
+        {{t.floats, false}},
+        {{t.floats, true}},
+        {{t.ints, false}},
+        {{t.text, true}},
+        {{t.flags, false}, {t.ints, true}},
+        {{t.text, false}, {t.ints, false}},
+        {{t.flags, true}, {t.text, true}, {t.floats, false}},
+        {{t.ints, true}, {t.floats, true}, {t.text, false}, {t.flags, false}},
+        {{t.long_text, true}, {t.ints, false}},
+    };
+    for (std::size_t k = 0; k < key_sets.size(); ++k) {
+      auto got = sorted(key_sets[k]);
+      auto want = reference(key_sets[k]);
+      ASSERT_EQ(got.size(), want.size());
+      std::size_t first_diff = 0;
+      while (first_diff < got.size() && got[first_diff] == want[first_diff])
+        ++first_diff;
+      EXPECT_EQ(first_diff, got.size()) << "rows " << n << ", key set " << k;
+    }
+  }
+}
+
+TEST(ArgSort, LargeUniqueFloats) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> d(-1e6, 1e6);
+  std::vector<std::optional<double>> v(300'000);
+  for (auto& x : v)
+    x = d(rng);
+  std::vector<SortColumn> keys = {{f64s(v, 100'000), false}};
+  auto got = sorted(keys);
+  ASSERT_EQ(got.size(), v.size());
+  for (std::size_t i = 1; i < got.size(); ++i)
+    ASSERT_LE(*v[got[i - 1]], *v[got[i]]) << i;
+  std::vector<bool> seen(v.size());
+  for (auto r : got)
+    seen[r] = true;
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; }));
+}
+
+}  // namespace
+}  // namespace velmora::frame
