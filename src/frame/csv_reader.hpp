@@ -1,13 +1,36 @@
 #pragma once
 // The CSV reader of the data layer.
 //
-// Input: UTF-8 bytes, one delimiter byte, quote '"', records ended by LF (a CR
-// right before a record-ending LF is dropped). Parsed in parallel: the input
-// is split at record boundaries, pieces are parsed into column chunks on
-// worker threads, and the pieces' chunks become the columns' chunks.
+// Input: UTF-8 bytes, one delimiter byte, quote '"', records ended by LF. The
+// quote and record rules are those of csv_scan.hpp (one state machine for the
+// reader and every caller that cuts records); text after a closing quote is
+// kept as literal bytes ("a"b -> ab). A delimiter of '"' turns quoting off.
+// Parsed in parallel: the input is split at record boundaries without a
+// sequential pass, the pieces are parsed on worker threads, and their rows
+// are copied into one chunk per column per 64 MiB of input, carved out of a
+// single huge-page mapping and first touched by the workers.
 //
-// The record-boundary rules are those of csv_scan.hpp (one quote state
-// machine for the reader and every caller that cuts records).
+// Reading rules (the settings the loader relies on, and our own choices):
+//   - a CR right before a record-ending LF is dropped; any other CR is data,
+//     also a last one at the end of the input;
+//   - an empty unquoted field is null; "" is empty text in a String column
+//     and null in any other; no white space is trimmed (" 3" is text);
+//     quotes are syntax, so "12" is the number 12; no comment lines, no
+//     null-value list;
+//   - width: the schema's, else the header's field count, else the first
+//     record's; shorter records are padded with nulls (an empty line is a
+//     row of nulls), longer ones are an error unless truncate_long_lines;
+//   - names: the schema's; else the header's as they are, duplicates kept
+//     (callers address columns by index), an empty one "Column k" (k from 1,
+//     made unique with " (2)", " (3)", ...); without a header "column_1", ...;
+//   - inference: Int64 when every non-null value parses with parse_int64
+//     (exact, never through a double), else Float64 when every one parses
+//     with parse_float64 (so an integer beyond i64 makes the column Float64),
+//     else String; a column without values is String. Booleans are never
+//     inferred: a Boolean column would escape the load worker's repair that
+//     forces a non-numeric column to text, and string filters and search;
+//   - a Bool column of a given schema takes true/false in any letter case, a
+//     Null column only empty fields.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,11 +68,23 @@ struct CsvResult {
   std::size_t consumed = 0;  // bytes of input that the table holds (header included)
 };
 
-// Errors (kind Compute, with a ParseFault):
-//   too many fields   "found more fields than defined ..." (TooManyFields)
-//   bad bytes         "invalid utf-8 ..."                 (InvalidUtf8)
-//   unfit value       "could not parse `VALUE` as TYPE in column 'NAME' ..." (UnfitValue)
-//   empty input       "empty CSV input" (no ParseFault)
+// Errors are of kind Compute; all but empty input carry a ParseFault whose
+// row is the 0-based data row within this input (the message counts rows from
+// 1) and is absent for the header line:
+//   too many fields  "found more fields than defined: row 8 has 5 fields, the
+//                    table has 3 columns" (TooManyFields, column_index = the
+//                    first extra field); not covered by ignore_errors
+//   bad bytes        "invalid utf-8 in column 'name' (row 8)" (InvalidUtf8);
+//                    not covered by ignore_errors
+//   unfit value      "could not parse `n/a` as Int64 in column 'price' (row 8)"
+//                    (UnfitValue, value = the field's text, shown cut to 200
+//                    bytes in the message)
+//   empty input      "empty CSV input"
+// With several, the first in input order is reported, whatever the thread
+// count. A record that a partial input (final_input false) cuts off is not
+// read, and nothing in it is an error.
+// With final_input false: no complete line at all gives an empty table with
+// consumed 0; a complete header line alone gives its columns with no rows.
 Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options);
 
 }  // namespace velmora::frame

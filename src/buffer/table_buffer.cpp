@@ -1,0 +1,127 @@
+#include "buffer/table_buffer.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace velmora::buffer {
+
+namespace {
+
+// NaN never wins: a NaN accumulator takes the candidate, a NaN candidate
+// never replaces a number.
+void take_min(double& acc, double v) {
+  if (std::isnan(acc) || v < acc) acc = v;
+}
+void take_max(double& acc, double v) {
+  if (std::isnan(acc) || v > acc) acc = v;
+}
+
+// Values of one chunk row as a double: get(chunk, row).
+template <class Get>
+ColumnRange range_of(const frame::Column& column, Get get) {
+  ColumnRange out;
+  for (const auto& c : column.chunks()) {
+    for (std::size_t i = 0; i < c->length; ++i) {
+      if (!c->is_valid(i)) continue;
+      const double d = get(*c, i);
+      if (!out) {
+        out = MinMax{d, d};
+        continue;
+      }
+      take_min(out->min, d);
+      take_max(out->max, d);
+    }
+  }
+  return out;
+}
+
+ColumnRange column_range(const frame::Column& column) {
+  switch (column.type()) {
+    case frame::DataType::Int64:
+      return range_of(column, [](const frame::Chunk& c, std::size_t i) {
+        return static_cast<double>(c.ints[i]);
+      });
+    case frame::DataType::Float64:
+      return range_of(column, [](const frame::Chunk& c, std::size_t i) { return c.floats[i]; });
+    case frame::DataType::Null:
+    case frame::DataType::Bool:
+    case frame::DataType::Utf8:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void set_column_names(TableBuffer& buffer, std::vector<std::string> names) {
+  if (!buffer.names.empty() || buffer.frame) return;
+  buffer.ranges.assign(names.size(), std::nullopt);
+  buffer.names = std::move(names);
+}
+
+std::vector<ColumnRange> batch_min_max(std::span<const frame::Column> columns) {
+  std::vector<ColumnRange> out;
+  out.reserve(columns.size());
+  for (const frame::Column& c : columns)
+    out.push_back(column_range(c));
+  return out;
+}
+
+void merge_ranges(std::vector<ColumnRange>& ranges, std::span<const ColumnRange> chunk_ranges) {
+  const std::size_t n = std::min(ranges.size(), chunk_ranges.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const ColumnRange& add = chunk_ranges[i];
+    if (!add) continue;
+    ColumnRange& have = ranges[i];
+    if (!have) {
+      have = add;
+      continue;
+    }
+    if (add->min < have->min || std::isnan(have->min)) have->min = add->min;
+    if (add->max > have->max || std::isnan(have->max)) have->max = add->max;
+  }
+}
+
+Result<void> append_batch(TableBuffer& buffer, frame::Table chunk) {
+  const std::vector<ColumnRange> chunk_ranges = batch_min_max(chunk.columns());
+  if (!buffer.frame) {
+    buffer.names = chunk.names();
+    buffer.ranges.assign(buffer.names.size(), std::nullopt);
+    buffer.frame = std::move(chunk);
+  } else if (auto r = buffer.frame->append(chunk); !r) {
+    return fail(
+        ErrorKind::SchemaMismatch,
+        fmt::format("batch could not be appended (schema mismatch): {}", r.error().message));
+  }
+  merge_ranges(buffer.ranges, chunk_ranges);
+  return {};
+}
+
+void recompute_column_ranges(TableBuffer& buffer) {
+  buffer.ranges.assign(buffer.names.size(), std::nullopt);
+  if (buffer.frame) merge_ranges(buffer.ranges, batch_min_max(buffer.frame->columns()));
+}
+
+frame::Value cell_value(const TableBuffer& buffer, std::size_t row, std::size_t column) {
+  if (!buffer.frame || column >= buffer.frame->width()) return std::monostate{};
+  const frame::Column& c = buffer.frame->column(column);
+  if (row >= c.size()) return std::monostate{};
+  return c.value(row);
+}
+
+std::string cell_text(const TableBuffer& buffer, std::size_t row, std::size_t column) {
+  frame::Value v = cell_value(buffer, row, column);
+  if (const auto* s = std::get_if<std::string_view>(&v)) return std::string(*s);
+  return frame::display_text(v);
+}
+
+std::optional<double> cell_number(const TableBuffer& buffer, std::size_t row, std::size_t column) {
+  frame::Value v = cell_value(buffer, row, column);
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  return std::nullopt;
+}
+
+}  // namespace velmora::buffer

@@ -1,0 +1,81 @@
+#pragma once
+// The loaded table of one tab: column names, one value range per column and
+// the typed table. A plain value: copies share the immutable column data, so
+// a job's snapshot is cheap and later changes to either copy never show in
+// the other. A tab's buffer is touched on the main thread only; jobs get a
+// clone.
+//
+// Invariants after every operation here: ranges.size() == names.size(), and
+// once `frame` is present, names == frame->names().
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "frame/table.hpp"
+#include "frame/value.hpp"
+
+namespace velmora::buffer {
+
+struct MinMax {
+  double min = 0;
+  double max = 0;
+  bool operator==(const MinMax&) const = default;
+};
+
+// Absent for a non-numeric column, a numeric column without a value yet, and
+// every column right after the names were set. Feeds the heat map's scale.
+using ColumnRange = std::optional<MinMax>;
+
+struct TableBuffer {
+  std::vector<std::string> names;
+  std::vector<ColumnRange> ranges;
+  std::optional<frame::Table> frame;  // absent until the first chunk
+
+  std::size_t row_count() const { return frame ? frame->height() : 0; }
+  std::size_t column_count() const { return names.size(); }
+  bool has_data() const { return frame.has_value(); }
+};
+
+// Takes the announced names when the buffer has neither names nor a table.
+void set_column_names(TableBuffer& buffer, std::vector<std::string> names);
+
+// One range per column: min and max over the non-null values of integer and
+// float columns, NaN never winning over a number. All-NaN gives (NaN, NaN).
+std::vector<ColumnRange> batch_min_max(std::span<const frame::Column> columns);
+
+// Merges chunk ranges into `ranges` index by index (up to the shorter list):
+// a NaN bound from the chunk never replaces a number, a stored NaN bound is
+// replaced by the chunk's.
+void merge_ranges(std::vector<ColumnRange>& ranges, std::span<const ColumnRange> chunk_ranges);
+
+// Appends the chunk's rows, columns matched by position; the first chunk
+// becomes the table and sets the names. On a schema mismatch the buffer is
+// unchanged and the error (kind SchemaMismatch) reads
+// "batch could not be appended (schema mismatch): <what differs>".
+Result<void> append_batch(TableBuffer& buffer, frame::Table chunk);
+
+// Rebuilds every range from the whole table.
+void recompute_column_ranges(TableBuffer& buffer);
+
+inline TableBuffer clone_table_buffer(const TableBuffer& buffer) {
+  return buffer;
+}
+
+// The cell at data indices (row in the table, column in names order). Null
+// (monostate) out of range, on an empty buffer and for a null cell. Text
+// views live as long as any copy sharing the column's chunk.
+frame::Value cell_value(const TableBuffer& buffer, std::size_t row, std::size_t column);
+
+// Display text: "" when absent or null, texts unchanged, otherwise the data
+// layer's standard display text (floats lossy: never group or compare by it).
+std::string cell_text(const TableBuffer& buffer, std::size_t row, std::size_t column);
+
+// Integers and floats as a double; absent for null, text, boolean and out of
+// range.
+std::optional<double> cell_number(const TableBuffer& buffer, std::size_t row, std::size_t column);
+
+}  // namespace velmora::buffer

@@ -1,0 +1,321 @@
+#include "engine/chunk_reader.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "buffer/classify_buffer.hpp"
+#include "buffer/table_buffer.hpp"
+#include "core/unicode.hpp"
+#include "engine/open_table_source.hpp"
+#include "engine/record_rules.hpp"
+#include "frame/csv_scan.hpp"
+#include "numparse/classify.hpp"
+
+namespace velmora::engine {
+
+namespace {
+
+constexpr std::size_t kGrowStepBytes = 65536;
+
+bool cancelled(const CancelRef& cancel) {
+  return cancel && cancel->load(std::memory_order_acquire);
+}
+
+bool contains(std::string_view text, std::string_view phrase) {
+  return text.find(phrase) != std::string_view::npos;
+}
+
+}  // namespace
+
+Error record_limit_error(std::uint64_t limit) {
+  return Error(ErrorKind::Compute,
+               fmt::format("a single record exceeds the {}-byte limit with no end in sight — the "
+                           "file may be corrupt (e.g. an unterminated quote)",
+                           limit));
+}
+
+bool is_too_many_fields_error(const Error& error) {
+  if (error.parse) return error.parse->kind == ParseFault::Kind::TooManyFields;
+  return contains(error.message, "found more fields than defined") ||
+         contains(error.message, "does not match number of columns");
+}
+
+bool is_invalid_utf8_error(const Error& error) {
+  if (error.parse) return error.parse->kind == ParseFault::Kind::InvalidUtf8;
+  return contains(error.message, "invalid utf-8");
+}
+
+ChunkReader::ChunkReader(ReadingState state) : s_(std::move(state)) {}
+
+ChunkReader::~ChunkReader() {
+  // First, so a probe still reading stops before its next read.
+  s_.probe_cancel->store(true, std::memory_order_release);
+}
+
+std::unique_ptr<TableSource> make_chunk_reader(ReadingState state) {
+  return std::make_unique<ChunkReader>(std::move(state));
+}
+
+std::optional<char> ChunkReader::declared_delimiter() const {
+  if (!s_.has_declared_delimiter) return std::nullopt;
+  return s_.delimiter;
+}
+
+std::size_t ChunkReader::current_cut() const {
+  if (s_.at_end) return s_.buffer.size();
+  return frame::find_record_cut(buffered(), s_.delimiter);
+}
+
+Result<std::optional<std::size_t>> ChunkReader::cut_growing(const CancelRef& cancel) {
+  auto at_end_cut = [&]() -> std::optional<std::size_t> {
+    if (s_.buffer.size() == 0) return std::nullopt;
+    return s_.buffer.size();
+  };
+  if (s_.at_end) return at_end_cut();
+  // The scanner keeps its position and quote state while the buffer grows,
+  // so a record without an end costs one pass, not one pass per step.
+  frame::RecordScanner scanner(s_.delimiter);
+  std::size_t cut = scanner.feed(buffered());
+  while (cut == 0) {
+    if (cancelled(cancel)) return std::nullopt;
+    if (s_.buffer.size() >= s_.options.max_record_bytes)
+      return tl::unexpected(record_limit_error(s_.options.max_record_bytes));
+    if (auto ok = fill_read_buffer(s_, s_.buffer.size() + kGrowStepBytes, cancel); !ok)
+      return tl::unexpected(ok.error());
+    if (s_.at_end) return at_end_cut();
+    cut = scanner.feed(buffered());
+  }
+  return cut;
+}
+
+frame::CsvOptions ChunkReader::batch_options(bool header, bool ignore_errors) const {
+  frame::CsvOptions o;
+  o.delimiter = s_.delimiter;
+  o.has_header = header;
+  o.schema = s_.schema;
+  o.infer_rows = 0;
+  o.ignore_errors = ignore_errors;
+  o.final_input = true;
+  return o;
+}
+
+Result<std::optional<frame::Table>> ChunkReader::next_batch(bool ignore_errors,
+                                                            const CancelRef& cancel) {
+  const std::uint64_t target =
+      s_.first_batch ? s_.options.first_chunk_bytes : s_.options.chunk_bytes;
+  if (auto ok = fill_read_buffer(s_, target, cancel); !ok) return tl::unexpected(ok.error());
+  if (cancelled(cancel)) return std::nullopt;
+  if (s_.at_end && s_.buffer.size() == 0) return std::nullopt;
+
+  if (!s_.first_batch && !s_.at_end && !ignore_errors) {
+    // Later batches: the reader finds the cut while it parses, so the big
+    // buffer is not scanned once more beforehand.
+    frame::CsvOptions o = batch_options(false, false);
+    o.final_input = false;
+    auto parsed = frame::read_csv(buffered(), o);
+    if (!parsed) return tl::unexpected(std::move(parsed.error()));
+    if (parsed->consumed > 0) return accept(std::move(parsed->table), parsed->consumed);
+    // No complete record in the buffer: grow it below.
+  }
+
+  auto cut = cut_growing(cancel);
+  if (!cut) return tl::unexpected(std::move(cut.error()));
+  if (!*cut) return std::nullopt;
+  std::size_t n = **cut;
+
+  if (s_.first_batch && !s_.has_declared_delimiter) {
+    char sniffed = sniff_delimiter(buffered().substr(0, n), s_.at_end);
+    if (sniffed != s_.delimiter) {
+      // Where records end depends on the delimiter (a quote opens a field only
+      // at its start), so cut again under the sniffed one.
+      s_.delimiter = sniffed;
+      cut = cut_growing(cancel);
+      if (!cut) return tl::unexpected(std::move(cut.error()));
+      if (!*cut) return std::nullopt;
+      n = **cut;
+    }
+  }
+  if (ignore_errors) n = replace_invalid_utf8(n);
+  const std::string_view region = buffered().substr(0, n);
+  if (s_.first_batch) choose_forced_text_columns(region, ignore_errors);
+
+  auto parsed = frame::read_csv(region, batch_options(s_.first_batch, ignore_errors));
+  if (!parsed) return tl::unexpected(std::move(parsed.error()));
+  return accept(std::move(parsed->table), n);
+}
+
+Result<std::optional<frame::Table>> ChunkReader::accept(frame::Table table, std::size_t cut) {
+  if (s_.first_batch) {
+    s_.schema = table.schema();
+    s_.first_batch = false;
+  }
+  s_.rows_emitted += table.height();
+  drop_front(s_.buffer, cut);
+  return std::optional<frame::Table>(std::move(table));
+}
+
+void ChunkReader::choose_forced_text_columns(std::string_view region, bool ignore_errors) {
+  std::vector<std::string> names;
+  std::vector<std::optional<std::size_t>> indices;  // schema position when known
+
+  frame::CsvOptions pre;
+  pre.delimiter = s_.delimiter;
+  pre.has_header = true;
+  pre.all_text = true;
+  // Wide rows are cut to the header here: they must not cost the header's
+  // columns their classification once the ragged repair has widened the schema.
+  pre.truncate_long_lines = true;
+  pre.final_input = true;
+  if (auto parsed = frame::read_csv(region, pre)) {
+    buffer::TableBuffer tb;
+    if (buffer::append_batch(tb, std::move(parsed->table))) {
+      auto classes = buffer::classify_text_columns(tb, static_cast<std::uint8_t>(s_.delimiter));
+      for (std::uint64_t i : numparse::text_column_indices(classes)) {
+        if (i >= tb.names.size()) continue;
+        names.push_back(tb.names[i]);
+        indices.push_back(static_cast<std::size_t>(i));
+      }
+    }
+  }
+  for (const std::string& name : s_.options.text_columns) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    names.push_back(name);
+    indices.push_back(std::nullopt);
+  }
+  if (!names.empty()) {
+    ensure_schema(ignore_errors);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (indices[k]) {
+        force_text_column_at(*indices[k]);
+      } else {
+        force_text_column(names[k]);
+      }
+    }
+  }
+  s_.forced_text_names = std::move(names);
+}
+
+std::size_t ChunkReader::replace_invalid_utf8(std::size_t cut) {
+  const std::string_view region = buffered().substr(0, cut);
+  if (is_valid_utf8(region)) return cut;
+  auto utf8 = TextDecoder::open("UTF-8");
+  if (!utf8) return cut;
+  frame::PodVector<char> fixed;
+  fixed.reserve(s_.buffer.size() + s_.buffer.size() / 8 + 64);
+  decode_chunk(*utf8, region, fixed, true);
+  const std::size_t new_cut = fixed.size();
+  fixed.append(s_.buffer.data() + cut, s_.buffer.size() - cut);
+  s_.buffer = std::move(fixed);
+  return new_cut;
+}
+
+void ChunkReader::ensure_schema(bool ignore_errors) {
+  if (s_.schema) return;
+  const std::size_t cut = current_cut();
+  if (cut == 0) return;
+  auto parsed = frame::read_csv(buffered().substr(0, cut), batch_options(true, ignore_errors));
+  if (parsed) s_.schema = parsed->table.schema();
+}
+
+bool ChunkReader::is_numeric_column(const std::string& name) const {
+  if (!s_.schema) return false;
+  for (const frame::Field& f : *s_.schema)
+    if (f.name == name) return frame::is_numeric(f.type);
+  return false;
+}
+
+bool ChunkReader::force_text_column(const std::string& name) {
+  if (!s_.schema) return false;
+  for (frame::Field& f : *s_.schema) {
+    if (f.name == name) {
+      f.type = frame::DataType::Utf8;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ChunkReader::force_text_column_at(std::size_t index) {
+  if (!s_.schema || index >= s_.schema->size()) return false;
+  (*s_.schema)[index].type = frame::DataType::Utf8;
+  return true;
+}
+
+bool ChunkReader::force_float_column_at(std::size_t index) {
+  if (!s_.schema || index >= s_.schema->size()) return false;
+  frame::Field& f = (*s_.schema)[index];
+  if (!frame::is_numeric(f.type)) return false;
+  f.type = frame::DataType::Float64;
+  return true;
+}
+
+std::vector<std::string> ChunkReader::take_text_columns() {
+  return std::exchange(s_.forced_text_names, {});
+}
+
+std::optional<RaggedRows> ChunkReader::recover_ragged_rows(const Error& error) {
+  if (!is_too_many_fields_error(error)) return std::nullopt;
+  const std::size_t cut = current_cut();
+  if (cut == 0) return std::nullopt;
+  const std::string_view region = buffered().substr(0, cut);
+  // At the end of the file the last line counts even without a line feed: a
+  // wide last line would otherwise stay unrepairable.
+  const std::vector<std::size_t> counts = line_field_counts(region, s_.delimiter, s_.at_end);
+
+  RaggedRows out;
+  if (s_.first_batch) {
+    if (counts.size() < 2) return std::nullopt;
+    const std::size_t header = counts[0];
+    const std::size_t widest = *std::max_element(counts.begin() + 1, counts.end());
+    if (widest <= header) return std::nullopt;
+    frame::CsvOptions o;
+    o.delimiter = s_.delimiter;
+    o.has_header = true;
+    // Types from every row, as the first batch infers them, so the batch read
+    // again under this schema does not fail on a value past the first rows.
+    o.infer_rows = 0;
+    o.truncate_long_lines = true;
+    o.final_input = true;
+    auto parsed = frame::read_csv(region, o);
+    if (!parsed) return std::nullopt;
+    frame::Schema schema = parsed->table.schema();
+    for (std::size_t k = header + 1; k <= widest; ++k) {
+      std::string name = unique_column_name(schema, k);
+      out.names.push_back(name);
+      schema.push_back(frame::Field{std::move(name), frame::DataType::Utf8});
+    }
+    s_.schema = std::move(schema);
+    out.rows = ragged_row_numbers(std::span(counts).subspan(1), header, s_.rows_emitted);
+  } else {
+    if (!s_.schema || counts.empty()) return std::nullopt;
+    const std::size_t width = s_.schema->size();
+    const std::size_t widest = *std::max_element(counts.begin(), counts.end());
+    if (widest <= width) return std::nullopt;
+    frame::Schema schema = *s_.schema;
+    for (std::size_t k = width + 1; k <= widest; ++k) {
+      std::string name = unique_column_name(schema, k);
+      out.names.push_back(name);
+      schema.push_back(frame::Field{std::move(name), frame::DataType::Utf8});
+    }
+    s_.schema = std::move(schema);
+    out.rows = ragged_row_numbers(counts, width, s_.rows_emitted);
+  }
+  return out;
+}
+
+Result<std::unique_ptr<TableSource>> ChunkReader::reopen_with_detected_encoding(
+    const Error& error) {
+  if (s_.rows_emitted != 0) return std::unique_ptr<TableSource>();
+  if (!is_invalid_utf8_error(error)) return std::unique_ptr<TableSource>();
+  Receiver<ProbeAnswer> probe = std::move(s_.probe_receiver);
+  if (!probe) return std::unique_ptr<TableSource>();
+  // Bounded: the answer normally comes within one read of 1 MiB.
+  TryRecv<ProbeAnswer> answer = probe.recv_for(s_.probe_wait);
+  if (answer.status != RecvStatus::Value || !answer.value || !answer.value->has_value())
+    return std::unique_ptr<TableSource>();
+  return open_table_source_in_encoding(s_.path, s_.options, **answer.value);
+}
+
+}  // namespace velmora::engine

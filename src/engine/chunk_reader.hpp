@@ -1,0 +1,72 @@
+#pragma once
+// The table source over a delimited text file: cuts the decoded buffer at its
+// last complete record, sniffs the delimiter and picks the text columns on the
+// first batch, parses with the CSV reader, and offers the repairs the load
+// worker tries after a failed batch.
+//
+// Thread affinity: the owner's thread only. The destructor raises the probe's
+// cancel flag before anything else is released.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/reading_state.hpp"
+#include "engine/table_source.hpp"
+#include "frame/csv_reader.hpp"
+
+namespace velmora::engine {
+
+// The error of a buffer that holds `limit` bytes without a complete record.
+Error record_limit_error(std::uint64_t limit);
+
+// Whether a failed batch's error is a too-many-fields / an invalid-UTF-8 one:
+// decided by the structured fault when the error has one, else by the phrases
+// in its text.
+bool is_too_many_fields_error(const Error& error);
+bool is_invalid_utf8_error(const Error& error);
+
+class ChunkReader final : public TableSource {
+ public:
+  explicit ChunkReader(ReadingState state);
+  ~ChunkReader() override;
+  ChunkReader(const ChunkReader&) = delete;
+  ChunkReader& operator=(const ChunkReader&) = delete;
+
+  Result<std::optional<frame::Table>> next_batch(bool ignore_errors,
+                                                 const CancelRef& cancel) override;
+  std::optional<char> declared_delimiter() const override;
+  SourceEncoding source_encoding() const override { return s_.encoding; }
+  std::optional<char> effective_delimiter() const override { return s_.delimiter; }
+  void ensure_schema(bool ignore_errors) override;
+  bool is_numeric_column(const std::string& name) const override;
+  bool force_text_column(const std::string& name) override;
+  bool force_text_column_at(std::size_t index) override;
+  bool force_float_column_at(std::size_t index) override;
+  std::vector<std::string> take_text_columns() override;
+  std::optional<RaggedRows> recover_ragged_rows(const Error& error) override;
+  Result<std::unique_ptr<TableSource>> reopen_with_detected_encoding(const Error& error) override;
+
+  const ReadingState& state() const { return s_; }
+
+ private:
+  std::string_view buffered() const { return {s_.buffer.data(), s_.buffer.size()}; }
+  // The cut of the buffer as it is (the whole buffer at the end of the file).
+  std::size_t current_cut() const;
+  // Grows the buffer until it holds a complete record (or the file ends);
+  // nullopt on cancel or when no data is left.
+  Result<std::optional<std::size_t>> cut_growing(const CancelRef& cancel);
+  frame::CsvOptions batch_options(bool header, bool ignore_errors) const;
+  void choose_forced_text_columns(std::string_view region, bool ignore_errors);
+  // Replaces malformed UTF-8 in the first `cut` bytes by U+FFFD; the new cut.
+  std::size_t replace_invalid_utf8(std::size_t cut);
+  Result<std::optional<frame::Table>> accept(frame::Table table, std::size_t cut);
+
+  ReadingState s_;
+};
+
+std::unique_ptr<TableSource> make_chunk_reader(ReadingState state);
+
+}  // namespace velmora::engine

@@ -1,0 +1,50 @@
+#pragma once
+// A regular file opened for reading behind a small read buffer.
+//
+// Only regular files are accepted: a named pipe, a directory or a device
+// would block the reading thread or never end, so they are refused at open.
+// Owned by one thread at a time.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/result.hpp"
+
+namespace velmora::engine {
+
+inline constexpr std::size_t kReadBufferBytes = 8192;
+inline constexpr std::size_t kReadStepBytes = 65536;  // the most one read asks for
+
+class BufferedFile {
+ public:
+  // Io error carrying the system's text, or naming the kind of file refused.
+  static Result<BufferedFile> open(const std::filesystem::path& path);
+
+  BufferedFile(BufferedFile&& o) noexcept;
+  BufferedFile& operator=(BufferedFile&& o) noexcept;
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+  ~BufferedFile();
+
+  // Reads at most `n` bytes; 0 at the end of the file. A request of at least
+  // the buffer's size with an empty buffer goes straight to the file.
+  Result<std::size_t> read(char* dst, std::size_t n);
+
+  // Appends every byte up to and including the first LF, or up to the end of
+  // the file, but at most `max` bytes.
+  Result<void> read_line(std::string& out, std::size_t max);
+
+ private:
+  BufferedFile(int fd, std::filesystem::path path);
+  Result<std::size_t> raw_read(char* dst, std::size_t n);
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+};
+
+}  // namespace velmora::engine

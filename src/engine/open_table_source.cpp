@@ -1,0 +1,229 @@
+#include "engine/open_table_source.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/unicode.hpp"
+#include "engine/chunk_reader.hpp"
+
+namespace velmora::engine {
+
+namespace {
+
+constexpr std::size_t kSampleBytes = 65536;
+constexpr std::size_t kProbeBytes = 1048576;
+
+// The last component when it is a plain name; none for "..", a bare root or
+// an empty path. "a/b.csv/" names b.csv, as does "a/b.csv/.".
+std::optional<std::string> file_name_of(const std::filesystem::path& path) {
+  std::optional<std::string> last;
+  for (const auto& part : path) {
+    const std::string& s = part.native();
+    if (s.empty() || s == ".") continue;
+    last = s;
+  }
+  if (!last || *last == ".." || *last == "/") return std::nullopt;
+  return last;
+}
+
+// Valid-UTF-8 judgement of a head read from the file. When more of the file
+// follows, a character cut by the read boundary does not make it invalid.
+bool head_is_utf8(std::string_view bytes, bool at_end) {
+  Utf8Check c = check_utf8(bytes);
+  return c.valid && (c.incomplete_tail == 0 || !at_end);
+}
+
+// The detector judges at most the probe's window: enough for a guess, and a
+// first line of hundreds of MiB would otherwise be scanned whole.
+std::string guess_for_head(std::string_view bytes) {
+  return guess_encoding(bytes.substr(0, std::min(bytes.size(), kProbeBytes)));
+}
+
+Result<TextDecoder> decoder_for(const std::string& encoding) {
+  auto d = TextDecoder::open(encoding);
+  if (d) return d;
+  return TextDecoder::open("windows-1252");
+}
+
+void start_probe(ReadingState& st) {
+  auto [tx, rx] = make_unbounded_channel<ProbeAnswer>();
+  try {
+    std::thread(encoding_probe_worker, std::move(tx), st.path, st.probe_cancel).detach();
+    st.probe_receiver = std::move(rx);
+  } catch (const std::system_error&) {
+    // No thread: the source works without a probe; only the encoding
+    // restart after a failed first batch is lost.
+  }
+}
+
+}  // namespace
+
+Result<void> check_table_extension(const std::filesystem::path& path) {
+  constexpr std::string_view kNoExtension =
+      "unsupported file: no extension to determine the format";
+  auto name = file_name_of(path);
+  if (!name) return fail(ErrorKind::Compute, std::string(kNoExtension));
+  std::size_t dot = name->rfind('.');
+  if (dot == std::string::npos || dot == 0)
+    return fail(ErrorKind::Compute, std::string(kNoExtension));
+  std::string ext = name->substr(dot + 1);
+  if (!is_valid_utf8(ext)) return fail(ErrorKind::Compute, std::string(kNoExtension));
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (ext != "csv" && ext != "tsv")
+    return fail(ErrorKind::Compute, fmt::format("unsupported file format: .{}", ext));
+  return {};
+}
+
+SepDirective take_sep_directive(std::string first_line) {
+  std::string_view content = first_line;
+  if (content.size() >= 2 && content.ends_with("\r\n")) {
+    content.remove_suffix(2);
+  } else if (content.ends_with('\n')) {
+    content.remove_suffix(1);
+  }
+  if (content.size() == 5 && content[3] == '=') {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(content[0]) == 's' && lower(content[1]) == 'e' && lower(content[2]) == 'p')
+      return SepDirective{true, content[4], std::string()};
+  }
+  return SepDirective{false, ',', std::move(first_line)};
+}
+
+void encoding_probe_worker(Sender<ProbeAnswer> sender, std::filesystem::path path,
+                           std::shared_ptr<std::atomic<bool>> cancel) {
+  // Anything thrown here only ends the probe: the dropped sender reads as a
+  // closed channel, which the reopen treats as "no guess".
+  try {
+    auto file = BufferedFile::open(path);
+    if (!file) {
+      sender.try_send(ProbeAnswer{});
+      return;
+    }
+    std::string collected;
+    collected.reserve(kProbeBytes);
+    bool at_end = false;
+    while (collected.size() < kProbeBytes) {
+      if (cancel->load(std::memory_order_acquire)) return;
+      std::size_t want = std::min(kProbeBytes - collected.size(), kReadStepBytes);
+      std::size_t old = collected.size();
+      collected.resize(old + want);
+      auto got = file->read(collected.data() + old, want);
+      collected.resize(old + (got ? *got : 0));
+      if (!got) break;  // judge what was read
+      if (*got == 0) {
+        at_end = true;
+        break;
+      }
+    }
+    if (head_is_utf8(collected, at_end)) {
+      sender.try_send(ProbeAnswer{});
+    } else {
+      sender.try_send(ProbeAnswer{guess_encoding(collected)});
+    }
+  } catch (...) {
+  }
+}
+
+Result<std::unique_ptr<TableSource>> open_table_source(const std::filesystem::path& path,
+                                                       LoadOptions options) {
+  if (auto ok = check_table_extension(path); !ok) return tl::unexpected(ok.error());
+  auto file = BufferedFile::open(path);
+  if (!file) return tl::unexpected(file.error());
+
+  std::string line;
+  if (auto ok = file->read_line(line, options.max_record_bytes); !ok)
+    return tl::unexpected(ok.error());
+
+  ReadingState st;
+  st.path = path;
+  std::string_view head = line;
+  if (head.starts_with("\xEF\xBB\xBF")) {
+    st.encoding.kind = SourceEncoding::Kind::Utf8Bom;
+    line.erase(0, 3);
+  } else if (head.starts_with("\xFF\xFE")) {
+    st.encoding.kind = SourceEncoding::Kind::Utf16Le;
+    line.erase(0, 2);
+  } else if (head.starts_with("\xFE\xFF")) {
+    st.encoding.kind = SourceEncoding::Kind::Utf16Be;
+    line.erase(0, 2);
+  }
+  const bool has_mark = st.encoding.kind != SourceEncoding::Kind::Utf8;
+
+  SepDirective dir = take_sep_directive(std::move(line));
+  st.has_declared_delimiter = dir.has_declared_delimiter;
+  st.delimiter = dir.delimiter;
+
+  if (has_mark) {
+    if (st.encoding.kind == SourceEncoding::Kind::Utf8Bom) {
+      st.buffer.append(dir.data.data(), dir.data.size());
+    } else {
+      const bool le = st.encoding.kind == SourceEncoding::Kind::Utf16Le;
+      auto dec = TextDecoder::open(le ? "UTF-16LE" : "UTF-16BE");
+      if (!dec) return tl::unexpected(dec.error());
+      st.decoder.emplace(std::move(*dec));
+      decode_chunk(*st.decoder, dir.data, st.buffer, false);
+    }
+  } else {
+    const std::size_t sample_len =
+        static_cast<std::size_t>(std::min<std::uint64_t>(options.first_chunk_bytes, kSampleBytes));
+    std::string sample = std::move(dir.data);
+    while (sample.size() < sample_len) {
+      std::size_t want = std::min(sample_len - sample.size(), kReadStepBytes);
+      std::size_t old = sample.size();
+      sample.resize(old + want);
+      auto got = file->read(sample.data() + old, want);
+      if (!got) return tl::unexpected(got.error());
+      sample.resize(old + *got);
+      if (*got == 0) {
+        st.at_end = true;
+        break;
+      }
+    }
+    if (head_is_utf8(sample, st.at_end)) {
+      st.buffer.append(sample.data(), sample.size());
+    } else {
+      auto dec = decoder_for(guess_for_head(sample));
+      if (!dec) return tl::unexpected(dec.error());
+      st.encoding = SourceEncoding{SourceEncoding::Kind::Detected, dec->encoding()};
+      st.decoder.emplace(std::move(*dec));
+      decode_chunk(*st.decoder, sample, st.buffer, st.at_end);
+    }
+    // Only a UTF-8 source can fail a batch with invalid UTF-8, which is the
+    // one use of the probe's answer; a decoding source never needs it.
+    if (st.encoding.kind == SourceEncoding::Kind::Utf8) start_probe(st);
+  }
+  st.options = std::move(options);
+  st.reader.emplace(std::move(*file));
+  return make_chunk_reader(std::move(st));
+}
+
+Result<std::unique_ptr<TableSource>> open_table_source_in_encoding(
+    const std::filesystem::path& path, const LoadOptions& options, const std::string& encoding) {
+  auto file = BufferedFile::open(path);
+  if (!file) return tl::unexpected(file.error());
+  std::string line;
+  if (auto ok = file->read_line(line, options.max_record_bytes); !ok)
+    return tl::unexpected(ok.error());
+  SepDirective dir = take_sep_directive(std::move(line));
+  auto dec = decoder_for(encoding);
+  if (!dec) return tl::unexpected(dec.error());
+
+  ReadingState st;
+  st.path = path;
+  st.options = options;
+  st.encoding = SourceEncoding{SourceEncoding::Kind::Detected, dec->encoding()};
+  st.has_declared_delimiter = dir.has_declared_delimiter;
+  st.delimiter = dir.delimiter;
+  st.decoder.emplace(std::move(*dec));
+  decode_chunk(*st.decoder, dir.data, st.buffer, false);
+  st.reader.emplace(std::move(*file));
+  return make_chunk_reader(std::move(st));
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,55 @@
+#include "engine/reading_state.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace velmora::engine {
+
+namespace {
+bool cancelled(const CancelRef& cancel) {
+  return cancel && cancel->load(std::memory_order_acquire);
+}
+}  // namespace
+
+Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const CancelRef& cancel) {
+  if (st.buffer.size() >= target || st.at_end) return {};
+  if (!st.reader) {
+    st.at_end = true;
+    return {};
+  }
+  std::array<char, kReadStepBytes> scratch_storage;
+  while (true) {
+    if (cancelled(cancel)) return {};
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(target - st.buffer.size(), kReadStepBytes));
+    if (st.decoder) {
+      auto got = st.reader->read(scratch_storage.data(), want);
+      if (!got) return tl::unexpected(got.error());
+      if (*got == 0) {
+        st.at_end = true;
+        decode_chunk(*st.decoder, {}, st.buffer, true);
+      } else {
+        decode_chunk(*st.decoder, std::string_view(scratch_storage.data(), *got), st.buffer, false);
+      }
+    } else {
+      // Undecoded text goes straight into the buffer's tail.
+      const std::size_t old = st.buffer.size();
+      st.buffer.resize(old + want);
+      auto got = st.reader->read(st.buffer.data() + old, want);
+      st.buffer.resize(old + (got ? *got : 0));
+      if (!got) return tl::unexpected(got.error());
+      if (*got == 0) st.at_end = true;
+    }
+    if (st.buffer.size() >= target || st.at_end) return {};
+  }
+}
+
+void drop_front(frame::PodVector<char>& buffer, std::size_t n) {
+  n = std::min(n, buffer.size());
+  const std::size_t rest = buffer.size() - n;
+  if (rest) std::memmove(buffer.data(), buffer.data() + n, rest);
+  buffer.resize(rest);
+}
+
+}  // namespace velmora::engine

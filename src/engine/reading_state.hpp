@@ -1,0 +1,61 @@
+#pragma once
+// The reading state of a table source: the open file, how its bytes are
+// decoded, the decoded text not parsed yet, and what the first batch decided.
+//
+// Owned by the table source and used on its owner's thread only, except
+// `probe_cancel`, which the probe thread reads.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/channel.hpp"
+#include "core/result.hpp"
+#include "engine/charset.hpp"
+#include "engine/file_reader.hpp"
+#include "engine/table_source.hpp"
+#include "frame/pod_vector.hpp"
+#include "frame/types.hpp"
+
+namespace velmora::engine {
+
+// The probe's one message: the WHATWG name of its guess, or nullopt when the
+// file's head is valid UTF-8 (or could not be opened).
+using ProbeAnswer = std::optional<std::string>;
+
+struct ReadingState {
+  Receiver<ProbeAnswer> probe_receiver;  // empty (false) when no probe runs or it was taken
+  SourceEncoding encoding;
+  std::filesystem::path path;
+  LoadOptions options;
+  frame::PodVector<char> buffer;  // UTF-8 text read but not parsed yet
+  std::vector<std::string> forced_text_names;
+  std::optional<TextDecoder> decoder;  // for UTF-16 and detected encodings
+  std::optional<BufferedFile> reader;
+  std::shared_ptr<std::atomic<bool>> probe_cancel = std::make_shared<std::atomic<bool>>(false);
+  std::optional<frame::Schema> schema;
+  std::uint64_t rows_emitted = 0;
+  bool at_end = false;
+  bool first_batch = true;
+  bool has_declared_delimiter = false;
+  char delimiter = ',';
+  // How long a reopen waits for the probe's answer. The probe reads at most
+  // 1 MiB of a regular file; a file system that stalls longer must not freeze
+  // the load for good.
+  std::chrono::milliseconds probe_wait{10000};
+};
+
+// Grows `buffer` towards `target` bytes of decoded text, reading at most
+// 64 KiB at a time and looking at `cancel` before every read. Returns early
+// (without error) on cancel; a read error keeps what was appended before it.
+Result<void> fill_read_buffer(ReadingState& state, std::uint64_t target, const CancelRef& cancel);
+
+// Moves the bytes after the first `n` to the buffer's front.
+void drop_front(frame::PodVector<char>& buffer, std::size_t n);
+
+}  // namespace velmora::engine

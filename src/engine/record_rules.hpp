@@ -1,0 +1,36 @@
+#pragma once
+// Pure rules of the chunk reader over buffered text: field counts of lines,
+// the delimiter sniff, names for added columns and the numbers of wide rows.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/types.hpp"
+
+namespace velmora::engine {
+
+// Field count of every record of `region` under the reader's quote rules with
+// `delimiter`. Records ended by a line feed are counted; an unended last one
+// only when `count_unended` (the region reaches the end of the file).
+std::vector<std::size_t> line_field_counts(std::string_view region, char delimiter,
+                                           bool count_unended);
+
+// ',' then ';' then TAB then '|': the first under which there are at least two
+// counted lines, the first has at least two fields and every line has as many
+// as the first. ',' when none qualifies.
+char sniff_delimiter(std::string_view region, bool count_unended = false);
+
+// "Column {k}", or "Column {k} ({n})" with the first n >= 2 that the schema
+// lacks.
+std::string unique_column_name(const frame::Schema& schema, std::size_t k);
+
+// Row numbers of the lines wider than `width`: rows_emitted + the line's
+// 1-based position among `counts`, in line order.
+std::vector<std::uint64_t> ragged_row_numbers(std::span<const std::size_t> counts,
+                                              std::size_t width, std::uint64_t rows_emitted);
+
+}  // namespace velmora::engine

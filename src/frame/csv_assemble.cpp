@@ -1,0 +1,221 @@
+#include "frame/csv_assemble.hpp"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace velmora::frame::detail {
+
+namespace {
+
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kHuge = std::size_t{2} << 20;
+// Below this a call's columns go to the ordinary allocator: a mapping of our
+// own would waste a page per vector on small reads.
+constexpr std::size_t kArenaMin = std::size_t{1} << 20;
+
+std::size_t page_round(std::size_t b) {
+  return (b + kPage - 1) & ~(kPage - 1);
+}
+
+// Hands out page-aligned ranges of one private mapping, each of which the
+// PodVector that adopts it unmaps on its own.
+class Arena {
+ public:
+  explicit Arena(std::size_t bytes) {
+    if (bytes == 0) return;
+    std::size_t len = bytes + kHuge;
+    void* raw = ::mmap(nullptr, len, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t aligned = (start + kHuge - 1) & ~(std::uintptr_t{kHuge} - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    std::uintptr_t tail = aligned + bytes;
+    if (start + len > tail) ::munmap(reinterpret_cast<void*>(tail), start + len - tail);
+    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // advisory
+    next_ = reinterpret_cast<char*>(aligned);
+  }
+  char* take(std::size_t rounded_bytes) {
+    char* p = next_;
+    next_ += rounded_bytes;
+    return p;
+  }
+
+ private:
+  char* next_ = nullptr;
+};
+
+// n uninitialised elements, from the arena when there is one.
+template <class T>
+PodVector<T> make_vector(Arena* arena, std::size_t n) {
+  if (n == 0) return {};
+  if (arena) {
+    std::size_t bytes = page_round(n * sizeof(T));
+    return PodVector<T>::adopt_mapping(reinterpret_cast<T*>(arena->take(bytes)), n,
+                                       bytes / sizeof(T));
+  }
+  PodVector<T> v;
+  v.reserve(n);
+  v.resize(n);
+  return v;
+}
+
+struct ColumnPlan {
+  std::size_t nulls = 0;
+  std::size_t bytes = 0;               // Utf8 payload
+  std::vector<std::size_t> byte_base;  // per piece
+};
+
+std::size_t column_footprint(DataType t, std::size_t rows, const ColumnPlan& plan) {
+  std::size_t b = 0;
+  if (plan.nulls && t != DataType::Null) b += page_round((rows + 63) / 64 * 8);
+  switch (t) {
+    case DataType::Int64:
+    case DataType::Float64:
+      b += page_round(rows * 8);
+      break;
+    case DataType::Bool:
+      b += page_round(rows);
+      break;
+    case DataType::Utf8:
+      b += page_round((rows + 1) * 8) + page_round(plan.bytes);
+      break;
+    case DataType::Null:
+      break;
+  }
+  return b;
+}
+
+void fill_validity(Chunk& chunk, std::span<PieceScratch* const> pieces,
+                   const std::vector<std::size_t>& row_base, std::size_t col) {
+  std::uint64_t* words = chunk.validity.data();
+  std::size_t n = chunk.validity.size();
+  std::memset(words, 0xff, n * 8);
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    for (std::uint64_t r : pieces[k]->columns[col].null_rows) {
+      std::size_t g = row_base[k] + r;
+      words[g >> 6] &= ~(std::uint64_t{1} << (g & 63));
+    }
+  }
+  if (chunk.length % 64) words[n - 1] &= (std::uint64_t{1} << (chunk.length % 64)) - 1;
+}
+
+}  // namespace
+
+std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
+                                      const std::vector<DataType>& types, Workers& workers) {
+  const std::size_t ncols = types.size();
+  const std::size_t npieces = pieces.size();
+  std::vector<std::size_t> row_base(npieces + 1, 0);
+  for (std::size_t k = 0; k < npieces; ++k)
+    row_base[k + 1] = row_base[k] + pieces[k]->rows;
+  const std::size_t rows = row_base[npieces];
+  std::vector<ChunkPtr> out(ncols);
+  if (rows == 0) return out;
+
+  std::vector<ColumnPlan> plans(ncols);
+  std::size_t footprint = 0;
+  for (std::size_t c = 0; c < ncols; ++c) {
+    ColumnPlan& p = plans[c];
+    p.byte_base.resize(npieces);
+    for (std::size_t k = 0; k < npieces; ++k) {
+      const ColumnScratch& s = pieces[k]->columns[c];
+      p.nulls += s.null_rows.size();
+      p.byte_base[k] = p.bytes;
+      p.bytes += s.bytes.size();
+    }
+    footprint += column_footprint(types[c], rows, p);
+  }
+
+  std::unique_ptr<Arena> arena;
+  if (footprint >= kArenaMin) arena = std::make_unique<Arena>(footprint);
+  std::vector<std::shared_ptr<Chunk>> chunks(ncols);
+  for (std::size_t c = 0; c < ncols; ++c) {
+    auto ch = std::make_shared<Chunk>();
+    ch->type = types[c];
+    ch->length = rows;
+    const ColumnPlan& p = plans[c];
+    if (types[c] == DataType::Null) {
+      ch->null_count = rows;
+    } else {
+      ch->null_count = p.nulls;
+      if (p.nulls) ch->validity = make_vector<std::uint64_t>(arena.get(), (rows + 63) / 64);
+    }
+    switch (types[c]) {
+      case DataType::Int64:
+        ch->ints = make_vector<std::int64_t>(arena.get(), rows);
+        break;
+      case DataType::Float64:
+        ch->floats = make_vector<double>(arena.get(), rows);
+        break;
+      case DataType::Bool:
+        ch->bools = make_vector<std::uint8_t>(arena.get(), rows);
+        break;
+      case DataType::Utf8:
+        ch->offsets = make_vector<std::uint64_t>(arena.get(), rows + 1);
+        ch->bytes = make_vector<char>(arena.get(), p.bytes);
+        break;
+      case DataType::Null:
+        break;
+    }
+    chunks[c] = std::move(ch);
+  }
+
+  // Task k * ncols + c copies piece k's part of column c; the last ncols tasks
+  // write the validity bitmaps, whose words straddle pieces. Small outputs
+  // are copied on the calling thread: waking workers would cost more.
+  auto copy = [&](std::size_t task) {
+    if (task >= npieces * ncols) {
+      std::size_t c = task - npieces * ncols;
+      Chunk& ch = *chunks[c];
+      if (!ch.validity.empty()) fill_validity(ch, pieces, row_base, c);
+      if (ch.type == DataType::Utf8) ch.offsets[rows] = plans[c].bytes;
+      return;
+    }
+    std::size_t k = task / ncols;
+    std::size_t c = task % ncols;
+    const ColumnScratch& s = pieces[k]->columns[c];
+    const std::size_t n = pieces[k]->rows;
+    const std::size_t at = row_base[k];
+    Chunk& ch = *chunks[c];
+    if (n == 0) return;
+    switch (ch.type) {
+      case DataType::Int64:
+        std::memcpy(ch.ints.data() + at, s.ints.data(), n * 8);
+        break;
+      case DataType::Float64:
+        std::memcpy(ch.floats.data() + at, s.floats.data(), n * 8);
+        break;
+      case DataType::Bool:
+        std::memcpy(ch.bools.data() + at, s.bools.data(), n);
+        break;
+      case DataType::Utf8: {
+        const std::uint64_t base = plans[c].byte_base[k];
+        std::uint64_t* dst = ch.offsets.data() + at;
+        const std::uint64_t* src = s.offsets.data();
+        for (std::size_t i = 0; i < n; ++i)
+          dst[i] = src[i] + base;
+        if (!s.bytes.empty()) std::memcpy(ch.bytes.data() + base, s.bytes.data(), s.bytes.size());
+        break;
+      }
+      case DataType::Null:
+        break;
+    }
+  };
+  const std::size_t tasks = npieces * ncols + ncols;
+  if (arena) {
+    workers.for_each(tasks, copy);
+  } else {
+    for (std::size_t t = 0; t < tasks; ++t)
+      copy(t);
+  }
+
+  for (std::size_t c = 0; c < ncols; ++c)
+    out[c] = std::move(chunks[c]);
+  return out;
+}
+
+}  // namespace velmora::frame::detail

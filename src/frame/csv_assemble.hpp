@@ -1,0 +1,24 @@
+#pragma once
+// Turns parsed pieces into column chunks (internal to the reader).
+//
+// All vectors of one call are carved out of a single mapping that asks for
+// transparent huge pages, and are first touched by the workers that copy the
+// pieces in. Column data of a loaded file is otherwise made of thousands of
+// small vectors (a few hundred KiB per 8 MiB batch), each paying 4 KiB page
+// faults, which cost more than the parse itself.
+
+#include <span>
+#include <vector>
+
+#include "frame/chunk.hpp"
+#include "frame/csv_parse_piece.hpp"
+#include "frame/csv_workers.hpp"
+
+namespace velmora::frame::detail {
+
+// One chunk per column holding the rows of `pieces` in order (nullptr for a
+// column when there are no rows).
+std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
+                                      const std::vector<DataType>& types, Workers& workers);
+
+}  // namespace velmora::frame::detail

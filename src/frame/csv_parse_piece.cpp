@@ -1,0 +1,485 @@
+#include "frame/csv_parse_piece.hpp"
+
+#include <cstring>
+
+#include "frame/csv_scan.hpp"
+#include "frame/csv_tokenize.hpp"
+#include "frame/field_parse.hpp"
+
+namespace velmora::frame::detail {
+
+void ColumnScratch::clear() {
+  ints.clear();
+  floats.clear();
+  bools.clear();
+  offsets.clear();
+  bytes.clear();
+  null_rows.clear();
+}
+
+void PieceScratch::reset(std::size_t column_count) {
+  if (columns.size() < column_count) columns.resize(column_count);
+  for (auto& c : columns)
+    c.clear();
+  rows = 0;
+}
+
+std::size_t PieceScratch::capacity_bytes() const {
+  std::size_t b = 0;
+  for (const auto& c : columns) {
+    b += c.ints.capacity() * 8 + c.floats.capacity() * 8 + c.bools.capacity() +
+         c.offsets.capacity() * 8 + c.bytes.capacity() + c.null_rows.capacity() * 8;
+  }
+  return b;
+}
+
+namespace {
+
+// parse_int64 with a fast path for up to 18 digits, which cannot overflow.
+inline bool to_int64(std::string_view t, std::int64_t& v) {
+  const char* p = t.data();
+  const char* e = p + t.size();
+  bool neg = false;
+  if (*p == '-' || *p == '+') {
+    neg = *p == '-';
+    ++p;
+  }
+  std::size_t n = static_cast<std::size_t>(e - p);
+  if (n == 0) return false;
+  if (n > 18) {
+    auto r = parse_int64(t);
+    if (!r) return false;
+    v = *r;
+    return true;
+  }
+  std::uint64_t m = 0;
+  for (; p < e; ++p) {
+    unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (d > 9) return false;
+    m = m * 10 + d;
+  }
+  v = neg ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
+  return true;
+}
+
+// parse_float64 with a fast path for plain decimals ([+-]digits[.digits]
+// with at most 15 digits): the digits are then an exact double, and so is the
+// power of ten, and one IEEE division of the two is correctly rounded, which
+// is what parse_float64 returns as well.
+inline bool to_float64(std::string_view t, double& v) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = t.data();
+  const char* e = p + t.size();
+  bool neg = false;
+  if (*p == '-' || *p == '+') {
+    neg = *p == '-';
+    ++p;
+  }
+  std::uint64_t m = 0;
+  int digits = 0, fraction = 0;
+  const char* q = p;
+  for (; q < e; ++q) {
+    unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*q)) - '0';
+    if (d > 9) break;
+    m = m * 10 + d;
+    ++digits;
+  }
+  if (digits > 0 && q < e && *q == '.') {
+    const char* f = ++q;
+    for (; q < e; ++q) {
+      unsigned d = static_cast<unsigned>(static_cast<unsigned char>(*q)) - '0';
+      if (d > 9) break;
+      m = m * 10 + d;
+    }
+    fraction = static_cast<int>(q - f);
+    digits += fraction;
+  }
+  if (q == e && digits > 0 && digits <= 15 && (fraction > 0 || *(e - 1) != '.')) {
+    double x = static_cast<double>(m) / kPow10[fraction];
+    v = neg ? -x : x;
+    return true;
+  }
+  auto r = parse_float64(t);
+  if (!r) return false;
+  v = *r;
+  return true;
+}
+
+inline bool iequal(std::string_view t, std::string_view lower) {
+  if (t.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    char c = t[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Appends n bytes; most fields are short, so copy 32 bytes at once where the
+// source allows reading that far, instead of calling memcpy per field.
+inline void append_text(PodVector<char>& out, const char* src, std::size_t n, const char* src_end) {
+  std::size_t at = out.size();
+  if (at + n + 32 > out.capacity()) out.reserve((at + n + 32) * 3 / 2);
+#if defined(__SSE2__)
+  if (n <= 32 && src_end - src >= 32) {
+    char* dst = out.data() + at;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16)));
+    out.resize(at + n);
+    return;
+  }
+#else
+  (void)src_end;
+#endif
+  std::memcpy(out.data() + at, src, n);
+  out.resize(at + n);
+}
+
+inline void push_null(DataType type, ColumnScratch& c, std::size_t row) {
+  c.null_rows.push_back(row);
+  switch (type) {
+    case DataType::Int64:
+      c.ints.push_back(0);
+      break;
+    case DataType::Float64:
+      c.floats.push_back(0.0);
+      break;
+    case DataType::Bool:
+      c.bools.push_back(0);
+      break;
+    case DataType::Utf8:
+      c.offsets.push_back(c.bytes.size());
+      break;
+    case DataType::Null:
+      break;
+  }
+}
+
+// Stores one field; false when the value does not fit (and errors count).
+inline bool store(DataType type, ColumnScratch& c, const RawField& f, std::size_t row,
+                  std::string& text, bool ignore_errors, const char* input_end) {
+  if (type == DataType::Utf8) {
+    if (!f.complex) {
+      std::size_t n = static_cast<std::size_t>(f.end - f.begin);
+      if (n == 0 && !f.quoted) {
+        c.null_rows.push_back(row);
+      } else {
+        append_text(c.bytes, f.begin, n, input_end);
+      }
+    } else {
+      unescape(f, c.bytes);
+    }
+    c.offsets.push_back(c.bytes.size());
+    return true;
+  }
+  std::string_view t = field_text(f, text);
+  if (t.empty()) {
+    push_null(type, c, row);
+    return true;
+  }
+  switch (type) {
+    case DataType::Int64: {
+      std::int64_t v;
+      if (to_int64(t, v)) {
+        c.ints.push_back(v);
+        return true;
+      }
+      break;
+    }
+    case DataType::Float64: {
+      double v;
+      if (to_float64(t, v)) {
+        c.floats.push_back(v);
+        return true;
+      }
+      break;
+    }
+    case DataType::Bool: {
+      if (iequal(t, "true") || iequal(t, "false")) {
+        c.bools.push_back(t.size() == 4 ? 1 : 0);
+        return true;
+      }
+      break;
+    }
+    case DataType::Null:
+    case DataType::Utf8:
+      break;
+  }
+  if (!ignore_errors) return false;
+  push_null(type, c, row);
+  return true;
+}
+
+// Undoes the values that the first `columns` fields of row `row` stored.
+void roll_back(const DataType* types, ColumnScratch* cols, std::size_t columns, std::size_t row) {
+  for (std::size_t c = 0; c < columns; ++c) {
+    ColumnScratch& s = cols[c];
+    if (!s.null_rows.empty() && s.null_rows[s.null_rows.size() - 1] == row) {
+      s.null_rows.resize(s.null_rows.size() - 1);
+    }
+    switch (types[c]) {
+      case DataType::Int64:
+        s.ints.resize(s.ints.size() - 1);
+        break;
+      case DataType::Float64:
+        s.floats.resize(s.floats.size() - 1);
+        break;
+      case DataType::Bool:
+        s.bools.resize(s.bools.size() - 1);
+        break;
+      case DataType::Utf8:
+        s.offsets.resize(s.offsets.size() - 1);
+        s.bytes.resize(s.offsets[s.offsets.size() - 1]);
+        break;
+      case DataType::Null:
+        break;
+    }
+  }
+}
+
+struct RecordRest {
+  std::size_t fields = 0;  // fields from `f` on, f included
+  bool ended = false;      // an LF ends the record before the range's end
+};
+
+RecordRest rest_of_record(const char* end, const ParseConfig& cfg, RawField f) {
+  RecordRest r{1, false};
+  while (f.term != '\n' && f.term != 0) {
+    next_field(f.stop + 1, end, cfg.delimiter, cfg.quoting, f);
+    ++r.fields;
+  }
+  r.ended = f.term == '\n';
+  return r;
+}
+
+}  // namespace
+
+PieceResult parse_piece(std::string_view input, std::size_t begin, std::size_t end,
+                        const ParseConfig& cfg, bool to_eof, std::size_t bad_byte,
+                        PieceScratch& out) {
+  out.reset(cfg.columns);
+  const char* base = input.data();
+  const char* p = base + begin;
+  const char* stop = base + end;
+  const std::size_t ncols = cfg.columns;
+  const DataType* types = cfg.types.data();
+  ColumnScratch* cols = out.columns.data();
+  for (std::size_t c = 0; c < ncols; ++c) {
+    if (types[c] == DataType::Utf8) cols[c].offsets.push_back(0);
+  }
+  PieceResult res;
+  std::size_t row = 0;
+  RawField f;
+  // A record cut by `end` (without to_eof) is left out, faults in it too: the
+  // next input holds it whole.
+  auto cut_record = [&](const char* record, std::size_t stored) {
+    roll_back(types, cols, std::min(stored, ncols), row);
+    out.rows = row;
+    res.records_end = static_cast<std::size_t>(record - base);
+    return res;
+  };
+  auto fault = [&](const char* record, std::size_t col, PieceFault pf, std::size_t* fields) {
+    RecordRest rest = rest_of_record(stop, cfg, f);
+    if (!rest.ended && !to_eof) return cut_record(record, col);
+    if (fields) *fields = col + rest.fields;
+    pf.row = row;
+    res.fault = std::move(pf);
+    out.rows = row;
+    return res;
+  };
+  while (p < stop) {
+    const char* record = p;
+    std::size_t col = 0;
+    for (;;) {
+      next_field(p, stop, cfg.delimiter, cfg.quoting, f);
+      if (f.term == 0 && !to_eof) [[unlikely]] {
+        return cut_record(record, col);
+      }
+      if (static_cast<std::size_t>(f.stop - base) > bad_byte) [[unlikely]] {
+        PieceFault pf{ParseFault::Kind::InvalidUtf8, row, {}, {}, 0};
+        if (col < ncols) pf.column = col;
+        return fault(record, col, std::move(pf), nullptr);
+      }
+      if (col < ncols) [[likely]] {
+        if (!store(types[col], cols[col], f, row, out.text, cfg.ignore_errors,
+                   input.data() + input.size())) [[unlikely]] {
+          PieceFault pf{ParseFault::Kind::UnfitValue, row, col, {}, 0};
+          pf.value = std::string(field_text(f, out.text));
+          return fault(record, col, std::move(pf), nullptr);
+        }
+      } else if (!cfg.truncate_long_lines) [[unlikely]] {
+        PieceFault pf{ParseFault::Kind::TooManyFields, row, col, {}, 0};
+        std::size_t fields = 0;
+        PieceResult r = fault(record, col, std::move(pf), &fields);
+        if (r.fault) r.fault->fields = fields;
+        return r;
+      }
+      ++col;
+      if (f.term == '\n') {
+        p = f.stop + 1;
+        break;
+      }
+      if (f.term == 0) {
+        p = stop;
+        break;
+      }
+      p = f.stop + 1;
+    }
+    for (; col < ncols; ++col)
+      push_null(types[col], cols[col], row);
+    ++row;
+  }
+  out.rows = row;
+  res.records_end = end;
+  return res;
+}
+
+std::size_t classify_records(std::string_view input, std::size_t begin, std::size_t end,
+                             const ParseConfig& cfg, bool to_eof, std::size_t max_rows,
+                             std::vector<ColumnClass>& classes) {
+  const char* base = input.data();
+  const char* p = base + begin;
+  const char* stop = base + end;
+  const std::size_t ncols = cfg.columns;
+  std::size_t open = 0;
+  for (std::size_t c = 0; c < ncols; ++c)
+    open += classes[c].all_float ? 1 : 0;
+  // Classes changed by the current record, undone if `end` cuts it.
+  std::vector<std::pair<std::size_t, ColumnClass>> changed;
+  std::string text;
+  RawField f;
+  std::size_t rows = 0;
+  while (p < stop && rows < max_rows) {
+    if (open == 0) {
+      // No column can be a number any more; only the record boundary is left to find.
+      if (to_eof) return end;
+      ScanState state = ScanState::FieldStart;
+      std::size_t at = static_cast<std::size_t>(p - base);
+      return detail::scan_records(input.substr(0, end), at, state, at, cfg.delimiter);
+    }
+    const char* record = p;
+    std::size_t col = 0;
+    changed.clear();
+    for (;;) {
+      next_field(p, stop, cfg.delimiter, cfg.quoting, f);
+      if (f.term == 0 && !to_eof) {
+        for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+          if (classes[it->first].all_float != it->second.all_float) ++open;
+          classes[it->first] = it->second;
+        }
+        return static_cast<std::size_t>(record - base);
+      }
+      if (col < ncols && classes[col].all_float) {
+        std::string_view t = field_text(f, text);
+        if (!t.empty()) {
+          ColumnClass& k = classes[col];
+          ColumnClass before = k;
+          k.has_value = true;
+          if (!(k.all_int && parse_int64(t))) {
+            k.all_int = false;
+            if (!parse_float64(t)) {
+              k.all_float = false;
+              --open;
+            }
+          }
+          if (k.has_value != before.has_value || k.all_int != before.all_int ||
+              k.all_float != before.all_float) {
+            changed.emplace_back(col, before);
+          }
+        }
+      }
+      ++col;
+      if (f.term == '\n') {
+        p = f.stop + 1;
+        break;
+      }
+      if (f.term == 0) {
+        p = stop;
+        break;
+      }
+      p = f.stop + 1;
+    }
+    ++rows;
+  }
+  return static_cast<std::size_t>(p - base);
+}
+
+DataType inferred_type(const ColumnClass& c) {
+  if (!c.has_value || !c.all_float) return DataType::Utf8;
+  return c.all_int ? DataType::Int64 : DataType::Float64;
+}
+
+FirstRecord read_first_record(std::string_view input, char delimiter) {
+  FirstRecord r;
+  const char* p = input.data();
+  const char* stop = p + input.size();
+  const bool quoting = delimiter != '"';
+  std::string text;
+  RawField f;
+  for (;;) {
+    next_field(p, stop, delimiter, quoting, f);
+    r.fields.emplace_back(field_text(f, text));
+    if (f.term == '\n') {
+      r.ended = true;
+      r.end = static_cast<std::size_t>(f.stop + 1 - input.data());
+      return r;
+    }
+    if (f.term == 0) {
+      r.end = input.size();
+      return r;
+    }
+    p = f.stop + 1;
+  }
+}
+
+std::size_t find_bad_utf8(std::string_view input, std::size_t begin, std::size_t end) {
+  // The rules of check_utf8 (no overlongs, no surrogates, nothing above
+  // U+10FFFF), with ASCII skipped 16 bytes at a time: most CSV text is ASCII.
+  const auto* s = reinterpret_cast<const unsigned char*>(input.data());
+  std::size_t i = begin;
+  while (i < end) {
+#if defined(__SSE2__)
+    while (end - i >= 16) {
+      int m = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+      if (m) {
+        i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+        break;
+      }
+      i += 16;
+    }
+    if (i >= end) break;
+#endif
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      need = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      need = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      need = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return i;
+    }
+    if (end - i <= need) return i;  // cut by the end of the range
+    if (s[i + 1] < lo || s[i + 1] > hi) return i;
+    for (std::size_t k = 2; k <= need; ++k) {
+      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return i;
+    }
+    i += need + 1;
+  }
+  return kNoBadByte;
+}
+
+}  // namespace velmora::frame::detail

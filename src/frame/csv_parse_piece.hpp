@@ -1,0 +1,106 @@
+#pragma once
+// Parsing one piece of a CSV input (internal to the reader). A piece is a run
+// of whole records; one worker parses it into a PieceScratch, reused between
+// pieces and calls so that the hot loop writes into memory that is already
+// paged in. The reader then copies the pieces into the final columns.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+#include "frame/pod_vector.hpp"
+#include "frame/types.hpp"
+
+namespace velmora::frame::detail {
+
+struct ParseConfig {
+  char delimiter = ',';
+  bool quoting = true;  // false when the delimiter is the quote byte
+  std::size_t columns = 0;
+  bool truncate_long_lines = false;
+  bool ignore_errors = false;
+  std::vector<DataType> types;  // one per column
+};
+
+// One column of a parsed piece. Rows are piece-local.
+struct ColumnScratch {
+  PodVector<std::int64_t> ints;
+  PodVector<double> floats;
+  PodVector<std::uint8_t> bools;
+  PodVector<std::uint64_t> offsets;  // Utf8: rows + 1 entries, starting at 0
+  PodVector<char> bytes;
+  PodVector<std::uint64_t> null_rows;  // ascending
+  void clear();
+};
+
+struct PieceScratch {
+  std::vector<ColumnScratch> columns;
+  std::size_t rows = 0;
+  std::string text;  // a rebuilt field text
+  void reset(std::size_t column_count);
+  std::size_t capacity_bytes() const;
+};
+
+// The first problem met in a piece. Rows are piece-local.
+struct PieceFault {
+  ParseFault::Kind kind = ParseFault::Kind::UnfitValue;
+  std::size_t row = 0;
+  std::optional<std::size_t> column;
+  std::string value;       // UnfitValue: the field's text
+  std::size_t fields = 0;  // TooManyFields: the record's field count
+};
+
+inline constexpr std::size_t kNoBadByte = ~std::size_t{0};
+
+struct PieceResult {
+  std::size_t records_end = 0;  // input offset after the last record read
+  std::optional<PieceFault> fault;
+};
+
+// Parses the records of input[begin, end) into `out` with the column types of
+// `cfg`; `begin` must be a record boundary. With `to_eof` the input ends at
+// `end` (a last record without LF counts, an open quote runs to the end);
+// otherwise a record that `end` cuts is left out, so records_end == end tells
+// that `end` is a record boundary. `bad_byte` is the input offset of the first
+// invalid UTF-8 byte in the range (kNoBadByte when there is none); the field
+// holding it is a fault.
+PieceResult parse_piece(std::string_view input, std::size_t begin, std::size_t end,
+                        const ParseConfig& cfg, bool to_eof, std::size_t bad_byte,
+                        PieceScratch& out);
+
+// What the values of a column seen so far allow.
+struct ColumnClass {
+  bool has_value = false;  // a non-null value was seen
+  bool all_int = true;     // every value parses with parse_int64
+  bool all_float = true;   // every value parses with parse_float64
+};
+
+// Classifies the values of at most max_rows records of input[begin, end) into
+// `classes` (one per column, updated), with the record rules of parse_piece.
+// Returns the offset after the last record read.
+std::size_t classify_records(std::string_view input, std::size_t begin, std::size_t end,
+                             const ParseConfig& cfg, bool to_eof, std::size_t max_rows,
+                             std::vector<ColumnClass>& classes);
+
+// Int64 when every value was an integer, Float64 when every value was a
+// number, else (or with no value at all) Utf8.
+DataType inferred_type(const ColumnClass& c);
+
+struct FirstRecord {
+  std::vector<std::string> fields;
+  std::size_t end = 0;  // offset after its LF, or the input's end
+  bool ended = false;   // ended by an LF
+};
+
+// The first record of the input, its fields' texts.
+FirstRecord read_first_record(std::string_view input, char delimiter);
+
+// Offset of the first byte of input[begin, end) that is not valid UTF-8 by
+// the rules of check_utf8 (a sequence cut by `end` counts), or kNoBadByte.
+std::size_t find_bad_utf8(std::string_view input, std::size_t begin, std::size_t end);
+
+}  // namespace velmora::frame::detail

@@ -1,0 +1,142 @@
+// The parallel split and partial inputs: every thread count and every way of
+// cutting an input into batches must give the table of a sequential parse.
+
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "csv_test_util.hpp"
+#include "frame/csv_reader.hpp"
+
+namespace velmora::frame {
+namespace {
+
+using testing::awkward_csv;
+using testing::expect_same_table;
+using testing::read_ok;
+
+CsvOptions with_threads(CsvOptions o, unsigned threads) {
+  o.threads = threads;
+  return o;
+}
+
+// Rows padded or cut to `width`, as the reader reads them with truncation.
+testing::Rows fitted(testing::Rows rows, std::size_t width) {
+  for (auto& r : rows)
+    r.resize(width);
+  return rows;
+}
+
+TEST(CsvParallel, ThreadCountsGiveIdenticalTables) {
+  const std::string in = awkward_csv(120000, 11);  // about 3 MB: dozens of pieces
+  ASSERT_GT(in.size(), std::size_t{2} << 20);
+  for (bool all_text : {false, true}) {
+    SCOPED_TRACE(all_text);
+    CsvOptions o;
+    o.all_text = all_text;
+    Table one = read_ok(in, with_threads(o, 1));
+    EXPECT_EQ(one.height(), 120000u);
+    if (!all_text) {
+      EXPECT_EQ(one.schema(), (Schema{{"id", DataType::Int64},
+                                      {"num", DataType::Float64},
+                                      {"text", DataType::Utf8},
+                                      {"note", DataType::Utf8}}));
+    }
+    for (unsigned t : {2u, 3u, 8u}) {
+      SCOPED_TRACE(t);
+      expect_same_table(one, read_ok(in, with_threads(o, t)));
+    }
+  }
+}
+
+TEST(CsvParallel, MatchesTheReferenceOnRandomQuoteSoup) {
+  // Quotes, delimiters and LFs at random: boundaries guessed in the middle of
+  // such text are often wrong and must be repaired.
+  std::mt19937 rng(5);
+  for (int round = 0; round < 4; ++round) {
+    std::string in(std::size_t{1} << 20, ' ');
+    const char* alphabet = round % 2 ? "ab,\"\n" : "aaaaaaaa,,\"\n\n\r";
+    std::size_t n = std::string_view(alphabet).size();
+    for (auto& c : in)
+      c = alphabet[rng() % n];
+    CsvOptions o;
+    o.has_header = false;
+    o.all_text = true;
+    o.truncate_long_lines = true;
+    o.final_input = round < 2;
+    auto ref = testing::reference_records(in, ',');
+    auto one = read_csv(in, with_threads(o, 1));
+    ASSERT_TRUE(one.has_value());
+    std::size_t width = one->table.width();
+    auto expected_rows = fitted(ref, width);
+    if (!o.final_input) {
+      EXPECT_EQ(one->consumed, find_record_cut(in, ','));
+      expected_rows.resize(one->table.height());
+    }
+    EXPECT_EQ(testing::table_rows(one->table), expected_rows);
+    for (unsigned t : {4u, 8u}) {
+      auto many = read_csv(in, with_threads(o, t));
+      ASSERT_TRUE(many.has_value());
+      EXPECT_EQ(many->consumed, one->consumed);
+      expect_same_table(one->table, many->table);
+    }
+  }
+}
+
+TEST(CsvParallel, LongQuotedFieldsAcrossPieceStarts) {
+  // Quoted fields of many CSV-like lines without a quote inside, long enough
+  // that piece starts fall inside them and cannot see the quotes.
+  std::string in = "k,v\n";
+  for (int i = 0; i < 30; ++i) {
+    in += std::to_string(i) + ",\"";
+    for (int j = 0; j < 4000; ++j)
+      in += "x" + std::to_string(j) + ",y,z\n";
+    in += "\"\n";
+    for (int j = 0; j < 3000; ++j)
+      in += std::to_string(j) + ",plain\n";
+  }
+  Table one = read_ok(in, with_threads({}, 1));
+  EXPECT_EQ(one.height(), 30u * 3001u);
+  expect_same_table(one, read_ok(in, with_threads({}, 8)));
+  CsvOptions text;
+  text.all_text = true;
+  testing::Rows ref = testing::reference_records(in, ',');
+  ref.erase(ref.begin());  // the header
+  EXPECT_EQ(testing::table_rows(read_ok(in, with_threads(text, 8))), ref);
+}
+
+TEST(CsvParallel, WideTables) {
+  std::string in;
+  for (int r = 0; r < 300; ++r) {
+    for (int c = 0; c < 3000; ++c) {
+      if (c) in += ',';
+      in += c % 7 == 0 ? "\"t\nx\"" : std::to_string(r * c);
+    }
+    in += '\n';
+  }
+  Table one = read_ok(in, with_threads({}, 1));
+  ASSERT_EQ(one.width(), 3000u);
+  EXPECT_EQ(one.height(), 299u);
+  expect_same_table(one, read_ok(in, with_threads({}, 8)));
+}
+
+TEST(CsvParallel, BatchesOfAnySizeStackToTheWholeTable) {
+  CsvOptions o;
+  o.schema = Schema{{"id", DataType::Int64},
+                    {"num", DataType::Float64},
+                    {"text", DataType::Utf8},
+                    {"note", DataType::Utf8}};
+  // Tiny inputs cut nearly every record; the larger ones cut a few.
+  for (auto [rows, step] :
+       {std::pair<std::size_t, std::size_t>{1500, 7}, {1500, 100}, {20000, 1000}, {20000, 65536}}) {
+    SCOPED_TRACE(step);
+    const std::string in = awkward_csv(rows, 3);
+    Table whole = read_ok(in, o);
+    ASSERT_EQ(whole.height(), rows);
+    expect_same_table(whole, testing::read_in_batches(in, step, o));
+  }
+}
+
+}  // namespace
+}  // namespace velmora::frame
