@@ -243,14 +243,6 @@ bool ChunkReader::force_text_column_at(std::size_t index) {
   return true;
 }
 
-bool ChunkReader::force_float_column_at(std::size_t index) {
-  if (!s_.schema || index >= s_.schema->size()) return false;
-  frame::Field& f = (*s_.schema)[index];
-  if (!frame::is_numeric(f.type)) return false;
-  f.type = frame::DataType::Float64;
-  return true;
-}
-
 std::vector<std::string> ChunkReader::take_text_columns() {
   return std::exchange(s_.forced_text_names, {});
 }

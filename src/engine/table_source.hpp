@@ -62,10 +62,6 @@ class TableSource {
   virtual bool force_text_column(const std::string& name) = 0;
   // As force_text_column, by schema position (for duplicate names).
   virtual bool force_text_column_at(std::size_t index) = 0;
-  // Widens the integer or float column at `index` to Float64 for the batches
-  // still to come (an integer column that turns out to hold fractions). False
-  // without a schema, out of range or for a column that is not numeric.
-  virtual bool force_float_column_at(std::size_t /*index*/) { return false; }
   virtual std::vector<std::string> take_text_columns() = 0;
   virtual std::optional<RaggedRows> recover_ragged_rows(const Error& error) = 0;
   // A new source for the same file in a detected legacy encoding; nullptr when

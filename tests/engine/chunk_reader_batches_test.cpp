@@ -258,20 +258,10 @@ TEST(NextBatch, IntegerColumnThatTurnsDecimalInALaterBatch) {
     EXPECT_NE(b.error().message.find("`10.5`"), std::string::npos) << b.error().message;
     EXPECT_NE(b.error().message.find("'v'"), std::string::npos) << b.error().message;
   }
-  // Ignore nulls the value...
+  // Ignore nulls the value; the load worker repairs it by reading the column as text.
   auto ignored = src->next_batch(true, testing::no_cancel());
   ASSERT_TRUE(ignored.has_value() && ignored->has_value());
   EXPECT_TRUE((*ignored)->column(1).is_null((*ignored)->height() - 1));
-  // ...but a widened column keeps it (a fresh source, as the load worker would not ignore).
-  src = testing::open_ok(dir.path() / "d.csv", small_batches(256, 1 << 20));
-  ASSERT_TRUE(src->next_batch(false, testing::no_cancel()).has_value());
-  ASSERT_FALSE(src->next_batch(false, testing::no_cancel()).has_value());
-  EXPECT_TRUE(src->force_float_column_at(1));
-  auto rest = testing::read_all(*src);
-  ASSERT_FALSE(rest.error) << rest.error->message;
-  const auto& last = rest.batches.back();
-  EXPECT_EQ(last.column(1).type(), frame::DataType::Float64);
-  EXPECT_EQ(last.column(1).value(last.height() - 1), frame::Value(10.5));
 }
 
 }  // namespace
