@@ -1,0 +1,102 @@
+#pragma once
+// The shell's shared widgets: row buttons, check-box rows, menu items, type
+// and count badges, icon labels, the accent button, and the rules that close
+// popups and drop-down panels on a press outside. Each is immediate mode and
+// keeps no state of its own; main thread only, inside an ImGui window.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/interact.hpp"
+#include "kit/widgets.hpp"
+#include "numparse/number_format.hpp"
+
+struct ImDrawList;
+
+namespace velmora::kit {
+
+using numparse::ColumnKind;
+
+// One piece of text in one style; no wrapping.
+struct StyledText {
+  std::string text;
+  Family family = Family::Proportional;
+  float size = 12.5f;
+  std::optional<ui::Rgba> color;  // none: the widget's own text colour
+  ui::Rgba background{0, 0, 0, 0};
+  float min_width = 0;  // room it takes at least (a blank that keeps space)
+
+  TextFormat format(ui::Rgba default_color) const;
+};
+
+// That one character in the icon family at `size`.
+StyledText icon_text(char32_t codepoint, float size);
+
+// Icon (lucide 15), 6 points, label (proportional 12.5), the badge (mono_bold
+// 11, when not empty) and, with `chevron`, 5 points and a chevron (lucide 10).
+LayoutJob icon_label_job(char32_t icon, std::string_view label, std::string_view badge,
+                         ui::Rgba text_color, ui::Rgba badge_color, bool chevron);
+// The toolbar's columns button content: the columns icon, no chevron.
+std::shared_ptr<const Galley> icon_row_layout(Kit& kit, std::string_view label,
+                                              std::string_view badge, ui::Rgba text_color,
+                                              ui::Rgba badge_color);
+
+// A button filled with the accent. Sized: exactly `size`, disabled scope when
+// not enabled; otherwise its natural size.
+Response accent_button(Kit& kit, const ui::Palette& palette, std::string_view label, bool enabled,
+                       Vec2 size, bool sized, bool small_text);
+
+// " NUM " or " TXT " in mono_bold 9, accent style when highlighted or text.
+StyledText dtype_badge_text(ColumnKind kind, const ui::Palette& palette, bool highlighted);
+// The badge as a clickable label under `id`, highlighted while it was
+// hovered last frame; the pointing hand while hovered.
+Response dtype_badge(Kit& kit, ColumnKind kind, const ui::Palette& palette, WidgetId id);
+
+// `text` shortened with "…" to fit `max_width` in (family, size).
+std::string ellipsize_to_width(Kit& kit, std::string_view text, Family family, float size,
+                               float max_width);
+
+struct RowButtonSpec {
+  std::vector<StyledText> left;
+  std::vector<StyledText> right;      // after a flexible gap, at the right end
+  std::optional<WidgetId> widget_id;  // also registered as a hover-only area
+  std::optional<bool> selected;
+  bool enabled = true;
+};
+
+// A full-width row button, at least 22 points high.
+Response wide_button(Kit& kit, const RowButtonSpec& spec);
+RowButtonSpec set_right_item(RowButtonSpec spec, StyledText text);
+
+// A check-box row; a click toggles `checked` and marks the response changed.
+Response list_row(Kit& kit, const ui::Palette& palette, bool& checked, std::string_view label,
+                  std::optional<ColumnKind> kind = {});
+
+// A menu row with an optional shortcut in the weak text colour; true when
+// clicked (never when disabled).
+bool menu_item(Kit& kit, std::string_view label, std::optional<std::string_view> shortcut,
+               bool enabled = true);
+
+// An outlined box with, optionally, a number centred in it.
+void count_badge(Kit& kit, ImDrawList* draw_list, const Rect& rect, bool show_number,
+                 std::uint64_t number, ui::Rgba text_color, ui::Rgba background, ui::Rgba outline);
+
+// Pure rules of the two closers, given this frame's primary press.
+bool popup_should_close(bool pressed, std::optional<Vec2> pointer,
+                        const std::optional<Response>& widget, const Rect& popup);
+bool panel_should_close(bool pressed, bool any_popup_open, std::optional<Vec2> pointer,
+                        const Rect& panel, const Rect& anchor);
+
+// Closes popup `popup_id` on a primary press outside the widget and the popup.
+void close_popup_on_click_outside(Kit& kit, WidgetId popup_id,
+                                  const std::optional<Response>& widget, const Rect& popup);
+// Clears `open` on a primary press outside the panel and its anchor, unless a
+// popup (a choice list from inside the panel) is open.
+void close_panel_on_click_outside(Kit& kit, bool& open, const Rect& panel, const Rect& anchor);
+
+Response centered_spinner(Kit& kit, const Rect& rect, const SpinnerOptions& options = {});
+
+}  // namespace velmora::kit

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# End-to-end checks of the kit through its gallery program. Runs inside
+# xvfb-run. Usage: kit_gallery_test.sh CASE GALLERY SHOTS_DIR
+#   THEME-DENSITY  the gallery in that theme and density, once the glyphs of
+#                  its Cyrillic, Greek and Japanese texts are baked; screenshot
+#   modal          the modal shows over a dimmed backdrop, Escape closes it,
+#                  Ctrl+M reopens it and a backdrop click closes it again
+set -euo pipefail
+case_name=$1
+gallery=$2
+shots=$3
+mkdir -p "$shots"
+source "$(dirname "$0")/lib.sh"
+
+e2e_home
+
+case "$case_name" in
+  dark-compact | dark-comfortable | light-compact | light-comfortable)
+    theme=${case_name%-*}
+    density=${case_name#*-}
+    e2e_start "$gallery" --theme "$theme" --density "$density"
+    e2e_wait_title "theme $theme | density $density"
+    e2e_wait_title "coverage ok"
+    e2e_pointer_to 5 5
+    e2e_screenshot "$shots/kit-gallery-$case_name.png"
+    e2e_key ctrl+q
+    e2e_wait_exit 0
+    # The theme and density were stored as preferences.
+    store=$XDG_DATA_HOME/velmorakitgallery/app.ron
+    [ -f "$store" ] || e2e_die "no $store"
+    grep -q "velm_prefs" "$store" || e2e_die "preferences not stored: $(cat "$store")"
+    ;;
+
+  modal)
+    e2e_start "$gallery" --modal
+    e2e_wait_title "modal open"
+    e2e_wait_title "coverage ok"
+    e2e_pointer_to 5 5
+    e2e_screenshot "$shots/kit-gallery-modal.png"
+    e2e_key Escape
+    e2e_wait_title "modal closed"
+    e2e_key ctrl+m
+    e2e_wait_title "modal open"
+    sleep 0.3
+    e2e_click 20 700
+    e2e_wait_title "modal closed"
+    e2e_key ctrl+q
+    e2e_wait_exit 0
+    ;;
+
+  *)
+    e2e_die "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"
