@@ -3,6 +3,8 @@
 # xvfb-run. Usage: kit_gallery_test.sh CASE GALLERY SHOTS_DIR
 #   THEME-DENSITY  the gallery in that theme and density, once the glyphs of
 #                  its Cyrillic, Greek and Japanese texts are baked; screenshot
+#   vulkan | gl    the dark compact gallery on that renderer (forced)
+#   scale2         the gallery at interface scale 2 (text must stay crisp)
 #   modal          the modal shows over a dimmed backdrop, Escape closes it,
 #                  Ctrl+M reopens it and a backdrop click closes it again
 set -euo pipefail
@@ -29,6 +31,20 @@ case "$case_name" in
     store=$XDG_DATA_HOME/velmorakitgallery/app.ron
     [ -f "$store" ] || e2e_die "no $store"
     grep -q "velm_prefs" "$store" || e2e_die "preferences not stored: $(cat "$store")"
+    ;;
+
+  vulkan | gl | scale2)
+    if [ "$case_name" = scale2 ]; then
+      export VELMORA_DISPLAY_SCALE=2
+    else
+      export VELMORA_RENDERER=$case_name
+    fi
+    e2e_start "$gallery" --theme dark --density compact
+    e2e_wait_title "coverage ok"
+    e2e_pointer_to 5 5
+    e2e_screenshot "$shots/kit-gallery-$case_name.png"
+    e2e_key ctrl+q
+    e2e_wait_exit 0
     ;;
 
   modal)
