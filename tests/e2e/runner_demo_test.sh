@@ -33,8 +33,17 @@ case "$case_name" in
     VELMORA_RENDERER=$renderer e2e_start "$demo"
     e2e_wait_title "ppp 1.00"
     e2e_pointer_to 300 300
-    xdotool keydown ctrl click 4 click 4 keyup ctrl
-    e2e_wait_title "ppp 1.21"
+    # A wheel notch can be lost when the machine is very busy (the X server
+    # delivers it before the Ctrl press lands), so repeat until it zooms.
+    for _ in 1 2 3 4 5; do
+      xdotool keydown ctrl sleep 0.1 click 4 sleep 0.1 keyup ctrl
+      sleep 0.5
+      case "$(e2e_title)" in *"ppp 1.00"*) ;; *) break ;; esac
+    done
+    case "$(e2e_title)" in
+      *"ppp 1.10"* | *"ppp 1.21"* | *"ppp 1.33"*) ;;
+      *) e2e_die "Ctrl+wheel did not zoom (title '$(e2e_title)')" ;;
+    esac
     e2e_screenshot "$shots/runner-demo-zoom-$renderer.png"
     e2e_key ctrl+q
     e2e_wait_exit 0

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# End-to-end checks of the table widget through its fixture (100 million
+# rows of varying height, a pinned gutter). Runs inside xvfb-run (DISPLAY
+# set). Usage: vl_table_test.sh CASE FIXTURE SHOTS_DIR
+#   screenshots  top, middle and end reached by keys and by --jump; screenshots saved
+#   wheel        in the capped mode one wheel notch moves the true offset by exactly 50
+#   resize       dragging a column border resizes it; the width survives a restart
+set -euo pipefail
+case_name=$1
+fixture=$2
+shots=$3
+mkdir -p "$shots"
+source "$(dirname "$0")/lib.sh"
+
+e2e_home
+
+# title_field NAME: the number after "NAME " in the window title.
+title_field() { e2e_title | sed -n "s/.*| $1 \([0-9.]*\).*/\1/p"; }
+
+# wait_field NAME VALUE: waits until the title's NAME field equals VALUE.
+wait_field() {
+  local i got=
+  for i in $(seq 1 100); do
+    got=$(title_field "$1")
+    [ "$got" = "$2" ] && return 0
+    sleep 0.1
+  done
+  e2e_die "title field $1 is '$got', expected '$2' (title: '$(e2e_title)')"
+}
+
+# The row halfway down lies between the first and the last visible row.
+check_middle() {
+  local first last mid=50000000
+  first=$(title_field first)
+  last=$(title_field last)
+  [ "$first" -le "$mid" ] && [ "$last" -ge "$mid" ] || e2e_die "middle not shown: rows $first..$last"
+}
+
+size=1600x900
+case "$case_name" in
+  screenshots)
+    e2e_start "$fixture" --size "$size" --jump top
+    wait_field first 0
+    e2e_pointer_to 400 400
+    e2e_screenshot "$shots/vl-table-top.png"
+    e2e_key m
+    for _ in $(seq 1 50); do
+      f=$(title_field first)
+      [ -n "$f" ] && [ "$f" -gt 1000 ] && break
+      sleep 0.1
+    done
+    check_middle
+    e2e_screenshot "$shots/vl-table-middle.png"
+    e2e_key End
+    wait_field last 99999999
+    e2e_screenshot "$shots/vl-table-end.png"
+    e2e_key Home
+    wait_field first 0
+    e2e_key ctrl+q
+    e2e_wait_exit 0
+
+    # The same places from the command line, on the very first frames.
+    e2e_start "$fixture" --size "$size" --jump end
+    wait_field last 99999999
+    e2e_key ctrl+q
+    e2e_wait_exit 0
+    e2e_start "$fixture" --size "$size" --jump middle
+    e2e_wait_title "| frame"
+    sleep 0.5
+    check_middle
+    e2e_key ctrl+q
+    e2e_wait_exit 0
+    ;;
+
+  wheel)
+    e2e_start "$fixture" --size "$size" --jump middle
+    e2e_wait_title "| frame"
+    sleep 0.5
+    e2e_pointer_to 600 500
+    sleep 0.3
+    before=$(title_field offset)
+    xdotool click 5  # one notch towards the end
+    want=$(awk -v b="$before" 'BEGIN { printf "%.2f", b + 50 }')
+    wait_field offset "$want"
+    xdotool click 4
+    xdotool click 4
+    want=$(awk -v b="$before" 'BEGIN { printf "%.2f", b - 50 }')
+    wait_field offset "$want"
+    echo "offset $before, one notch down and two up: $(title_field offset)"
+    e2e_key ctrl+q
+    e2e_wait_exit 0
+    ;;
+
+  resize)
+    e2e_start "$fixture" --size "$size"
+    e2e_wait_title "| col1"
+    sleep 0.5
+    read -r _ ex ey < <(tail -n1 "$E2E_OUT")
+    w0=$(title_field col1)
+    [ -n "$w0" ] || e2e_die "no column width in the title"
+    e2e_pointer_to "$ex" "$ey"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.1
+    for dx in 10 30 50 70 80; do
+      e2e_pointer_to $((ex + dx)) "$ey"
+      sleep 0.05
+    done
+    sleep 0.1
+    xdotool mouseup 1
+    want=$(awk -v w="$w0" 'BEGIN { printf "%.1f", w + 80 }')
+    wait_field col1 "$want"
+    e2e_screenshot "$shots/vl-table-resized.png"
+    e2e_key ctrl+q
+    e2e_wait_exit 0
+    store=$XDG_DATA_HOME/vl_tablefixture/app.ron
+    [ -f "$store" ] || e2e_die "no $store"
+    grep -q 'col_widths' "$store" || e2e_die "no table state in $store: $(cat "$store")"
+
+    e2e_start "$fixture" --size "$size"
+    wait_field col1 "$want"
+    e2e_key ctrl+q
+    e2e_wait_exit 0
+    ;;
+
+  *)
+    e2e_die "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"

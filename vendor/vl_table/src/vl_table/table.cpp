@@ -1,0 +1,177 @@
+// ImVec2 arithmetic from imgui_internal.h (inline operators only; no ABI effect).
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "vl_table/table.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runner/frame.hpp"
+#include "vl_table/columns.hpp"
+#include "vl_table/input.hpp"
+#include "vl_table/layout.hpp"
+#include "vl_table/scroll_math.hpp"
+#include "vl_table/table_frame.hpp"
+
+namespace vl_table {
+
+namespace {
+
+float finite_non_negative(float v) {
+  return std::isfinite(v) && v > 0.0f ? v : 0.0f;
+}
+
+// Whether the pointer is over the table and no other window covers it there.
+bool pointer_over(const ImRect& rect) {
+  if (!ImGui::IsMousePosValid()) return false;
+  if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
+                              ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+    return false;
+  return rect.Contains(ImGui::GetIO().MousePos);
+}
+
+struct Body {
+  TableUi& ui;
+  Region& region;
+  TableConfig& config;
+  TableDelegate& delegate;
+  TableState& state;
+  Id table_id;
+  bool first_show;
+  std::vector<float> col_x;
+  std::vector<float> header_y;
+  ImVec2 fixed;
+};
+
+ImRect table_show_body(Body& b) {
+  velmora::runner::Frame& frame = b.ui.frame;
+  velmora::runner::FrameInput& input = frame.input();
+  TableTemp& temp = b.ui.memory.temp(b.table_id);
+  auto& cols = b.config.columns;
+  const std::size_t n = cols.size();
+  const std::size_t s = static_cast<std::size_t>(b.config.num_sticky_cols);
+
+  // Auto-size: a double click completed on a handle that was pressed last frame.
+  if (!input.rerun && double_click_released(input)) {
+    for (std::size_t c = 0; c < n; ++c) {
+      if (!cols[c].resizable) continue;
+      auto it = temp.handles.find(derive_id(b.table_id, Salt::Handle, column_identity(cols[c], c)));
+      if (it != temp.handles.end() && it->second.pressed_or_held)
+        cols[c].auto_size_this_frame = true;
+    }
+  }
+  for (const TableColumn& c : cols) {
+    if (c.auto_size_this_frame) frame.request_discard("sizing the table's columns");
+  }
+
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  auto row_top = [&](std::uint64_t r) { return b.delegate.row_top(ctx, b.table_id, r); };
+
+  // Geometry: the scroll area covers the table; its scroll bars take room
+  // from the viewport, which is what the scroll range is measured against.
+  const double body_height = row_top(b.config.num_rows);
+  const ImVec2 avail = b.region.available();
+  const ImVec2 outer(std::max(finite_non_negative(avail.x) - b.fixed.x, 0.0f),
+                     std::max(finite_non_negative(avail.y) - b.fixed.y, 0.0f));
+  const ImVec2 size(std::max(1.0f, std::floor(b.fixed.x + outer.x)),
+                    std::max(1.0f, std::floor(b.fixed.y + outer.y)));
+  const float scrolled_width = b.col_x[n] - b.col_x[s];
+  const float bar = ImGui::GetStyle().ScrollbarSize;
+  const double capped =
+      std::min(std::isfinite(body_height) && body_height > 0 ? body_height : 0.0, kCappedHeight);
+  const Vec2 content{b.fixed.x + scrolled_width, b.fixed.y + static_cast<float>(capped)};
+  const ScrollBars bars =
+      predict_scroll_bars({size.x, size.y}, content, bar, b.config.scroll_area_flag);
+  const Vec2 inner{size.x - (bars.y ? bar : 0.0f), size.y - (bars.x ? bar : 0.0f)};
+  const ScrollExtent extent = scroll_extent(body_height, inner.y - b.fixed.y, inner.x - b.fixed.x);
+
+  ScrollMemory& sm = temp.scroll;
+  Vec2 area = sm.area.value_or(Vec2{});
+  const ImRect over_rect =
+      intersect(ImRect(b.region.cursor(), b.region.cursor() + avail), b.region.clip_rect());
+  const ScrollInput in = scroll_input(input, pointer_over(over_rect));
+  const float max_area_x = std::max(scrolled_width - static_cast<float>(extent.viewport_w), 0.0f);
+  const InputStep step = scroll_input_step(extent, max_area_x, in, sm, area);
+  if (step.wheel_taken) input.wheel = {};
+  // Coasting advances on frames the runner would not otherwise draw.
+  if (step.coasting) frame.request_repaint();
+
+  RequestGeometry geo;
+  geo.extent = extent;
+  geo.col_x = b.col_x;
+  geo.sticky = s;
+  geo.fixed = {b.fixed.x, b.fixed.y};
+  geo.inner = inner;
+  geo.item_spacing_y = ImGui::GetStyle().ItemSpacing.y;
+  // Requests are carried out before the layout, so this frame shows them.
+  apply_scroll_requests(b.config, geo, extent.capped_input(), sm, area, row_top);
+  resolve_leftover_requests(b.config, geo, area, row_top);
+
+  TableFrame tf(b.delegate, b.config, b.state, b.table_id, temp);
+  if (extent.capped())
+    tf.true_offset = std::clamp(sm.true_offset.value_or(0.0), 0.0, extent.max_true);
+  tf.col_x = b.col_x;
+  tf.header_y = b.header_y;
+  tf.show_all_columns = b.first_show;
+  tf.handles_interactive = !in.alt && !b.region.disabled() && !b.region.invisible();
+
+  SplitScroll p;
+  p.table_id = b.table_id;
+  p.fixed = b.fixed;
+  p.size = size;
+  p.content = ImVec2(scrolled_width, static_cast<float>(capped));
+  p.always_bars = b.config.scroll_area_flag;
+  p.keep_written_y = extent.capped_input();
+  SplitResult r = split_scroll_body(b.region, p, area, tf);
+  sm.area = area;
+  // A body that grows past the cap goes on from where the area was.
+  if (!extent.capped()) sm.true_offset = area.y;
+  // A scroll-bar drag is adopted by the next show, and a wrong guess of the
+  // bars (a new area shows none in its first frame) is put right by it.
+  if (r.user_moved || r.bars_x != bars.x || r.bars_y != bars.y) frame.request_repaint();
+  return r.rect;
+}
+
+}  // namespace
+
+Id table_id(const Region& region, Id id_salt) {
+  return derive_id(region.id(), Salt::Table, id_salt);
+}
+
+ImRect table_show(TableUi& ui, Region& region, TableConfig& config, TableDelegate& delegate) {
+  sanitize_config(config);
+  const Id id = table_id(region, config.id_salt);
+
+  std::optional<TableState> loaded = ui.memory.load_table_state(id);
+  const bool first_show = !loaded;
+  TableState state = loaded ? std::move(*loaded) : TableState{};
+  settle_widths(config.columns, state, first_show, config.sizing_mode,
+                finite_non_negative(region.available().x));
+
+  // ImGui places child windows on whole points; the table starts where its
+  // scroll area will.
+  const ImVec2 origin(std::floor(region.cursor().x), std::floor(region.cursor().y));
+  const std::uint8_t flags =
+      first_show ? Region::kDisabled | Region::kInvisible | Region::kSizingPass : 0;
+  Region table_region =
+      region.child(derive_id(id, Salt::TableRegion), ImRect(origin, region.max_rect().Max),
+                   region.clip_rect(), flags);
+  table_region.set_cursor(origin);
+  if (first_show) ui.frame.request_discard("sizing the whole table");
+
+  Body body{ui, table_region, config, delegate, state, id, first_show, {}, {}, {}};
+  body.col_x = column_edges(origin.x, config.columns);
+  body.header_y = header_edges(origin.y, config.headers);
+  const std::size_t s = static_cast<std::size_t>(config.num_sticky_cols);
+  body.fixed = ImVec2(body.col_x[s] - body.col_x[0], body.header_y.back() - body.header_y[0]);
+
+  if (table_region.disabled()) ImGui::BeginDisabled(true);
+  ImRect rect = table_show_body(body);
+  if (table_region.disabled()) ImGui::EndDisabled();
+
+  ui.memory.save_table_state(id, state);
+  region.mark_used(rect);
+  region.set_cursor(ImVec2(region.cursor().x, std::max(region.cursor().y, rect.Max.y)));
+  return rect;
+}
+
+}  // namespace vl_table
