@@ -9,6 +9,7 @@
 #include "frame/field_parse.hpp"
 #include "frame/float_text.hpp"
 #include "frame/kernel_util.hpp"
+#include "frame/text_assembly.hpp"
 
 namespace velmora::frame {
 

@@ -1,10 +1,31 @@
 #include "frame/chunk.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace velmora::frame {
+
+namespace detail {
+
+ScopedChunkTextLimit::ScopedChunkTextLimit(std::size_t bytes)
+    : saved_(chunk_text_limit_bytes.exchange(bytes < kMaxChunkTextBytes ? bytes
+                                                                        : kMaxChunkTextBytes)) {}
+
+ScopedChunkTextLimit::~ScopedChunkTextLimit() {
+  chunk_text_limit_bytes.store(saved_);
+}
+
+void chunk_text_overflow(std::size_t bytes) {
+  std::fprintf(stderr, "velmora: %zu bytes of text in one chunk, more than its %zu-byte limit\n",
+               bytes, chunk_text_limit());
+  std::abort();
+}
+
+}  // namespace detail
 
 std::size_t Chunk::byte_size() const {
   return validity.size() * 8 + ints.size() * 8 + floats.size() * 8 + bools.size() +
-         offsets.size() * 8 + bytes.size();
+         offsets.size() * sizeof(offsets[0]) + bytes.size();
 }
 
 ChunkBuilder::ChunkBuilder(DataType type, std::size_t reserve_rows, std::size_t reserve_bytes)
@@ -65,7 +86,7 @@ void ChunkBuilder::push_null() {
         c.bools.push_back(0);
         break;
       case DataType::Utf8:
-        c.offsets.push_back(c.bytes.size());
+        c.offsets.push_back(static_cast<std::uint32_t>(c.bytes.size()));
         break;
       case DataType::Null:
         break;

@@ -2,9 +2,20 @@
 // One immutable run of values of a column. Built once by a ChunkBuilder (or a
 // parser writing the fields directly), then shared read-only between threads
 // through ChunkPtr. Nothing may change a Chunk after it is wrapped.
+//
+// Utf8 chunks address their payload with 32-bit offsets: on text-heavy tables
+// the offsets are the largest part after the text, and 64-bit ones do not fit
+// the memory budget of a load. Invariant: the bytes a Utf8 chunk addresses
+// (offsets[length]) never pass kMaxChunkTextBytes. Every producer keeps it by
+// starting a new chunk instead: concat, gather and the casts to String split
+// their output between rows, the CSV reader makes one chunk per 64 MiB of
+// input, and ChunkBuilder leaves it to its callers (see there). Consumers may
+// therefore do offset arithmetic in 32 bits.
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -12,6 +23,36 @@
 #include "frame/types.hpp"
 
 namespace velmora::frame {
+
+// Most payload bytes one Utf8 chunk can address.
+inline constexpr std::size_t kMaxChunkTextBytes = std::numeric_limits<std::uint32_t>::max();
+
+namespace detail {
+inline std::atomic<std::size_t> chunk_text_limit_bytes{kMaxChunkTextBytes};
+
+// The payload limit producers apply: kMaxChunkTextBytes, or a smaller value
+// while a ScopedChunkTextLimit is alive.
+inline std::size_t chunk_text_limit() {
+  return chunk_text_limit_bytes.load(std::memory_order_relaxed);
+}
+
+// Lowers the limit for its lifetime so tests reach the splitting paths
+// without gigabytes of text. Only while no kernel runs on another thread.
+class ScopedChunkTextLimit {
+ public:
+  explicit ScopedChunkTextLimit(std::size_t bytes);
+  ~ScopedChunkTextLimit();
+  ScopedChunkTextLimit(const ScopedChunkTextLimit&) = delete;
+  ScopedChunkTextLimit& operator=(const ScopedChunkTextLimit&) = delete;
+
+ private:
+  std::size_t saved_;
+};
+
+// Reports a producer that broke the limit and aborts: offsets past it would
+// silently wrap and show other cells' text.
+[[noreturn]] void chunk_text_overflow(std::size_t bytes);
+}  // namespace detail
 
 struct Chunk {
   DataType type = DataType::Null;
@@ -23,7 +64,7 @@ struct Chunk {
   PodVector<std::int64_t> ints;      // Int64
   PodVector<double> floats;          // Float64
   PodVector<std::uint8_t> bools;     // Bool, 0 or 1 per row
-  PodVector<std::uint64_t> offsets;  // Utf8: length + 1 entries into bytes
+  PodVector<std::uint32_t> offsets;  // Utf8: length + 1 entries into bytes
   PodVector<char> bytes;             // Utf8 payload, UTF-8
 
   bool is_valid(std::size_t i) const {
@@ -42,6 +83,11 @@ using ChunkPtr = std::shared_ptr<const Chunk>;
 
 // Appends values of one type. Validity is only materialised once a null
 // appears, so columns without nulls pay nothing for it.
+//
+// Text past the chunk text limit is the caller's to prevent: a caller that
+// may meet that much text checks fits_text() and calls finish() to start the
+// next chunk. push_text() aborts rather than build a broken chunk. (Builders
+// serve tests and small outputs; the bulk producers split on their own.)
 class ChunkBuilder {
  public:
   explicit ChunkBuilder(DataType type, std::size_t reserve_rows = 0, std::size_t reserve_bytes = 0);
@@ -62,9 +108,15 @@ class ChunkBuilder {
     chunk_->bools.push_back(v ? 1 : 0);
     mark_valid();
   }
+  // Whether push_text(s) with s.size() == bytes keeps the chunk within the limit.
+  bool fits_text(std::size_t bytes) const {
+    std::size_t limit = detail::chunk_text_limit();
+    return bytes <= limit && chunk_->bytes.size() <= limit - bytes;
+  }
   void push_text(std::string_view s) {
+    if (!fits_text(s.size())) detail::chunk_text_overflow(chunk_->bytes.size() + s.size());
     chunk_->bytes.append(s.data(), s.size());
-    chunk_->offsets.push_back(chunk_->bytes.size());
+    chunk_->offsets.push_back(static_cast<std::uint32_t>(chunk_->bytes.size()));
     mark_valid();
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <tbb/parallel_for.h>
@@ -102,7 +103,7 @@ Column Column::slice(std::size_t offset, std::size_t length) const {
 
 Column Column::rechunked() const {
   if (chunks_.size() <= 1) return *this;
-  return from_chunk(concat_chunks(type_, chunks_));
+  return Column(type_, concat_chunks(type_, chunks_));
 }
 
 namespace {
@@ -121,77 +122,164 @@ void copy_validity(const Chunk& src, std::size_t src_off, std::size_t n, Chunk& 
   }
 }
 
-}  // namespace
+std::size_t nulls_in(const Chunk& c, std::size_t lo, std::size_t hi) {
+  if (lo == 0 && hi == c.length) return c.null_count;
+  if (c.null_count == 0) return 0;
+  std::size_t n = 0;
+  for (std::size_t i = lo; i < hi; ++i)
+    n += !c.is_valid(i);
+  return n;
+}
 
-ChunkPtr concat_chunks(DataType type, std::span<const ChunkPtr> chunks) {
+std::size_t text_bytes(const Chunk& c, std::size_t lo, std::size_t hi) {
+  return c.type == DataType::Utf8 && hi > lo ? c.offsets[hi] - c.offsets[lo] : 0;
+}
+
+// Rows [lo, hi) of input chunk `chunk`, going to rows from `row` and text
+// bytes from `byte` of output `out`.
+struct ConcatPiece {
+  std::size_t chunk, lo, hi;
+  std::size_t out, row, byte;
+};
+
+struct ConcatOutput {
+  std::size_t rows = 0, bytes = 0, nulls = 0;
+  std::size_t first_piece = 0, pieces = 0;
+};
+
+struct ConcatPlan {
+  std::vector<ConcatPiece> pieces;
+  std::vector<ConcatOutput> outputs;
+};
+
+// Fills each output up to the text limit, in row order: greedy filling gives
+// the fewest chunks for a sequence cut between rows.
+ConcatPlan plan_concat(DataType type, std::span<const ChunkPtr> chunks) {
+  const std::size_t limit = detail::chunk_text_limit();
+  ConcatPlan plan;
+  ConcatOutput cur;
+  auto close = [&] {
+    plan.outputs.push_back(cur);
+    cur = ConcatOutput{};
+    cur.first_piece = plan.pieces.size();
+  };
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const Chunk& c = *chunks[i];
+    std::size_t r = 0;
+    while (r < c.length) {
+      std::size_t hi = c.length;
+      if (type == DataType::Utf8 && text_bytes(c, r, hi) > limit - cur.bytes) {
+        // The last row end that keeps the output within the limit.
+        const std::uint64_t most = std::uint64_t{c.offsets[r]} + (limit - cur.bytes);
+        const std::uint32_t* ends = c.offsets.data();
+        hi =
+            static_cast<std::size_t>(std::upper_bound(ends + r, ends + c.length + 1, most) - ends) -
+            1;
+        if (hi == r) {
+          if (cur.rows == 0) detail::chunk_text_overflow(text_bytes(c, r, r + 1));
+          close();
+          continue;
+        }
+      }
+      plan.pieces.push_back({i, r, hi, plan.outputs.size(), cur.rows, cur.bytes});
+      ++cur.pieces;
+      cur.rows += hi - r;
+      cur.bytes += text_bytes(c, r, hi);
+      cur.nulls += nulls_in(c, r, hi);
+      r = hi;
+      if (r < c.length) close();
+    }
+  }
+  if (cur.rows) close();
+  return plan;
+}
+
+std::shared_ptr<Chunk> allocate_output(DataType type, const ConcatOutput& o) {
   auto out = std::make_shared<Chunk>();
   out->type = type;
-  std::vector<std::size_t> row_at(chunks.size() + 1, 0), byte_at(chunks.size() + 1, 0);
-  for (std::size_t i = 0; i < chunks.size(); ++i) {
-    row_at[i + 1] = row_at[i] + chunks[i]->length;
-    // Text bytes are counted by offsets: a chunk may address a window of its buffer.
-    const Chunk& c = *chunks[i];
-    byte_at[i + 1] =
-        byte_at[i] + (type == DataType::Utf8 && c.length ? c.offsets[c.length] - c.offsets[0] : 0);
-    out->null_count += chunks[i]->null_count;
-  }
-  std::size_t n = row_at.back();
-  out->length = n;
+  out->length = o.rows;
+  out->null_count = o.nulls;
   if (type == DataType::Null) return out;
-  bool has_nulls = out->null_count != 0;
-  if (has_nulls) out->validity.resize((n + 63) / 64, 0);
+  if (o.nulls) out->validity.resize((o.rows + 63) / 64, 0);
   switch (type) {
     case DataType::Int64:
-      out->ints.resize(n);
+      out->ints.resize(o.rows);
       break;
     case DataType::Float64:
-      out->floats.resize(n);
+      out->floats.resize(o.rows);
       break;
     case DataType::Bool:
-      out->bools.resize(n);
+      out->bools.resize(o.rows);
       break;
     case DataType::Utf8:
-      out->offsets.resize(n + 1);
-      out->offsets[n] = byte_at.back();
-      out->bytes.resize(byte_at.back());
+      out->offsets.resize(o.rows + 1);
+      out->offsets[o.rows] = static_cast<std::uint32_t>(o.bytes);
+      out->bytes.resize(o.bytes);
       break;
     case DataType::Null:
       break;
   }
-  tbb::parallel_for(std::size_t{0}, chunks.size(), [&](std::size_t i) {
-    const Chunk& c = *chunks[i];
-    std::size_t r = row_at[i];
-    switch (type) {
-      case DataType::Int64:
-        if (c.length) std::memcpy(out->ints.data() + r, c.ints.data(), c.length * 8);
-        break;
-      case DataType::Float64:
-        if (c.length) std::memcpy(out->floats.data() + r, c.floats.data(), c.length * 8);
-        break;
-      case DataType::Bool:
-        if (c.length) std::memcpy(out->bools.data() + r, c.bools.data(), c.length);
-        break;
-      case DataType::Utf8: {
-        std::uint64_t base = byte_at[i] - c.offsets[0];
-        for (std::size_t k = 0; k < c.length; ++k)
-          out->offsets[r + k] = c.offsets[k] + base;
-        if (!c.bytes.empty()) {
-          std::memcpy(out->bytes.data() + byte_at[i], c.bytes.data() + c.offsets[0],
-                      byte_at[i + 1] - byte_at[i]);
-        }
-        break;
-      }
-      case DataType::Null:
-        break;
+  return out;
+}
+
+void copy_piece(const Chunk& c, const ConcatPiece& p, Chunk& out) {
+  const std::size_t n = p.hi - p.lo;
+  switch (c.type) {
+    case DataType::Int64:
+      std::memcpy(out.ints.data() + p.row, c.ints.data() + p.lo, n * sizeof(std::int64_t));
+      break;
+    case DataType::Float64:
+      std::memcpy(out.floats.data() + p.row, c.floats.data() + p.lo, n * sizeof(double));
+      break;
+    case DataType::Bool:
+      std::memcpy(out.bools.data() + p.row, c.bools.data() + p.lo, n);
+      break;
+    case DataType::Utf8: {
+      // Within the limit, so every rebased offset fits.
+      const std::uint32_t from = c.offsets[p.lo];
+      const auto at = static_cast<std::uint32_t>(p.byte);
+      std::uint32_t* dst = out.offsets.data() + p.row;
+      for (std::size_t k = 0; k < n; ++k)
+        dst[k] = c.offsets[p.lo + k] - from + at;
+      const std::size_t len = c.offsets[p.hi] - from;
+      if (len) std::memcpy(out.bytes.data() + p.byte, c.bytes.data() + from, len);
+      break;
     }
-  });
-  // Validity words can straddle chunk borders, so they are written in one pass.
-  if (has_nulls) {
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-      copy_validity(*chunks[i], 0, chunks[i]->length, *out, row_at[i]);
+    case DataType::Null:
+      break;
+  }
+}
+
+}  // namespace
+
+std::vector<ChunkPtr> concat_chunks(DataType type, std::span<const ChunkPtr> chunks) {
+  const ConcatPlan plan = plan_concat(type, chunks);
+  std::vector<ChunkPtr> result(plan.outputs.size());
+  std::vector<std::shared_ptr<Chunk>> fresh(plan.outputs.size());
+  for (std::size_t k = 0; k < plan.outputs.size(); ++k) {
+    const ConcatOutput& o = plan.outputs[k];
+    const ConcatPiece& first = plan.pieces[o.first_piece];
+    if (o.pieces == 1 && first.lo == 0 && first.hi == chunks[first.chunk]->length) {
+      result[k] = chunks[first.chunk];
+    } else {
+      fresh[k] = allocate_output(type, o);
     }
   }
-  return out;
+  tbb::parallel_for(std::size_t{0}, plan.pieces.size(), [&](std::size_t i) {
+    const ConcatPiece& p = plan.pieces[i];
+    if (fresh[p.out]) copy_piece(*chunks[p.chunk], p, *fresh[p.out]);
+  });
+  // Validity words can straddle pieces, so each output's are written in one pass.
+  for (const ConcatPiece& p : plan.pieces) {
+    Chunk* out = fresh[p.out].get();
+    if (out && out->null_count && out->type != DataType::Null) {
+      copy_validity(*chunks[p.chunk], p.lo, p.hi - p.lo, *out, p.row);
+    }
+  }
+  for (std::size_t k = 0; k < fresh.size(); ++k) {
+    if (fresh[k]) result[k] = std::move(fresh[k]);
+  }
+  return result;
 }
 
 ChunkPtr slice_chunk(const Chunk& c, std::size_t offset, std::size_t length) {
@@ -222,7 +310,7 @@ ChunkPtr slice_chunk(const Chunk& c, std::size_t offset, std::size_t length) {
       out->bools.append(c.bools.data() + offset, length);
       break;
     case DataType::Utf8: {
-      std::uint64_t lo = c.offsets[offset], hi = c.offsets[offset + length];
+      std::uint32_t lo = c.offsets[offset], hi = c.offsets[offset + length];
       out->offsets.resize(length + 1);
       for (std::size_t k = 0; k <= length; ++k)
         out->offsets[k] = c.offsets[offset + k] - lo;

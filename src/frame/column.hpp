@@ -46,7 +46,9 @@ class Column {
   Result<Column> appended(const Column& below) const;
   // Rows [offset, offset + length) clamped to the column; shares the chunks.
   Column slice(std::size_t offset, std::size_t length) const;
-  // The same values in at most one chunk.
+  // The same values in as few chunks as the text offset width allows: one,
+  // except for a Utf8 column with more text than one chunk can address.
+  // Returns this column when that would not merge anything.
   Column rechunked() const;
 
  private:
@@ -58,8 +60,12 @@ class Column {
   std::size_t null_count_ = 0;
 };
 
-// Concatenates chunks of one type into one new chunk (parallel copy).
-ChunkPtr concat_chunks(DataType type, std::span<const ChunkPtr> chunks);
+// The rows of chunks of one type, in order, in as few chunks as the text
+// offset width allows (parallel copy). Fixed-width types give one chunk; Utf8
+// output is filled up to the chunk text limit and cut between rows. An output
+// that would hold exactly one input chunk is that chunk, not a copy, so
+// concatenating the result again copies nothing. No rows, no chunks.
+std::vector<ChunkPtr> concat_chunks(DataType type, std::span<const ChunkPtr> chunks);
 
 // Rows [offset, offset + length) of one chunk as a new chunk (copies).
 ChunkPtr slice_chunk(const Chunk& chunk, std::size_t offset, std::size_t length);

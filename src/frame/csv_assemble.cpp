@@ -81,7 +81,7 @@ std::size_t column_footprint(DataType t, std::size_t rows, const ColumnPlan& pla
       b += page_round(rows);
       break;
     case DataType::Utf8:
-      b += page_round((rows + 1) * 8) + page_round(plan.bytes);
+      b += page_round((rows + 1) * sizeof(std::uint32_t)) + page_round(plan.bytes);
       break;
     case DataType::Null:
       break;
@@ -104,6 +104,19 @@ void fill_validity(Chunk& chunk, std::span<PieceScratch* const> pieces,
 }
 
 }  // namespace
+
+std::optional<std::size_t> text_over_limit(std::span<PieceScratch* const> pieces,
+                                           const std::vector<DataType>& types) {
+  const std::size_t limit = chunk_text_limit();
+  for (std::size_t c = 0; c < types.size(); ++c) {
+    if (types[c] != DataType::Utf8) continue;
+    std::size_t bytes = 0;
+    for (const PieceScratch* p : pieces)
+      bytes += p->columns[c].bytes.size();
+    if (bytes > limit) return c;
+  }
+  return std::nullopt;
+}
 
 std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
                                       const std::vector<DataType>& types, Workers& workers) {
@@ -155,7 +168,7 @@ std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
         ch->bools = make_vector<std::uint8_t>(arena.get(), rows);
         break;
       case DataType::Utf8:
-        ch->offsets = make_vector<std::uint64_t>(arena.get(), rows + 1);
+        ch->offsets = make_vector<std::uint32_t>(arena.get(), rows + 1);
         ch->bytes = make_vector<char>(arena.get(), p.bytes);
         break;
       case DataType::Null:
@@ -172,7 +185,7 @@ std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
       std::size_t c = task - npieces * ncols;
       Chunk& ch = *chunks[c];
       if (!ch.validity.empty()) fill_validity(ch, pieces, row_base, c);
-      if (ch.type == DataType::Utf8) ch.offsets[rows] = plans[c].bytes;
+      if (ch.type == DataType::Utf8) ch.offsets[rows] = static_cast<std::uint32_t>(plans[c].bytes);
       return;
     }
     std::size_t k = task / ncols;
@@ -193,11 +206,12 @@ std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
         std::memcpy(ch.bools.data() + at, s.bools.data(), n);
         break;
       case DataType::Utf8: {
+        // Both within the limit (checked by the caller), so the sums fit.
         const std::uint64_t base = plans[c].byte_base[k];
-        std::uint64_t* dst = ch.offsets.data() + at;
+        std::uint32_t* dst = ch.offsets.data() + at;
         const std::uint64_t* src = s.offsets.data();
         for (std::size_t i = 0; i < n; ++i)
-          dst[i] = src[i] + base;
+          dst[i] = static_cast<std::uint32_t>(src[i] + base);
         if (!s.bytes.empty()) std::memcpy(ch.bytes.data() + base, s.bytes.data(), s.bytes.size());
         break;
       }

@@ -7,6 +7,7 @@
 // small vectors (a few hundred KiB per 8 MiB batch), each paying 4 KiB page
 // faults, which cost more than the parse itself.
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,8 +17,15 @@
 
 namespace velmora::frame::detail {
 
+// The first Utf8 column whose text in `pieces` passes the chunk text limit.
+// The reader assembles at most 64 MiB of input at a time, so only a record
+// of gigabytes can get there.
+std::optional<std::size_t> text_over_limit(std::span<PieceScratch* const> pieces,
+                                           const std::vector<DataType>& types);
+
 // One chunk per column holding the rows of `pieces` in order (nullptr for a
-// column when there are no rows).
+// column when there are no rows). No column's text may pass the chunk text
+// limit (see text_over_limit).
 std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
                                       const std::vector<DataType>& types, Workers& workers);
 

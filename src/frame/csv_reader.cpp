@@ -319,6 +319,7 @@ Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options) {
   std::uint64_t rows_before = 0;
   std::size_t data_end = data_begin;
   for (std::size_t w0 = 0; w0 < pieces;) {
+    const std::uint64_t wave_row = rows_before;
     std::size_t w1 = w0 + 1;
     while (w1 < pieces && bounds[w1 + 1] - bounds[w0] <= kWaveBytes)
       ++w1;
@@ -343,6 +344,12 @@ Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options) {
         bounds[k + 1] = r.records_end;
         if (i + 1 < count) run(i + 1);  // else the next wave starts there
       }
+    }
+    if (auto c = detail::text_over_limit(scratch.all(), cfg.types)) {
+      return fail(ErrorKind::Compute,
+                  fmt::format("column '{}' holds more than {} bytes of text in rows {} to {}, "
+                              "more than one chunk can address",
+                              names[*c], detail::chunk_text_limit(), wave_row + 1, rows_before));
     }
     std::vector<ChunkPtr> wave = detail::assemble_chunks(scratch.all(), cfg.types, workers);
     for (std::size_t c = 0; c < cfg.columns; ++c) {

@@ -68,9 +68,9 @@ struct CsvResult {
   std::size_t consumed = 0;  // bytes of input that the table holds (header included)
 };
 
-// Errors are of kind Compute; all but empty input carry a ParseFault whose
-// row is the 0-based data row within this input (the message counts rows from
-// 1) and is absent for the header line:
+// Errors are of kind Compute; all but empty input and too much text carry a
+// ParseFault whose row is the 0-based data row within this input (the message
+// counts rows from 1) and is absent for the header line:
 //   too many fields  "found more fields than defined: row 8 has 5 fields, the
 //                    table has 3 columns" (TooManyFields, column_index = the
 //                    first extra field); not covered by ignore_errors
@@ -80,6 +80,9 @@ struct CsvResult {
 //                    (UnfitValue, value = the field's text, shown cut to 200
 //                    bytes in the message)
 //   empty input      "empty CSV input"
+//   too much text    "column 'notes' holds more than 4294967295 bytes of text
+//                    in rows 8 to 8, more than one chunk can address" (only a
+//                    record of gigabytes gets there)
 // With several, the first in input order is reported, whatever the thread
 // count. A record that a partial input (final_input false) cuts off is not
 // read, and nothing in it is an error.

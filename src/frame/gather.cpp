@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>
 
 #include "frame/kernel_util.hpp"
+#include "frame/text_assembly.hpp"
 
 namespace velmora::frame {
 
@@ -72,20 +74,12 @@ ChunkPtr gather_fixed(const Column& col, std::span<const std::uint32_t> rows) {
   return out;
 }
 
-ChunkPtr gather_text(const Column& col, std::span<const std::uint32_t> rows) {
-  auto out = std::make_shared<Chunk>();
+// One chunk, or several when the gathered text passes the chunk text limit.
+std::vector<ChunkPtr> gather_text(const Column& col, std::span<const std::uint32_t> rows) {
   const std::size_t n = rows.size();
-  out->type = DataType::Utf8;
-  out->length = n;
-  out->offsets.resize(n + 1);
-  out->offsets[0] = 0;
-  out->validity.resize((n + 63) / 64);
-  std::uint64_t* offs = out->offsets.data();
-  std::uint64_t* bits = out->validity.data();
-  std::size_t block_count = (n + kBlockRows - 1) / kBlockRows;
-  std::vector<std::uint64_t> block_bytes(block_count + 1, 0);
+  detail::TextRows t(n);
   std::atomic<std::size_t> nulls{0};
-  // Pass 1: validity and lengths; offsets[i + 1] is the end within the block.
+  // Pass 1: validity and lengths.
   for_each_block(n, [&](std::size_t lo, std::size_t hi) {
     detail::ChunkLocator loc(col);
     std::size_t local = 0;
@@ -97,38 +91,32 @@ ChunkPtr gather_text(const Column& col, std::span<const std::uint32_t> rows) {
         std::size_t off;
         const Chunk& c = loc.find(rows[i], off);
         bool ok = c.is_valid(off);
-        if (ok) at += c.offsets[off + 1] - c.offsets[off];
-        offs[i + 1] = at;
+        std::uint32_t len = ok ? c.offsets[off + 1] - c.offsets[off] : 0;
+        t.lens[i + 1] = len;
+        at += len;
         out_bits |= std::uint64_t{ok} << (i - base);
       }
-      bits[base >> 6] = out_bits;
+      t.valid[base >> 6] = out_bits;
       local += (end - base) - static_cast<std::size_t>(std::popcount(out_bits));
     }
-    block_bytes[lo / kBlockRows + 1] = at;
+    t.block_bytes[lo / kBlockRows] = at;
     nulls.fetch_add(local, std::memory_order_relaxed);
   });
-  for (std::size_t b = 0; b < block_count; ++b)
-    block_bytes[b + 1] += block_bytes[b];
-  out->bytes.resize(block_bytes.back());
-  char* bytes = out->bytes.data();
-  // Pass 2: rebase the offsets and copy the bytes.
-  for_each_block(n, [&](std::size_t lo, std::size_t hi) {
+  t.nulls = nulls.load();
+  // Pass 2: the bytes of each row, found again.
+  return detail::assemble_text(std::move(t), [&](std::size_t lo, std::size_t hi, std::uint64_t,
+                                                 std::size_t bytes, char* dst) {
+    if (bytes == 0) return;
     detail::ChunkLocator loc(col);
-    std::uint64_t base = block_bytes[lo / kBlockRows];
-    std::uint64_t start = base;  // offs[lo] belongs to the previous block
     for (std::size_t i = lo; i < hi; ++i) {
-      std::uint64_t stop = base + offs[i + 1];
-      offs[i + 1] = stop;
-      if (stop != start) {
-        std::size_t off;
-        const Chunk& c = loc.find(rows[i], off);
-        std::memcpy(bytes + start, c.bytes.data() + c.offsets[off], stop - start);
-      }
-      start = stop;
+      std::size_t off;
+      const Chunk& c = loc.find(rows[i], off);
+      if (!c.is_valid(off)) continue;
+      std::uint32_t len = c.offsets[off + 1] - c.offsets[off];
+      if (len) std::memcpy(dst, c.bytes.data() + c.offsets[off], len);
+      dst += len;
     }
   });
-  detail::finish_validity(*out, nulls.load());
-  return out;
 }
 
 }  // namespace
@@ -150,7 +138,7 @@ Result<Column> gather(const Column& col, std::span<const std::uint32_t> rows) {
     case DataType::Float64:
       return Column::from_chunk(gather_fixed<double>(col, rows));
     case DataType::Utf8:
-      return Column::from_chunk(gather_text(col, rows));
+      return Column(DataType::Utf8, gather_text(col, rows));
   }
   return fail(ErrorKind::Internal, "unknown column type");
 }

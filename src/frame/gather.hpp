@@ -1,6 +1,6 @@
 #pragma once
 // Gathering rows by index: the values of rows[0], rows[1], ... as a new
-// column of one chunk.
+// column of one chunk (several for more text than one chunk can address).
 
 #include <cstdint>
 #include <span>

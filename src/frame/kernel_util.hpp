@@ -1,7 +1,7 @@
 #pragma once
 // Building blocks of the column kernels (internal to src/frame): parallel row
 // blocks, validity words, and chunk builders that fill a whole output chunk in
-// parallel without allocating per cell.
+// parallel without allocating per cell (text output: text_assembly.hpp).
 //
 // Output chunks are written by several worker threads at once; each task owns
 // a block of rows that starts at a multiple of 64, so no two tasks ever write
@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -141,78 +143,23 @@ ChunkPtr map_fixed(const Chunk& in, DataType out_type, Conv conv) {
   return out;
 }
 
-// A Utf8 chunk of `in.length` rows. For each valid input row i,
-// fmt(i, char* buf) writes at most max_cell bytes at buf and returns the end,
-// or nullptr for a null result. Blocks format into their own buffers, which
-// are then copied into place.
-template <class Fmt>
-ChunkPtr map_text(const Chunk& in, std::size_t max_cell, Fmt fmt) {
-  auto out = std::make_shared<Chunk>();
-  const std::size_t n = in.length;
-  out->type = DataType::Utf8;
-  out->length = n;
-  out->offsets.resize(n + 1);
-  out->offsets[0] = 0;
-  out->validity.resize((n + 63) / 64);
-  std::uint64_t* offs = out->offsets.data();
-  std::uint64_t* bits = out->validity.data();
-  std::size_t block_count = (n + kBlockRows - 1) / kBlockRows;
-  std::vector<PodVector<char>> block_bytes(block_count);
-  std::atomic<std::size_t> nulls{0};
-  // Pass 1: format; offsets[i + 1] holds the end of row i within its block.
-  for_each_block(n, [&](std::size_t lo, std::size_t hi) {
-    PodVector<char>& buf = block_bytes[lo / kBlockRows];
-    std::size_t local = 0;
-    for (std::size_t base = lo; base < hi; base += 64) {
-      std::size_t end = std::min(hi, base + 64);
-      std::uint64_t in_bits = valid_word(in, base >> 6);
-      std::uint64_t out_bits = 0;
-      for (std::size_t i = base; i < end; ++i) {
-        if ((in_bits >> (i - base)) & 1) {
-          if (buf.capacity() - buf.size() < max_cell) {
-            buf.reserve(std::max(buf.capacity() * 2, buf.size() + max_cell + 4096));
-          }
-          char* start = buf.data() + buf.size();
-          char* stop = fmt(i, start);
-          if (stop) {
-            buf.resize(buf.size() + static_cast<std::size_t>(stop - start));
-            out_bits |= std::uint64_t{1} << (i - base);
-          }
-        }
-        offs[i + 1] = buf.size();
-      }
-      bits[base >> 6] = out_bits;
-      local += (end - base) - static_cast<std::size_t>(std::popcount(out_bits));
-    }
-    nulls.fetch_add(local, std::memory_order_relaxed);
-  });
-  std::vector<std::uint64_t> block_start(block_count + 1, 0);
-  for (std::size_t b = 0; b < block_count; ++b)
-    block_start[b + 1] = block_start[b] + block_bytes[b].size();
-  out->bytes.resize(block_start.back());
-  char* bytes = out->bytes.data();
-  // Pass 2: rebase offsets and copy the bytes.
-  for_each_block(n, [&](std::size_t lo, std::size_t hi) {
-    std::size_t b = lo / kBlockRows;
-    std::uint64_t base = block_start[b];
-    for (std::size_t i = lo; i < hi; ++i)
-      offs[i + 1] += base;
-    if (!block_bytes[b].empty()) {
-      std::memcpy(bytes + base, block_bytes[b].data(), block_bytes[b].size());
-    }
-    block_bytes[b] = PodVector<char>();
-  });
-  finish_validity(*out, nulls.load());
-  return out;
-}
-
 // Applies a chunk transformation to every chunk of col (in parallel) and
-// collects the results, in order, as a column of out_type.
+// collects the results, in order, as a column of out_type. per_chunk returns
+// a ChunkPtr, or a std::vector<ChunkPtr> when one chunk may turn into several.
 template <class F>
 Column map_chunks(const Column& col, DataType out_type, F per_chunk) {
-  std::vector<ChunkPtr> out(col.chunk_count());
+  using Out = decltype(per_chunk(std::declval<const Chunk&>()));
+  std::vector<Out> out(col.chunk_count());
   for_each_chunk(col, [&](std::size_t i) { out[i] = per_chunk(*col.chunks()[i]); });
-  return Column(out_type, std::move(out));
+  if constexpr (std::is_same_v<Out, ChunkPtr>) {
+    return Column(out_type, std::move(out));
+  } else {
+    std::vector<ChunkPtr> flat;
+    for (auto& parts : out)
+      for (auto& c : parts)
+        flat.push_back(std::move(c));
+    return Column(out_type, std::move(flat));
+  }
 }
 
 // Writes one mask byte per row of col at out: pred(chunk, i) (0 or 1) for a

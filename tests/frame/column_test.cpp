@@ -122,7 +122,7 @@ TEST(Column, ConcatHonoursTextOffsetsThatDoNotStartAtZero) {
   odd->type = DataType::Utf8;
   odd->length = 2;
   odd->bytes.append("xxxabcd", 7);
-  for (std::uint64_t o : {3u, 5u, 7u})
+  for (std::uint32_t o : {3u, 5u, 7u})
     odd->offsets.push_back(o);
   ChunkBuilder b(DataType::Utf8);
   b.push_text("first");
