@@ -10,4 +10,7 @@ int run_csv_command(int argc, char** argv);
 // velmora-bench load FILE [--threads N] [--dump N]
 int run_load_command(int argc, char** argv);
 
+// velmora-bench view FILE [--threads N] [--runs R] [--case FIELD]
+int run_view_command(int argc, char** argv);
+
 }  // namespace velmora::bench

@@ -1,0 +1,201 @@
+// velmora-bench view FILE [--threads N] [--runs R] [--case FIELD]
+//
+// Loads FILE into a tab through the real path (new_tab_document, its load
+// worker and the job pump, then the table made contiguous as the rechunk job
+// leaves it) and times view computations through compute_worker_main, each
+// on its own: sort by float_val; sort by name, then int_val; a Contains
+// regular-expression filter on comment; a Between filter on float_val;
+// grouping by category. Prints one JSON line with the median of R runs
+// (default 5) of each, in seconds:
+// {"rows":…,"threads":…,"load_s":…,"rechunk_s":…,"sort_float_s":…,
+//  "sort_text_int_s":…,"filter_contains_s":…,"filter_between_s":…,
+//  "group_text_s":…,"runs":…}
+// The columns are found by name (the layout of the reference file).
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
+#include "commands.hpp"
+#include "compute/compute_worker.hpp"
+#include "engine/pump.hpp"
+#include "engine/pump_steps.hpp"
+#include "engine/tab_document.hpp"
+
+namespace velmora::bench {
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+struct ViewArgs {
+  std::string file;
+  unsigned threads = 0;  // 0: the machine's
+  std::size_t runs = 5;
+  std::string only;  // --case FIELD: time just this one (for profiling)
+};
+
+std::optional<std::size_t> parse_count(std::string_view s) {
+  std::size_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || v == 0) return std::nullopt;
+  return v;
+}
+
+std::optional<ViewArgs> parse_args(int argc, char** argv) {
+  ViewArgs a;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--threads" || arg == "--runs") {
+      if (i + 1 >= argc) return std::nullopt;
+      std::optional<std::size_t> n = parse_count(argv[++i]);
+      if (!n) return std::nullopt;
+      if (arg == "--threads") {
+        a.threads = static_cast<unsigned>(*n);
+      } else {
+        a.runs = *n;
+      }
+    } else if (arg == "--case" && i + 1 < argc) {
+      a.only = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && a.file.empty()) {
+      a.file = std::string(arg);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (a.file.empty()) return std::nullopt;
+  return a;
+}
+
+double seconds_since(WallClock::time_point t0) {
+  return std::chrono::duration<double>(WallClock::now() - t0).count();
+}
+
+// Frames until the load ends; a real tab, a real worker.
+std::optional<std::string> load_tab(engine::TabDocument& tab) {
+  while (engine::is_loading(tab.load_status)) {
+    engine::pump_tab_jobs(tab);
+    std::this_thread::yield();
+  }
+  if (const auto* failed = std::get_if<engine::load_status::Failed>(&tab.load_status)) {
+    return failed->text;
+  }
+  if (!engine::is_done(tab.load_status)) return std::string("the load stopped at a parse error");
+  return std::nullopt;
+}
+
+std::optional<std::size_t> column(const engine::TabDocument& tab, std::string_view name) {
+  const auto& names = tab.buffer.names;
+  auto it = std::find(names.begin(), names.end(), name);
+  if (it == names.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - names.begin());
+}
+
+// One compute job run on this thread; returns the seconds it took.
+double run_once(engine::TabDocument& tab) {
+  compute::ComputeRequest req = engine::pump::build_compute_request(tab);
+  auto [tx, rx] = make_unbounded_channel<compute::ComputeResult>();
+  const WallClock::time_point t0 = WallClock::now();
+  compute::compute_worker_main(std::move(req), std::move(tx), RepaintHandle());
+  const double s = seconds_since(t0);
+  if (rx.try_recv().status != RecvStatus::Value) std::fputs("compute sent no result\n", stderr);
+  return s;
+}
+
+double median_of(engine::TabDocument& tab, std::size_t runs) {
+  std::vector<double> times;
+  for (std::size_t i = 0; i < runs; ++i)
+    times.push_back(run_once(tab));
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+struct Case {
+  const char* field;
+  std::function<void(view::ViewSpec&)> rules;
+};
+
+}  // namespace
+
+int run_view_command(int argc, char** argv) {
+  std::optional<ViewArgs> args = parse_args(argc, argv);
+  if (!args) {
+    std::fputs("usage: velmora-bench view FILE [--threads N] [--runs R] [--case FIELD]\n", stderr);
+    return 2;
+  }
+  const unsigned threads =
+      args->threads ? args->threads : static_cast<unsigned>(tbb::info::default_concurrency());
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+
+  engine::TabContext ctx;
+  const WallClock::time_point t0 = WallClock::now();
+  engine::TabDocument tab = engine::new_tab_document(ctx, args->file);
+  if (std::optional<std::string> failure = load_tab(tab)) {
+    std::fprintf(stderr, "velmora-bench view: %s\n", failure->c_str());
+    return 1;
+  }
+  const double load_s = seconds_since(t0);
+  const WallClock::time_point t1 = WallClock::now();
+  tab.buffer.frame = tab.buffer.frame->rechunked();  // what the rechunk job leaves
+  const double rechunk_s = seconds_since(t1);
+
+  const auto flt = column(tab, "float_val");
+  const auto name = column(tab, "name");
+  const auto integer = column(tab, "int_val");
+  const auto comment = column(tab, "comment");
+  const auto category = column(tab, "category");
+  if (!flt || !name || !integer || !comment || !category) {
+    std::fputs("velmora-bench view: the file lacks the reference columns\n", stderr);
+    return 1;
+  }
+  using view::FilterOp;
+  using view::SortDir;
+  const std::vector<Case> cases = {
+      {"sort_float_s",
+       [&](view::ViewSpec& v) {
+         v.sorts = {{*flt, SortDir::Asc, true}};
+       }},
+      {"sort_text_int_s",
+       [&](view::ViewSpec& v) {
+         v.sorts = {{*name, SortDir::Asc, true}, {*integer, SortDir::Asc, true}};
+       }},
+      {"filter_contains_s",
+       [&](view::ViewSpec& v) {
+         v.filters = {{*comment, FilterOp::Contains, std::string("charlie.*delta"), true}};
+       }},
+      {"filter_between_s",
+       [&](view::ViewSpec& v) {
+         v.filters = {{*flt, FilterOp::Between, view::FilterRange{-50000.0, 50000.0}, true}};
+       }},
+      {"group_text_s",
+       [&](view::ViewSpec& v) {
+         v.group_by = {{*category, true}};
+       }},
+  };
+
+  std::string fields;
+  for (const Case& c : cases) {
+    if (!args->only.empty() && args->only != c.field) continue;
+    tab.view.sorts.clear();
+    tab.view.filters.clear();
+    tab.view.group_by.clear();
+    c.rules(tab.view);
+    fields += fmt::format(",\"{}\":{:.4f}", c.field, median_of(tab, args->runs));
+  }
+  fmt::print(
+      "{{\"rows\":{},\"threads\":{},\"load_s\":{:.4f},\"rechunk_s\":{:.4f}{},\"runs\":{}}}\n",
+      tab.buffer.row_count(), threads, load_s, rechunk_s, fields, args->runs);
+  return 0;
+}
+
+}  // namespace velmora::bench

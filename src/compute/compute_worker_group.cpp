@@ -1,0 +1,257 @@
+#include "compute/compute_worker_group.hpp"
+
+#include "compute/compute_worker_rows.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include <absl/container/flat_hash_map.h>
+#include <tbb/parallel_for.h>
+
+namespace velmora::compute {
+namespace {
+
+constexpr std::size_t kMaxBlocks = 256;
+
+bool cancelled(const std::atomic<bool>& cancel) {
+  return cancel.load(std::memory_order_relaxed);
+}
+
+// A key as one block sees it, before it is interned for the whole run.
+struct LocalKey {
+  enum class Kind : std::uint8_t { Null, Unreadable, Value };
+  Kind kind = Kind::Null;
+  std::uint64_t bits = 0;  // Int64 value, normalised Float64 bits, or Bool
+  std::string_view text;   // Utf8
+};
+
+// NaN as one value and -0 as +0, as the interner groups them.
+std::uint64_t float_bits(double v) {
+  if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
+  if (v == 0.0) v = 0.0;
+  return std::bit_cast<std::uint64_t>(v);
+}
+
+// Keys of one block in first-seen order, and each row's position among them.
+struct BlockKeys {
+  std::vector<LocalKey> order;
+};
+
+class BlockReader {
+ public:
+  BlockReader(const frame::Column* column, BlockKeys& keys) : col_(column), keys_(keys) {}
+
+  std::uint32_t id_of(std::uint32_t row) {
+    if (!col_ || row >= col_->size()) return special(LocalKey::Kind::Unreadable, unreadable_);
+    if (!chunk_ || row < chunk_begin_ || row >= chunk_end_) seek(row);
+    const std::size_t at = row - chunk_begin_;
+    if (!chunk_->is_valid(at)) return special(LocalKey::Kind::Null, null_);
+    switch (chunk_->type) {
+      case frame::DataType::Utf8:
+        return add(texts_, chunk_->text(at), LocalKey{LocalKey::Kind::Value, 0, chunk_->text(at)});
+      case frame::DataType::Int64: {
+        const auto bits = static_cast<std::uint64_t>(chunk_->ints[at]);
+        return add(values_, bits, LocalKey{LocalKey::Kind::Value, bits, {}});
+      }
+      case frame::DataType::Float64: {
+        const std::uint64_t bits = float_bits(chunk_->floats[at]);
+        return add(values_, bits, LocalKey{LocalKey::Kind::Value, bits, {}});
+      }
+      case frame::DataType::Bool: {
+        const std::uint64_t bits = chunk_->bools[at] ? 1 : 0;
+        return add(values_, bits, LocalKey{LocalKey::Kind::Value, bits, {}});
+      }
+      case frame::DataType::Null:
+        break;
+    }
+    return special(LocalKey::Kind::Null, null_);
+  }
+
+ private:
+  void seek(std::uint32_t row) {
+    const frame::Column::Location loc = col_->locate(row);
+    chunk_ = col_->chunks()[loc.chunk].get();
+    chunk_begin_ = col_->chunk_start(loc.chunk);
+    chunk_end_ = col_->chunk_start(loc.chunk + 1);
+  }
+  std::uint32_t next_id() const { return static_cast<std::uint32_t>(keys_.order.size()); }
+  std::uint32_t special(LocalKey::Kind kind, std::int64_t& slot) {
+    if (slot < 0) {
+      slot = next_id();
+      keys_.order.push_back(LocalKey{kind, 0, {}});
+    }
+    return static_cast<std::uint32_t>(slot);
+  }
+  template <class Map, class K>
+  std::uint32_t add(Map& map, const K& k, const LocalKey& key) {
+    auto [it, inserted] = map.try_emplace(k, next_id());
+    if (inserted) keys_.order.push_back(key);
+    return it->second;
+  }
+
+  const frame::Column* col_;
+  BlockKeys& keys_;
+  const frame::Chunk* chunk_ = nullptr;
+  std::size_t chunk_begin_ = 0;
+  std::size_t chunk_end_ = 0;
+  std::int64_t null_ = -1;
+  std::int64_t unreadable_ = -1;
+  absl::flat_hash_map<std::string_view, std::uint32_t> texts_;
+  absl::flat_hash_map<std::uint64_t, std::uint32_t> values_;
+};
+
+GroupValue intern_local(const LocalKey& key, frame::DataType type, TextInterner& interner) {
+  switch (key.kind) {
+    case LocalKey::Kind::Null:
+      return GroupValue{GroupValue::Kind::Null, 0};
+    case LocalKey::Kind::Unreadable:
+      return GroupValue{GroupValue::Kind::Unreadable, 0};
+    case LocalKey::Kind::Value:
+      break;
+  }
+  std::uint32_t id = 0;
+  switch (type) {
+    case frame::DataType::Utf8:
+      id = intern_text(interner, key.text);
+      break;
+    case frame::DataType::Int64:
+      id = intern_int(interner, static_cast<std::int64_t>(key.bits));
+      break;
+    case frame::DataType::Float64:
+      id = intern_float(interner, std::bit_cast<double>(key.bits));
+      break;
+    case frame::DataType::Bool:
+      id = intern_text(interner, key.bits ? "true" : "false");
+      break;
+    case frame::DataType::Null:
+      return GroupValue{GroupValue::Kind::Null, 0};
+  }
+  return GroupValue{GroupValue::Kind::Text, id};
+}
+
+struct Level {
+  std::vector<GroupValue> keys;  // groups in order of their first row
+  std::vector<std::uint32_t> sizes;
+  std::vector<std::uint32_t> grouped;  // the rows, group after group, each in arrival order
+};
+
+// Groups `rows` by one column: keys read block by block in parallel, then
+// numbered in first-seen order across the blocks (block order is row
+// order), then the rows scattered stably.
+Level split_level(const frame::Table& table, std::size_t col, std::span<const std::uint32_t> rows,
+                  TextInterner& interner, const GroupTuning& tuning) {
+  const frame::Column* column = col < table.width() ? &table.column(col) : nullptr;
+  const frame::DataType type = column ? column->type() : frame::DataType::Null;
+  const std::size_t n = rows.size();
+  const std::size_t blocks = std::clamp<std::size_t>(
+      (n + tuning.block_rows - 1) / std::max<std::size_t>(tuning.block_rows, 1), 1, kMaxBlocks);
+  const std::size_t per_block = (n + blocks - 1) / blocks;
+  auto begin_of = [&](std::size_t b) { return std::min(n, b * per_block); };
+
+  std::vector<std::uint32_t> ids = zeroed_rows(n);
+  std::vector<BlockKeys> keys(blocks);
+  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    BlockReader reader(column, keys[b]);
+    for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
+      ids[i] = reader.id_of(rows[i]);
+  });
+
+  Level out;
+  absl::flat_hash_map<GroupValue, std::uint32_t> group_of;
+  std::vector<std::vector<std::uint32_t>> translate(blocks);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    translate[b].reserve(keys[b].order.size());
+    for (const LocalKey& k : keys[b].order) {
+      const GroupValue v = intern_local(k, type, interner);
+      auto [it, inserted] = group_of.try_emplace(v, static_cast<std::uint32_t>(out.keys.size()));
+      if (inserted) out.keys.push_back(v);
+      translate[b].push_back(it->second);
+    }
+  }
+  const std::size_t groups = out.keys.size();
+  out.sizes.assign(groups, 0);
+  out.grouped = zeroed_rows(n);
+
+  if (groups * blocks <= tuning.max_count_cells) {
+    // Per-block counts give every block its own write position in each group.
+    std::vector<std::uint32_t> counts(groups * blocks, 0);
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      std::uint32_t* c = counts.data() + b * groups;
+      for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i) {
+        ids[i] = translate[b][ids[i]];
+        ++c[ids[i]];
+      }
+    });
+    std::uint32_t at = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+      for (std::size_t b = 0; b < blocks; ++b) {
+        const std::uint32_t c = counts[b * groups + g];
+        counts[b * groups + g] = at;
+        at += c;
+        out.sizes[g] += c;
+      }
+    }
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      std::uint32_t* fill = counts.data() + b * groups;
+      for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
+        out.grouped[fill[ids[i]]++] = rows[i];
+    });
+    return out;
+  }
+  // Many distinct keys: one stable scatter.
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i) {
+      ids[i] = translate[b][ids[i]];
+      ++out.sizes[ids[i]];
+    }
+  }
+  std::vector<std::uint32_t> fill(groups, 0);
+  for (std::size_t g = 1; g < groups; ++g)
+    fill[g] = fill[g - 1] + out.sizes[g - 1];
+  for (std::size_t i = 0; i < n; ++i)
+    out.grouped[fill[ids[i]]++] = rows[i];
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> group_rows(const buffer::TableBuffer& table,
+                                      std::span<const std::uint32_t> rows,
+                                      std::span<const std::size_t> group_columns, std::size_t level,
+                                      std::uint32_t start, std::uint32_t parent,
+                                      std::vector<GroupHeader>& headers, TextInterner& interner,
+                                      const std::atomic<bool>& cancel, const GroupTuning& tuning) {
+  if (rows.size() < tuning.parallel_from || level >= group_columns.size() || !table.frame ||
+      cancelled(cancel)) {
+    return build_group_level(table, rows, group_columns, level, start, parent, headers, interner,
+                             cancel);
+  }
+  Level split = split_level(*table.frame, group_columns[level], rows, interner, tuning);
+  const bool innermost = level + 1 >= group_columns.size();
+  std::vector<std::uint32_t> out;
+  if (!innermost) out.reserve(rows.size());
+  std::uint32_t position = start;
+  std::size_t offset = 0;
+  for (std::size_t g = 0; g < split.keys.size(); ++g) {
+    if (cancelled(cancel)) break;
+    const std::uint32_t size = split.sizes[g];
+    const auto h = static_cast<std::uint32_t>(headers.size());
+    headers.push_back(GroupHeader{group_key_label(split.keys[g], interner), position,
+                                  position + size, parent, static_cast<std::uint8_t>(level)});
+    if (!innermost) {
+      std::vector<std::uint32_t> inner =
+          group_rows(table, std::span(split.grouped).subspan(offset, size), group_columns,
+                     level + 1, position, h, headers, interner, cancel, tuning);
+      out.insert(out.end(), inner.begin(), inner.end());
+    }
+    position += size;
+    offset += size;
+  }
+  if (innermost) return std::move(split.grouped);
+  return out;
+}
+
+}  // namespace velmora::compute

@@ -1,0 +1,43 @@
+#include "compute/compute_worker_rows.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+namespace velmora::compute {
+namespace {
+
+constexpr std::size_t kHugeFrom = std::size_t{4} << 20;  // bytes
+constexpr std::uintptr_t kPage = 4096;
+
+}  // namespace
+
+RowList zeroed_rows(std::size_t n) {
+  RowList rows;
+  rows.reserve(n);
+  const std::size_t bytes = n * sizeof(std::uint32_t);
+  if (bytes >= kHugeFrom) {
+    // Advice on the whole pages inside the allocation, before anything
+    // touches them; ignored where huge pages are not available.
+    const auto begin = (reinterpret_cast<std::uintptr_t>(rows.data()) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(rows.data()) + bytes) & ~(kPage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  rows.resize(n);
+  return rows;
+}
+
+RowList identity_rows(std::size_t n) {
+  RowList rows = zeroed_rows(n);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, std::size_t{1} << 16),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      for (std::size_t i = r.begin(); i < r.end(); ++i)
+                        rows[i] = static_cast<std::uint32_t>(i);
+                    });
+  return rows;
+}
+
+}  // namespace velmora::compute

@@ -1,0 +1,18 @@
+#pragma once
+// Row lists of the compute worker. A fresh list of millions of rows costs
+// more in first-touch page faults than in the work that fills it, so large
+// lists are backed by transparent huge pages where the system offers them.
+
+#include <cstddef>
+
+#include "compute/compute_worker.hpp"
+
+namespace velmora::compute {
+
+// n zeros.
+RowList zeroed_rows(std::size_t n);
+
+// 0, 1, ..., n - 1, filled in parallel for long lists.
+RowList identity_rows(std::size_t n);
+
+}  // namespace velmora::compute

@@ -1,0 +1,30 @@
+#pragma once
+// The grid's view of the group rows: where each group header is drawn and
+// how many rows the grouped table has, given the collapsed groups. Built on
+// the main thread by the job pump, read by the grid.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "compute/grouping.hpp"
+#include "view/rules.hpp"
+
+namespace velmora::compute {
+
+struct GroupedLayout {
+  // One entry per header plus one: the display row of header i; the last
+  // entry is the row count. A header inside a collapsed group takes no row
+  // and repeats the entry of the header after it.
+  std::vector<std::uint32_t> offsets;
+  std::uint64_t row_count = 0;  // group rows plus the data rows of expanded innermost groups
+  std::uint64_t max_depth = 0;  // deepest header depth
+  bool operator==(const GroupedLayout&) const = default;
+};
+
+// One pass over the headers (depth-first, as the grouping builds them).
+// Empty layout for no headers.
+GroupedLayout build_grouped_layout(std::span<const GroupHeader> headers,
+                                   const view::CollapsedSet& collapsed);
+
+}  // namespace velmora::compute

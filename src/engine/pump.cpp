@@ -1,0 +1,38 @@
+#include "engine/pump.hpp"
+
+#include "engine/pump_steps.hpp"
+
+namespace velmora::engine {
+
+// The order is binding: a later step sees what an earlier one did in the
+// same frame (a rechunk result is in place before a compute copies the
+// buffer; an applied compute result is seen by the aggregates, heights and
+// search steps).
+void pump_tab_jobs(TabDocument& tab) {
+  // 1. Load drain.
+  bool left_loading = false;
+  if (is_loading(tab.load_status) && tab.load_link) left_loading = pump::drain_load(tab);
+
+  // 2. The incremental grouped layout of a loading tab.
+  apply_pending_group_layout(tab, false);
+
+  // 3. End of loading.
+  tab.ragged_notice_raised = false;
+  if (left_loading) pump::end_of_loading(tab);
+
+  // 4. "rechunk", 5. "sentinel_classify", 6. "sentinel_cast": the conversion
+  //    jobs. Not built yet: nothing here polls or starts them. Whatever comes
+  //    here must not replace the buffer while the tab still loads.
+  // 7. "reconvert": not built yet.
+
+  // 8. View change hand-off, 9. "compute" and the grouped layout.
+  pump::hand_off_view_change(tab);
+  const bool applied_frame = pump::run_compute_step(tab);
+  (void)applied_frame;  // read by the aggregate, heights and search steps
+
+  // 10. "agg_fast", 11. "agg_sort", 12. "group_agg" (poll): not built yet.
+  // 13. "heights", 14. "width_scan", 15. the width-fit job and the intake of
+  //     the grid's conversion requests, 16. "search": not built yet.
+}
+
+}  // namespace velmora::engine

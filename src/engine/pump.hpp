@@ -1,0 +1,29 @@
+#pragma once
+// The per-frame method of a tab: drains its load worker under a time budget,
+// keeps the display order growing while the file loads, moves the load
+// status on, and polls, applies and starts the tab's background jobs.
+//
+// Main thread only; never blocks (every channel is polled without waiting),
+// except that the frame in which a load ends waits for the worker, within
+// the link's bound.
+
+#include <chrono>
+
+#include "engine/tab_document.hpp"
+
+namespace velmora::engine {
+
+// The load drain stops after the first chunk that ends this long after it began.
+inline constexpr std::chrono::milliseconds kDrainBudget{8};
+// While a file loads: compute starts and shown incremental layouts at most this often.
+inline constexpr std::chrono::milliseconds kLoadingThrottle{400};
+// The grid's busy banner shows once a compute has been pending this long.
+inline constexpr std::chrono::milliseconds kBusyBannerDelay{300};
+
+void pump_tab_jobs(TabDocument& tab);
+
+// Shows the incremental grouped layout of a loading tab when it holds rows
+// not shown yet, at most every 400 ms unless `force`.
+void apply_pending_group_layout(TabDocument& tab, bool force);
+
+}  // namespace velmora::engine

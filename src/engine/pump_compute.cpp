@@ -1,0 +1,163 @@
+// Steps 8 and 9 of the job pump: handing view-rule edits to the compute
+// job, applying its results by generation, starting the next one, and
+// keeping the grouped layout and the busy stamp up to date.
+
+#include <utility>
+
+#include "compute/compute_worker.hpp"
+#include "compute/grouped_layout.hpp"
+#include "engine/jobs.hpp"
+#include "engine/pump.hpp"
+#include "engine/pump_steps.hpp"
+#include "view/rule_ops.hpp"
+
+namespace velmora::engine::pump {
+namespace {
+
+constexpr std::string_view kComputeLabel = "compute";
+
+bool same_sort_keys(const std::vector<view::SortKey>& a, const std::vector<view::SortKey>& b) {
+  return a == b;  // column, direction and enabled flag, position by position
+}
+
+void apply_result(TabDocument& tab, compute::ComputeResult result) {
+  tab.display_rows = std::move(result.rows);
+  tab.group_headers = std::move(result.headers);
+  tab.applied_group_keys = std::move(result.layout_group_by);
+  tab.applied_sort_keys = std::move(result.layout_sorts);
+  tab.applied_filters = std::move(result.layout_filters);
+  tab.applied_generation = result.generation;
+  if (result.order_cache) tab.order_cache = std::move(*result.order_cache);
+  tab.grid.hovered_row.reset();
+  // Rows that arrived while a rule-free order was computed: no later compute
+  // is coming for them, and the order is the identity, so it just grows.
+  const view::ViewSpec& v = tab.view;
+  if (v.sorts.empty() && v.filters.empty() && v.group_by.empty() && tab.group_headers.empty() &&
+      view::enabled_sort_keys(tab.applied_sort_keys).empty() &&
+      view::enabled_filter_rules(tab.applied_filters).empty() &&
+      tab.display_rows->size() < tab.buffer.row_count()) {
+    extend_display_rows(tab);
+  }
+}
+
+}  // namespace
+
+compute::ComputeRequest build_compute_request(TabDocument& tab) {
+  const view::ViewSpec& v = tab.view;
+  compute::ComputeRequest req;
+  req.table = buffer::clone_table_buffer(tab.buffer);
+  req.filters = view::enabled_filter_rules(v.filters);
+  req.sorts = view::enabled_sort_keys(v.sorts);
+  req.group_columns = view::enabled_group_columns(v.group_by);
+  req.layout_group_by = v.group_by;
+  req.layout_sorts = v.sorts;
+  req.layout_filters = view::clone_filter_rules(v.filters);
+  req.generation = tab.compute_generation;
+  req.cancel = make_cancel_flag();
+  tab.compute_cancel = req.cancel;
+  req.row_count = tab.buffer.row_count();
+  req.data_version = tab.data_version;
+
+  const compute::OrderCache& cache = tab.order_cache;
+  if (cache.row_count == req.row_count && cache.data_version == req.data_version &&
+      same_sort_keys(cache.sorts, req.sorts) &&
+      view::filter_rules_equal(cache.filters, req.filters)) {
+    req.cached_order = cache.order;
+  }
+  if (req.cached_order) {
+    // Reuse the shown layout when group-by levels were only appended.
+    const std::vector<std::size_t> shown = view::enabled_group_columns(tab.applied_group_keys);
+    if (!shown.empty() && req.group_columns.size() > shown.size() &&
+        std::equal(shown.begin(), shown.end(), req.group_columns.begin())) {
+      req.prefix = clone_column_handle(tab.display_rows, tab.group_headers, shown);
+    }
+  }
+  return req;
+}
+
+namespace {
+
+// False when no thread could be started; the request then stays pending.
+bool start_compute(TabDocument& tab) {
+  compute::ComputeRequest req = build_compute_request(tab);
+  auto [tx, rx] = make_unbounded_channel<compute::ComputeResult>();
+  CancelFlag cancel = req.cancel;
+  const bool started = tab.gui_context.spawner->spawn(
+      [req = std::move(req), tx = std::move(tx), repaint = tab.gui_context.repaint]() mutable {
+        compute::compute_worker_main(std::move(req), std::move(tx), std::move(repaint));
+      });
+  if (!started) {
+    tab.compute_cancel.reset();
+    return false;
+  }
+  // Emptying the slot (closing the tab) raises the job's flag too.
+  tab.compute_slot.arm(std::move(rx), std::move(cancel), std::string(kComputeLabel));
+  return true;
+}
+
+void maybe_start_compute(TabDocument& tab) {
+  if (!tab.recompute_pending || !tab.compute_slot.empty()) return;
+  if (is_loading(tab.load_status)) {
+    if (tab.last_compute_start &&
+        elapsed_since(tab.gui_context, *tab.last_compute_start) < kLoadingThrottle) {
+      return;
+    }
+    tab.last_compute_start = tab.gui_context.now();
+  }
+  // Never copy a table that is about to be replaced.
+  if (!tab.rechunk_slot.empty()) return;
+  tab.recompute_pending = false;
+  if (!start_compute(tab)) tab.recompute_pending = true;
+}
+
+void refresh_grouped_layout(TabDocument& tab, bool applied_frame) {
+  if (applied_frame) {
+    tab.display_changed = true;  // the grid's layout_changed waits for the next frame
+  } else if (tab.grid.layout_changed) {
+    tab.grid.layout_changed = false;
+    tab.display_changed = true;
+  }
+  if (!tab.display_changed) return;
+  const std::vector<std::size_t> groups = view::enabled_group_columns(tab.applied_group_keys);
+  if (groups.empty() || tab.group_headers.empty()) {
+    tab.grouped_layout = compute::GroupedLayout{};
+  } else {
+    tab.grouped_layout = compute::build_grouped_layout(tab.group_headers, tab.view.collapsed);
+  }
+  tab.display_changed = false;
+}
+
+void update_busy_since(TabDocument& tab) {
+  if (tab.recompute_pending || !tab.compute_slot.empty()) {
+    if (!tab.busy_since) tab.busy_since = tab.gui_context.now();
+  } else {
+    tab.busy_since.reset();
+  }
+}
+
+}  // namespace
+
+void hand_off_view_change(TabDocument& tab) {
+  if (!tab.grid.view_changed) return;
+  tab.grid.view_changed = false;
+  tab.recompute_pending = true;
+  tab.compute_generation += 1;
+  if (tab.compute_cancel) tab.compute_cancel->store(true);
+}
+
+bool run_compute_step(TabDocument& tab) {
+  bool applied = false;
+  if (std::optional<compute::ComputeResult> r = poll_job_result(tab.compute_slot, kComputeLabel)) {
+    if (r->generation == tab.compute_generation) {
+      apply_result(tab, std::move(*r));
+      applied = true;
+    }
+  }
+  if (tab.compute_slot.empty()) tab.compute_cancel.reset();
+  maybe_start_compute(tab);
+  refresh_grouped_layout(tab, applied);
+  update_busy_since(tab);
+  return applied;
+}
+
+}  // namespace velmora::engine::pump

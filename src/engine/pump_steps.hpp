@@ -1,0 +1,48 @@
+#pragma once
+// The steps of pump_tab_jobs, one file per group of steps. Internal to the
+// engine; main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/tab_document.hpp"
+#include "frame/table.hpp"
+
+namespace velmora::engine::pump {
+
+// Step 1. True when the load status left Loading in this drain.
+bool drain_load(TabDocument& tab);
+
+// Step 3, on the frame the status left Loading.
+void end_of_loading(TabDocument& tab);
+
+// Chunk step 7, second case: the chunk's rows join the pending group tree.
+void group_chunk_incrementally(TabDocument& tab, const frame::Table& chunk, std::uint64_t old_rows,
+                               const std::vector<std::size_t>& groups,
+                               const std::vector<view::FilterRule>& filters);
+
+// The end-of-load finish of the pending layout (shown once more, dropped,
+// replaced by a compute when it is not final).
+void finish_pending_layout(TabDocument& tab);
+
+// Step 8.
+void hand_off_view_change(TabDocument& tab);
+// Step 9 with the grouped-layout refresh and the busy stamp after it.
+// True in an applied frame.
+bool run_compute_step(TabDocument& tab);
+
+// The request of the next compute job, built from the tab's view, table and
+// shown layout; gives the tab a fresh compute cancel flag.
+compute::ComputeRequest build_compute_request(TabDocument& tab);
+
+// Appends the row indices display_rows lacks up to the table's row count,
+// copying the list first when another holder shares it.
+void extend_display_rows(TabDocument& tab);
+
+// Elapsed time since `since`, zero when the clock reads earlier.
+Nanos elapsed_since(const TabContext& context, Instant since);
+
+std::string row_limit_text(std::uint64_t limit);
+
+}  // namespace velmora::engine::pump

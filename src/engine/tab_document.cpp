@@ -1,0 +1,210 @@
+#include "engine/tab_document.hpp"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#include "core/unicode.hpp"
+#include "view/rule_ops.hpp"
+
+namespace velmora::engine {
+namespace {
+
+std::atomic<std::uint64_t> g_tab_counter{0};
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Invalid sequences become U+FFFD: the lead byte and the continuation bytes
+// that follow it form one replaced unit.
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const Utf8Check c = check_utf8(bytes);
+    if (c.valid && c.incomplete_tail == 0) {
+      out.append(bytes);
+      break;
+    }
+    const std::size_t good = c.valid ? bytes.size() - c.incomplete_tail : c.error_offset;
+    out.append(bytes.substr(0, good));
+    std::size_t skip = good + 1;
+    while (skip < bytes.size() && skip < good + 4 &&
+           (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80) {
+      ++skip;
+    }
+    out.append(kReplacement);
+    bytes.remove_prefix(std::min(skip, bytes.size()));
+  }
+  return out;
+}
+
+struct FileMeta {
+  std::optional<std::uint64_t> size;
+  std::optional<FileTime> modified;
+};
+
+FileMeta read_file_meta(const std::filesystem::path& path) {
+  FileMeta meta;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return meta;
+  meta.size = static_cast<std::uint64_t>(st.st_size);
+  if (st.st_mtim.tv_nsec >= 0 && st.st_mtim.tv_nsec < 1000000000) {
+    meta.modified = FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                             static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+  }
+  return meta;
+}
+
+}  // namespace
+
+std::uint64_t take_tab_id() {
+  return g_tab_counter.fetch_add(1);
+}
+
+std::string tab_title(const std::filesystem::path& path) {
+  std::string s = path.native();
+  // A trailing separator, alone or followed by one dot, names no component.
+  while (!s.empty() && s.back() == '/')
+    s.pop_back();
+  if (s.size() >= 2 && s.ends_with("/.")) {
+    s.resize(s.size() - 1);
+    while (!s.empty() && s.back() == '/')
+      s.pop_back();
+  }
+  const std::size_t slash = s.rfind('/');
+  const std::string name = slash == std::string::npos ? s : s.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return "untitled";
+  return lossy_utf8(name);
+}
+
+TabDocument new_tab_document(const TabContext& context, std::filesystem::path path) {
+  TabDocument tab;
+  tab.title = tab_title(path);
+  if (!path.empty()) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (!ec) path = std::move(absolute);
+  }
+  tab.path = std::move(path);
+  tab.gui_context = context;
+
+  auto [msg_tx, msg_rx] = make_channel<LoadMsg>(kLoadChannelCapacity);
+  auto [decision_tx, decision_rx] = make_unbounded_channel<ParseDecision>();
+  CancelRef cancel = std::make_shared<std::atomic<bool>>(false);
+  auto panicked = std::make_shared<std::atomic<bool>>(false);
+
+  LoadOptions options;
+  tab.first_chunk_bytes = options.first_chunk_bytes;
+  const FileMeta meta = read_file_meta(tab.path);
+  tab.file_size = meta.size;
+  tab.modified = meta.modified;
+
+  LoadWorkerInputs inputs;
+  inputs.messages = std::move(msg_tx);
+  inputs.decisions = std::move(decision_rx);
+  inputs.path = tab.path.native();
+  inputs.options = std::move(options);
+  inputs.repaint = context.repaint;
+  inputs.cancel = cancel;
+  inputs.panicked = panicked;
+  const LoadWorkerStarter& starter =
+      context.start_worker ? context.start_worker : LoadWorkerStarter(start_load_worker_thread);
+  WorkerStart started = starter(std::move(inputs));
+
+  tab.tab_id = take_tab_id();
+  if (!started.started) {
+    // Out of threads: this tab cannot load, the others go on.
+    tab.load_status = load_status::Failed{"the load worker could not be started"};
+    return tab;
+  }
+  LoadLink& link = tab.load_link.emplace();
+  link.messages = std::move(msg_rx);
+  link.cancel = std::move(cancel);
+  link.decisions = std::move(decision_tx);
+  link.worker = std::move(started.thread);
+  link.panicked = std::move(panicked);
+  link.join_bound = context.worker_join_bound;
+  return tab;
+}
+
+TabDocument duplicate_tab_document(const TabContext& context, const TabDocument& source,
+                                   std::uint64_t tab_id) {
+  TabDocument tab;
+  tab.tab_id = tab_id;
+  tab.title = source.title;
+  tab.path = source.path;
+  tab.file_size = source.file_size;
+  tab.modified = source.modified;
+
+  tab.buffer = buffer::clone_table_buffer(source.buffer);
+  tab.data_version = source.data_version;
+  tab.load_status = load_status::Done{};
+  tab.encoding = source.encoding;
+  tab.declared_delimiter = source.declared_delimiter;
+  tab.delimiter = source.delimiter;
+  tab.lossy = source.lossy;
+  tab.first_chunk_bytes = source.first_chunk_bytes;
+  tab.first_chunk_stats = source.first_chunk_stats;
+  tab.ragged_count = source.ragged_count;
+  tab.ragged_rows = source.ragged_rows;
+  tab.auto_typed_columns = source.auto_typed_columns;
+
+  tab.view = source.view;
+  tab.row_heights = source.row_heights;
+  tab.first_visible_row = source.first_visible_row;
+  tab.layout_cache = source.layout_cache;
+  tab.fitted_widths = source.fitted_widths;
+
+  // The order is shared until either tab recomputes (a new list replaces it).
+  tab.display_rows = source.display_rows;
+  tab.applied_group_keys = source.applied_group_keys;
+  tab.applied_sort_keys = source.applied_sort_keys;
+  tab.applied_filters = source.applied_filters;
+  tab.group_headers = source.group_headers;
+  tab.order_cache = source.order_cache;
+  // Generations count per tab: the copy starts at 0 with its layout applied
+  // at 0, so "applied == current" holds as it did in the source.
+  tab.compute_generation = 0;
+  tab.applied_generation = 0;
+
+  tab.gui_context = context;
+  return tab;
+}
+
+void expand_groups_containing_row(TabDocument& tab, std::uint32_t position) {
+  const std::vector<compute::GroupHeader>& headers = tab.group_headers;
+  bool changed = false;
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    if (headers[i].start > position || headers[i].end <= position) continue;
+    changed |= tab.view.collapsed.erase(compute::group_header_path(headers, i)) > 0;
+  }
+  // The grouped layout must be rebuilt for the expanded groups to show.
+  if (changed) tab.grid.layout_changed = true;
+}
+
+std::optional<std::string> auto_type_notice_text(const TabDocument& tab,
+                                                 const TabContext& context) {
+  if (!tab.auto_type_notice_at) return std::nullopt;
+  constexpr Nanos kShown = std::chrono::seconds(6);
+  const Instant now = context.now();
+  const Nanos elapsed =
+      now > *tab.auto_type_notice_at ? Nanos(now - *tab.auto_type_notice_at) : Nanos(0);
+  if (std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() >= 6) return std::nullopt;
+  context.repaint.request_repaint_after(kShown - elapsed);
+  const std::size_t n = tab.auto_typed_columns.size();
+  const std::string suffix = n == 1 ? "" : "s";
+  std::string text = std::to_string(n) + " column" + suffix;
+  if (tab.auto_type_format_label) return text + " read as " + *tab.auto_type_format_label;
+  return text + " auto-typed";
+}
+
+compute::GroupedPrefix clone_column_handle(const DisplayRows& display_rows,
+                                           const std::vector<compute::GroupHeader>& headers,
+                                           const std::vector<std::size_t>& applied_group_columns) {
+  return compute::GroupedPrefix{headers, display_rows, applied_group_columns.size()};
+}
+
+}  // namespace velmora::engine

@@ -1,0 +1,226 @@
+#pragma once
+// The record of one open tab: its file, the state of its load, the loaded
+// table, the view rules, the grid's state, the displayed row order, one job
+// slot per kind of background job with its bookkeeping, and the per-tab
+// caches of the grid and the status bar.
+//
+// Thread affinity: everything here is read and written on the main thread.
+// Workers get copies or shared read-only handles (the buffer's columns, the
+// display row order, the order cache) and send results over channels.
+//
+// Release: destroying a tab first stops its load worker (the link is the
+// last member, so it goes first): cancel is raised, Cancel is sent on the
+// decision channel and the worker is waited for up to a bound, then let go.
+// Dropping the job slots raises their jobs' cancel flags.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "buffer/table_buffer.hpp"
+#include "compute/compute_worker.hpp"
+#include "compute/grouped_layout.hpp"
+#include "compute/pending_group_layout.hpp"
+#include "core/clock.hpp"
+#include "core/job.hpp"
+#include "core/repaint.hpp"
+#include "engine/load_msg.hpp"
+#include "engine/tab_load_link.hpp"
+#include "grid/model/grid_state.hpp"
+#include "grid/model/layout_cache.hpp"
+#include "grid/model/row_height_index.hpp"
+#include "view/view_spec.hpp"
+
+namespace velmora::engine {
+
+// Display rows are 32-bit row indices: a table never grows past this.
+inline constexpr std::uint64_t kMaxTableRows = 4294967295ull;
+
+namespace load_status {
+struct Loading {
+  bool operator==(const Loading&) const = default;
+};
+struct ParseError {
+  ParseErrorInfo info;
+};
+struct Done {
+  bool operator==(const Done&) const = default;
+};
+struct Failed {
+  std::string text;
+  bool operator==(const Failed&) const = default;
+};
+}  // namespace load_status
+
+// The worker reads (Loading), waits for the user's decision (ParseError),
+// finished (Done) or stopped (Failed; the rows read so far stay).
+using LoadStatus = std::variant<load_status::Loading, load_status::ParseError, load_status::Done,
+                                load_status::Failed>;
+
+inline bool is_loading(const LoadStatus& s) {
+  return std::holds_alternative<load_status::Loading>(s);
+}
+inline bool is_done(const LoadStatus& s) {
+  return std::holds_alternative<load_status::Done>(s);
+}
+inline bool is_failed(const LoadStatus& s) {
+  return std::holds_alternative<load_status::Failed>(s);
+}
+
+// What every tab gets from the application: the repaint request of the GUI,
+// the clock, where jobs run and how load workers start. Copied into the tab.
+struct TabContext {
+  RepaintHandle repaint;
+  const Clock* clock = &steady_clock();
+  JobSpawner* spawner = &thread_spawner();
+  LoadWorkerStarter start_worker;  // empty: start_load_worker_thread
+  Nanos worker_join_bound = kWorkerJoinBound;
+  std::uint64_t row_limit = kMaxTableRows;  // lowered only by tests
+
+  Instant now() const { return clock->now(); }
+};
+
+// Wall-clock modification time of a file.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::uint32_t nanos = 0;
+  bool operator==(const FileTime&) const = default;
+};
+
+// A placeholder tab waiting for its source tab to finish loading.
+struct PendingDuplicate {
+  std::uint64_t source_id = 0;
+  Instant requested_at{};
+};
+
+struct FirstChunkStats {
+  std::uint32_t rows = 0;
+  std::uint64_t bytes = 0;
+};
+
+using DisplayRows = std::shared_ptr<compute::RowList>;
+
+struct TabDocument {
+  TabDocument() = default;
+  TabDocument(TabDocument&&) noexcept = default;
+  TabDocument& operator=(TabDocument&&) noexcept = default;
+
+  // Identity and file.
+  std::uint64_t tab_id = 0;
+  std::optional<std::uint64_t> file_size;
+  std::optional<FileTime> modified;
+  std::optional<PendingDuplicate> pending_duplicate;
+  std::string title;
+  std::filesystem::path path;
+
+  // The loaded table.
+  buffer::TableBuffer buffer;
+  std::uint64_t data_version = 0;
+
+  // Load state.
+  LoadStatus load_status;
+  SourceEncoding encoding;
+  std::optional<char> declared_delimiter;
+  std::optional<char> delimiter;
+  bool lossy = false;
+  std::uint64_t first_chunk_bytes = 262144;
+  std::optional<FirstChunkStats> first_chunk_stats;
+  std::uint64_t ragged_count = 0;
+  std::vector<std::uint64_t> ragged_rows;  // the first 64
+
+  // Grid caches.
+  std::optional<grid::FittedWidths> fitted_widths;
+  grid::GridLayoutCache layout_cache;
+  std::optional<grid::TableViewport> table_viewport;
+  std::uint64_t first_visible_row = 0;
+  grid::RowHeightIndex row_heights;
+
+  view::ViewSpec view;
+  grid::GridState grid;
+
+  // The shown layout: the display row order and what it reflects.
+  DisplayRows display_rows = std::make_shared<compute::RowList>();
+  std::vector<view::GroupKey> applied_group_keys;
+  std::vector<view::SortKey> applied_sort_keys;
+  std::vector<view::FilterRule> applied_filters;
+  std::vector<compute::GroupHeader> group_headers;
+  std::uint64_t compute_generation = 0;
+  std::uint64_t applied_generation = 0;
+
+  // "compute".
+  JobSlot<compute::ComputeResult> compute_slot;
+  CancelFlag compute_cancel;
+  std::optional<Instant> last_compute_start;
+  compute::GroupedLayout grouped_layout;
+  std::optional<compute::PendingGroupLayout> pending_layout;
+  compute::OrderCache order_cache;
+
+  // "rechunk": its result replaces the buffer whole.
+  JobSlot<buffer::TableBuffer> rechunk_slot;
+
+  // Notices.
+  std::vector<std::string> auto_typed_columns;
+  std::optional<std::string> auto_type_format_label;
+  std::optional<Instant> auto_type_notice_at;
+  std::vector<std::string> dropped_on_type_change;
+  std::optional<Instant> dropped_notice_at;
+  grid::WatchBanner watch_banner = grid::WatchBanner::None;
+
+  // Requests and state of the job pump.
+  bool recompute_pending = false;
+  bool display_changed = true;  // so the first frame builds the grouped layout
+  bool layout_dirty = false;    // the pending layout holds rows not shown yet
+  bool columns_changed = false;
+  bool agg_fast_wanted = false;
+  bool agg_sort_wanted = false;
+  bool heights_wanted = false;
+  bool width_scan_wanted = false;
+  bool rechunk_wanted = false;
+  bool ragged_notice_raised = false;
+  bool classify_wanted = false;
+  std::optional<Instant> last_layout_apply;
+  std::optional<Instant> busy_since;
+  std::optional<Instant> agg_busy_since;
+  std::optional<Instant> group_agg_busy_since;
+
+  TabContext gui_context;
+  std::optional<LoadLink> load_link;  // last, so a released tab stops its worker first
+};
+
+// The process-wide tab counter: starts at 0, each call takes the next value.
+std::uint64_t take_tab_id();
+
+// The caption of a tab for `path`: its last component as text (invalid UTF-8
+// replaced by U+FFFD), "untitled" when it has none. A trailing separator,
+// alone or followed by a single dot, is not a component.
+std::string tab_title(const std::filesystem::path& path);
+
+// Builds the tab for `path` (made absolute) and starts its load worker. A
+// worker that cannot be started leaves the tab Failed.
+TabDocument new_tab_document(const TabContext& context, std::filesystem::path path);
+
+// An independent copy of a tab whose load is Done (callers check): the same
+// data, view and layout (the display order shared), empty job slots, the
+// grid state reset, no worker.
+TabDocument duplicate_tab_document(const TabContext& context, const TabDocument& source,
+                                   std::uint64_t tab_id);
+
+// Expands every group whose range of display positions contains `position`.
+void expand_groups_containing_row(TabDocument& tab, std::uint32_t position);
+
+// "{n} column{s} auto-typed" or "{n} column{s} read as {label}" while fewer
+// than 6 whole seconds have passed since the notice began; asks for a
+// repaint when it is due to disappear.
+std::optional<std::string> auto_type_notice_text(const TabDocument& tab, const TabContext& context);
+
+// The layout now shown, for a compute request that only appends group-by
+// levels: the headers copied, the rows shared.
+compute::GroupedPrefix clone_column_handle(const DisplayRows& display_rows,
+                                           const std::vector<compute::GroupHeader>& headers,
+                                           const std::vector<std::size_t>& applied_group_columns);
+
+}  // namespace velmora::engine

@@ -1,0 +1,47 @@
+#include "engine/tab_load_link.hpp"
+
+#include <utility>
+
+namespace velmora::engine {
+
+LoadLink& LoadLink::operator=(LoadLink&& o) noexcept {
+  if (this != &o) {
+    stop_load_link(*this);
+    messages = std::move(o.messages);
+    cancel = std::move(o.cancel);
+    decisions = std::move(o.decisions);
+    worker = std::move(o.worker);
+    o.worker.reset();
+    panicked = std::move(o.panicked);
+    join_bound = o.join_bound;
+  }
+  return *this;
+}
+
+LoadLink::~LoadLink() {
+  stop_load_link(*this);
+}
+
+WorkerEnd stop_load_link(LoadLink& link) {
+  if (link.cancel) link.cancel->store(true);
+  link.decisions.try_send(ParseDecision::Cancel);
+  // A worker waiting for room in the channel gives up once it is closed.
+  link.messages.close();
+  bool ended = true;
+  if (link.worker) {
+    ended = link.worker->join_for(link.join_bound);
+    link.worker.reset();
+  }
+  link.decisions.close();
+  if (!ended) return WorkerEnd::Detached;
+  return link.panicked && link.panicked->load() ? WorkerEnd::Panicked : WorkerEnd::Returned;
+}
+
+WorkerStart start_load_worker_thread(LoadWorkerInputs inputs) {
+  std::optional<WorkerThread> t =
+      WorkerThread::start([in = std::move(inputs)]() mutable { load_worker(std::move(in)); });
+  if (!t) return {};
+  return WorkerStart{true, std::move(t)};
+}
+
+}  // namespace velmora::engine

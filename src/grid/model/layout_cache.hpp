@@ -1,0 +1,58 @@
+#pragma once
+// The grid's per-tab caches of automatic column widths. Plain data, main
+// thread only; the grid fills them, the job pump discards them when column
+// types change.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velmora::grid {
+
+// How wide one data column wants to be, in characters.
+struct ColumnProfile {
+  float header_chars = 0.0f;
+  float width_chars = 0.0f;
+  float wide_chars = 0.0f;  // the widest values: max length for text, width_chars for numbers
+  bool numeric = false;
+  bool operator==(const ColumnProfile&) const = default;
+};
+
+// Digits of a numeric column; class 0 fractional numbers, 1 integers, 2 not numeric.
+struct NumericShape {
+  std::uint32_t int_digits = 0;
+  std::uint32_t frac_digits = 0;
+  std::uint8_t sign = 0;  // 1 when a negative value occurs
+  std::uint8_t kind = 2;
+  bool operator==(const NumericShape&) const = default;
+};
+
+// The statistics the automatic widths were fitted from, one entry per data column.
+struct ColumnWidthStats {
+  std::vector<ColumnProfile> profiles;
+  std::vector<float> p75;
+  std::vector<NumericShape> shapes;
+  bool operator==(const ColumnWidthStats&) const = default;
+};
+
+struct GridLayoutCache {
+  std::optional<std::uint64_t> refit_anchor;     // widget column of the last refit scroll
+  std::optional<std::uint64_t> marked_column;    // data column dragged below its minimum
+  std::optional<std::uint64_t> gutter_estimate;  // row count the gutter is sized for while loading
+  std::optional<ColumnWidthStats> statistics;    // absent: measure again
+  float width_at_fit = 0.0f;
+  float width_last_frame = 0.0f;
+  bool operator==(const GridLayoutCache&) const = default;
+};
+
+// The last automatic fit: widths in digit widths and one wrap flag per data
+// column, with copies of the statistics it used. Absent: fit again.
+struct FittedWidths {
+  std::vector<float> widths;
+  std::vector<std::uint8_t> wrap;
+  std::vector<float> p75;
+  std::vector<NumericShape> shapes;
+  bool operator==(const FittedWidths&) const = default;
+};
+
+}  // namespace velmora::grid

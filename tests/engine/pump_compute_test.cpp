@@ -1,0 +1,197 @@
+// Compute scheduling in the job pump: generations, the loading throttle, the
+// rechunk guard, dead and unstartable jobs, and what a request reuses.
+
+#include <gtest/gtest.h>
+
+#include "engine/pump.hpp"
+#include "engine/pump_steps.hpp"
+#include "pump_harness.hpp"
+#include "view/rule_ops.hpp"
+
+namespace velmora::engine {
+namespace {
+
+using testing::PumpHarness;
+using testing::rows_chunk;
+using namespace std::chrono_literals;
+
+// A Done tab holding `n` rows whose values run downwards (v = n-1 .. 0).
+TabDocument done_tab(PumpHarness& h, std::size_t n) {
+  TabDocument tab = h.open_with_names();
+  std::vector<std::string> keys;
+  std::vector<std::int64_t> values;
+  for (std::size_t i = 0; i < n; ++i) {
+    keys.push_back(i % 2 ? "odd" : "even");
+    values.push_back(static_cast<std::int64_t>(n - 1 - i));
+  }
+  h.chunk(testing::kv_chunk(keys, values));
+  h.end();
+  pump_tab_jobs(tab);
+  return tab;
+}
+
+void sort_by_v(TabDocument& tab, view::SortDir dir = view::SortDir::Asc) {
+  tab.view.sorts = {view::SortKey{1, dir, true}};
+  tab.grid.view_changed = true;
+}
+
+TEST(PumpCompute, AStaleResultIsDroppedAndTheNewRequestStartsInThatFrame) {
+  PumpHarness h;
+  TabDocument tab = done_tab(h, 4);
+  sort_by_v(tab);
+  pump_tab_jobs(tab);
+  ASSERT_EQ(h.spawner.bodies.size(), 1u);
+  const CancelFlag first = tab.compute_cancel;
+  EXPECT_EQ(tab.compute_generation, 1u);
+  EXPECT_TRUE(tab.busy_since.has_value());
+
+  sort_by_v(tab, view::SortDir::Desc);  // edited while the job runs
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.compute_generation, 2u);
+  EXPECT_TRUE(first->load()) << "the superseded job is told to stop";
+  EXPECT_EQ(h.spawner.spawned, 1) << "one compute at a time";
+
+  h.spawner.run_all();  // the old job delivers generation 1
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(4)) << "stale result not applied";
+  EXPECT_EQ(h.spawner.spawned, 2) << "the waiting request starts in the same frame";
+
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(tab.applied_generation, 2u);
+  EXPECT_EQ(tab.applied_sort_keys, tab.view.sorts);
+  EXPECT_FALSE(tab.compute_cancel);
+  EXPECT_FALSE(tab.busy_since.has_value());
+
+  sort_by_v(tab);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), (std::vector<std::uint32_t>{3, 2, 1, 0}));
+}
+
+TEST(PumpCompute, WhileLoadingWithASortComputesStartAtMostEvery400ms) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  tab.view.sorts = {view::SortKey{1, view::SortDir::Desc, true}};
+  std::vector<int> starts_at;  // ms of each start
+  for (int t = 0; t <= 1000; t += 100) {
+    h.chunk(rows_chunk(2, t));
+    const int before = h.spawner.spawned;
+    pump_tab_jobs(tab);
+    if (h.spawner.spawned > before) starts_at.push_back(t);
+    h.spawner.run_all();  // fast jobs: the throttle, not the slot, holds them back
+    h.clock.advance(100ms);
+  }
+  EXPECT_EQ(starts_at, (std::vector<int>{0, 400, 800}));
+  EXPECT_TRUE(tab.recompute_pending);
+
+  h.end();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(h.spawner.spawned, 4) << "the first compute after loading starts at once";
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.display_rows->size(), 22u);
+  EXPECT_EQ(tab.display_rows->front(), 21u);
+}
+
+TEST(PumpCompute, NoComputeStartsWhileARechunkRuns) {
+  PumpHarness h;
+  TabDocument tab = done_tab(h, 3);
+  auto [tx, rx] = make_unbounded_channel<buffer::TableBuffer>();
+  tab.rechunk_slot.arm(std::move(rx), nullptr, "rechunk");
+  sort_by_v(tab);
+  pump_tab_jobs(tab);
+  EXPECT_EQ(h.spawner.spawned, 0);
+  EXPECT_TRUE(tab.recompute_pending) << "kept for a later frame";
+  tab.rechunk_slot.clear();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(h.spawner.spawned, 1);
+}
+
+TEST(PumpCompute, AJobThatDiesIsReportedOnceAndTheLayoutStays) {
+  PumpHarness h;
+  TabDocument tab = done_tab(h, 3);
+  h.spawner.mode = testing::CountingSpawner::Mode::Drop;
+  sort_by_v(tab);
+  pump_tab_jobs(tab);
+  ::testing::internal::CaptureStderr();
+  pump_tab_jobs(tab);
+  pump_tab_jobs(tab);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "velmora: background worker 'compute' died without a result (panicked)\n");
+  EXPECT_TRUE(tab.compute_slot.empty());
+  EXPECT_FALSE(tab.recompute_pending) << "the failure does not request again";
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(3));
+}
+
+TEST(PumpCompute, AJobThatCannotStartStaysPending) {
+  PumpHarness h;
+  TabDocument tab = done_tab(h, 3);
+  h.spawner.mode = testing::CountingSpawner::Mode::Refuse;
+  sort_by_v(tab);
+  pump_tab_jobs(tab);
+  pump_tab_jobs(tab);
+  EXPECT_EQ(h.spawner.spawned, 2) << "tried again on the next frame";
+  EXPECT_TRUE(tab.recompute_pending);
+  EXPECT_TRUE(tab.compute_slot.empty());
+  EXPECT_FALSE(tab.compute_cancel);
+  EXPECT_TRUE(tab.busy_since.has_value());
+  h.spawner.mode = testing::CountingSpawner::Mode::Defer;
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), (std::vector<std::uint32_t>{2, 1, 0}));
+}
+
+// Applies the view's rules through a compute job.
+void compute_now(PumpHarness& h, TabDocument& tab) {
+  tab.grid.view_changed = true;
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+}
+
+TEST(PumpCompute, ARequestReusesTheOrderAndTheShownLayoutWhenLevelsAreOnlyAppended) {
+  PumpHarness h;
+  TabDocument tab = done_tab(h, 6);
+  tab.view.group_by = {view::GroupKey{0, true}};
+  compute_now(h, tab);
+  ASSERT_EQ(tab.group_headers.size(), 2u);
+
+  tab.view.group_by.push_back(view::GroupKey{1, true});
+  compute::ComputeRequest more = pump::build_compute_request(tab);
+  ASSERT_TRUE(more.cached_order);
+  ASSERT_TRUE(more.prefix);
+  EXPECT_EQ(more.prefix->levels, 1u);
+  EXPECT_EQ(more.prefix->rows.get(), tab.display_rows.get()) << "shared, not copied";
+
+  tab.view.group_by[1].enabled = false;
+  compute::ComputeRequest same = pump::build_compute_request(tab);
+  EXPECT_TRUE(same.cached_order);
+  EXPECT_FALSE(same.prefix);
+
+  tab.view.filters = {view::FilterRule{1, view::FilterOp::Gt, 1.0, true}};
+  EXPECT_FALSE(pump::build_compute_request(tab).cached_order) << "other filters";
+}
+
+TEST(PumpCompute, CollapsingAGroupRebuildsOnlyTheLayout) {
+  PumpHarness h;
+  TabDocument tab = done_tab(h, 6);
+  tab.view.group_by = {view::GroupKey{0, true}};
+  compute_now(h, tab);
+  EXPECT_EQ(tab.grouped_layout.offsets, (std::vector<std::uint32_t>{0, 4, 8}));
+  EXPECT_EQ(tab.grouped_layout.row_count, 8u);
+
+  bool layout_changed = false;
+  view::toggle_collapsed_group(tab.view, {"even"}, layout_changed);
+  tab.grid.layout_changed = layout_changed;
+  pump_tab_jobs(tab);
+  EXPECT_EQ(h.spawner.spawned, 1) << "no new compute";
+  EXPECT_EQ(tab.grouped_layout.offsets, (std::vector<std::uint32_t>{0, 1, 5}));
+  EXPECT_FALSE(tab.grid.layout_changed);
+}
+
+}  // namespace
+}  // namespace velmora::engine

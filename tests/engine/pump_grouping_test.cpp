@@ -1,0 +1,120 @@
+// Grouping while a file loads: the incremental tree, shown at most every
+// 400 ms and once more at the end, and when it gives way to a compute.
+
+#include <gtest/gtest.h>
+
+#include "engine/pump.hpp"
+#include "pump_harness.hpp"
+
+namespace velmora::engine {
+namespace {
+
+using testing::kv_chunk;
+using testing::PumpHarness;
+using namespace std::chrono_literals;
+
+std::vector<std::string> labels(const TabDocument& tab) {
+  std::vector<std::string> out;
+  for (const compute::GroupHeader& h : tab.group_headers)
+    out.push_back(h.label);
+  return out;
+}
+
+// A loading tab grouped by "k" and filtered to v != 0.
+TabDocument grouped_loading_tab(PumpHarness& h) {
+  TabDocument tab = h.open_with_names();
+  tab.view.group_by = {view::GroupKey{0, true}};
+  tab.view.filters = {view::FilterRule{1, view::FilterOp::NotEq, 0.0, true}};
+  return tab;
+}
+
+TEST(PumpGrouping, RowsJoinTheirGroupsChunkByChunkShownAtMostEvery400ms) {
+  PumpHarness h;
+  TabDocument tab = grouped_loading_tab(h);
+  h.chunk(kv_chunk({"a", "b", "a"}, {1, 0, 3}));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(labels(tab), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(testing::rows_of(tab), (std::vector<std::uint32_t>{0, 2}));
+  EXPECT_EQ(tab.applied_generation, tab.compute_generation);
+
+  h.clock.advance(100ms);
+  h.chunk(kv_chunk({"b", "a"}, {4, 5}));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), (std::vector<std::uint32_t>{0, 2})) << "not yet 400 ms";
+  EXPECT_TRUE(tab.layout_dirty);
+
+  h.clock.advance(300ms);
+  pump_tab_jobs(tab);
+  EXPECT_EQ(labels(tab), (std::vector<std::string>{"a", "b"})) << "first appearance order";
+  EXPECT_EQ(testing::rows_of(tab), (std::vector<std::uint32_t>{0, 2, 4, 3}));
+  EXPECT_EQ(tab.group_headers[1].start, 3u);
+  EXPECT_EQ(tab.grouped_layout.offsets, (std::vector<std::uint32_t>{0, 4, 6}));
+
+  h.clock.advance(100ms);
+  h.chunk(kv_chunk({"c"}, {6}));
+  h.end();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(labels(tab), (std::vector<std::string>{"a", "b", "c"})) << "forced at the end";
+  EXPECT_FALSE(tab.pending_layout.has_value());
+  EXPECT_FALSE(tab.recompute_pending) << "the final layout needs no compute";
+  EXPECT_EQ(h.spawner.spawned, 0);
+}
+
+TEST(PumpGrouping, ChangedRulesMidLoadDropTheTreeForACompute) {
+  PumpHarness h;
+  TabDocument tab = grouped_loading_tab(h);
+  h.chunk(kv_chunk({"a", "b"}, {1, 2}));
+  pump_tab_jobs(tab);
+  const auto shown = tab.group_headers;
+  h.clock.advance(100ms);
+  h.chunk(kv_chunk({"c"}, {7}));
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(tab.layout_dirty);
+
+  tab.view.sorts = {view::SortKey{1, view::SortDir::Desc, true}};
+  tab.grid.view_changed = true;
+  h.clock.advance(400ms);
+  pump_tab_jobs(tab);  // no chunk: the tree made for the old rules must not be shown as new
+  EXPECT_EQ(tab.group_headers, shown);
+  EXPECT_EQ(tab.applied_group_keys, (std::vector<view::GroupKey>{{0, true}}));
+
+  h.chunk(kv_chunk({"a"}, {3}));
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.pending_layout.has_value());
+  EXPECT_TRUE(tab.recompute_pending);
+}
+
+TEST(PumpGrouping, ATextColumnMidLoadKeepsTheTreeButAComputeFollowsTheEnd) {
+  PumpHarness h;
+  TabDocument tab = grouped_loading_tab(h);
+  h.chunk(kv_chunk({"a", "b"}, {1, 2}));
+  pump_tab_jobs(tab);
+  h.send(load_msg::ColumnAsText{"v", 1});
+  h.chunk(
+      *frame::Table::make({"k", "v"}, {testing::text_column({"a"}), testing::text_column({"5"})}));
+  pump_tab_jobs(tab);
+  EXPECT_TRUE(tab.pending_layout.has_value()) << "the tree keeps growing";
+  const std::uint64_t generation = tab.compute_generation;
+
+  h.end();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), (std::vector<std::uint32_t>{0, 2, 1})) << "shown once more";
+  EXPECT_FALSE(tab.pending_layout.has_value());
+  EXPECT_EQ(tab.compute_generation, generation + 1);
+  EXPECT_EQ(h.spawner.spawned, 1) << "a compute replaces the layout";
+  ASSERT_TRUE(tab.busy_since.has_value());
+  EXPECT_EQ(h.clock.now() - *tab.busy_since, kBusyBannerDelay);
+}
+
+TEST(PumpGrouping, AMissingGroupColumnFallsBackToCompute) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  tab.view.group_by = {view::GroupKey{5, true}};
+  h.chunk(kv_chunk({"a"}, {1}));
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.pending_layout.has_value());
+  EXPECT_EQ(h.spawner.spawned, 1);
+}
+
+}  // namespace
+}  // namespace velmora::engine

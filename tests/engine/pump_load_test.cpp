@@ -1,0 +1,204 @@
+// The load drain of the job pump, frame by frame against a scripted worker.
+
+#include <gtest/gtest.h>
+
+#include "buffer/table_buffer.hpp"
+#include "engine/pump.hpp"
+#include "pump_harness.hpp"
+
+namespace velmora::engine {
+namespace {
+
+using testing::PumpHarness;
+using testing::rows_chunk;
+
+TEST(PumpDrain, ColumnNamesEndTheDrainSoTheyAreDrawnBeforeAnyRow) {
+  PumpHarness h;
+  TabDocument tab = h.open();
+  h.names({"k", "v"});
+  h.chunk(rows_chunk(3));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.buffer.names, (std::vector<std::string>{"k", "v"}));
+  EXPECT_EQ(tab.buffer.row_count(), 0u);
+  EXPECT_EQ(tab.view.col_visible.size(), 2u);
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.buffer.row_count(), 3u);
+}
+
+TEST(PumpDrain, StopsAfterTheFirstChunkThatEndsPastTheBudget) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  for (int i = 0; i < 4; ++i)
+    h.chunk(rows_chunk(2, 2 * i));
+  // Each clock reading moves 3 ms: the chunks end at 3, 6 and 9 ms.
+  h.clock.step = std::chrono::milliseconds(3);
+  pump_tab_jobs(tab);
+  h.clock.step = Nanos(0);
+  EXPECT_EQ(tab.buffer.row_count(), 6u) << "one chunk past the budget, no more";
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.buffer.row_count(), 8u);
+  EXPECT_TRUE(is_loading(tab.load_status));
+}
+
+TEST(PumpDrain, WithoutRulesTheDisplayOrderGrowsInPlaceAndCopiesWhenShared) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  h.chunk(rows_chunk(3));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(3));
+  DisplayRows held = tab.display_rows;  // a job's handle
+  h.chunk(rows_chunk(2, 3));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(5));
+  EXPECT_EQ(*held, testing::iota_rows(3)) << "a shared order is never changed";
+  EXPECT_EQ(h.spawner.spawned, 0) << "no compute job while loading without rules";
+  EXPECT_FALSE(tab.recompute_pending);
+}
+
+TEST(PumpDrain, EndMakesTheTabDoneRequestsTheAfterLoadJobsAndStopsTheWorker) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  h.chunk(rows_chunk(2));
+  h.end();
+  pump_tab_jobs(tab);
+  EXPECT_TRUE(is_done(tab.load_status));
+  EXPECT_FALSE(tab.load_link.has_value());
+  EXPECT_TRUE(tab.rechunk_wanted && tab.classify_wanted);
+  EXPECT_TRUE(tab.heights_wanted && tab.width_scan_wanted);
+  EXPECT_TRUE(h.worker->cancel->load());
+  EXPECT_EQ(h.worker->decisions.try_recv().value, ParseDecision::Cancel);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(2));
+}
+
+struct EndCase {
+  const char* name;
+  std::function<void(PumpHarness&)> script;
+  std::string failed_text;  // empty: ParseError expected
+};
+
+class PumpLoadEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(PumpLoadEnd, EndsWithTheExpectedStatus) {
+  PumpHarness h;
+  h.row_limit = 5;
+  TabDocument tab = h.open_with_names();
+  GetParam().script(h);
+  pump_tab_jobs(tab);
+  if (GetParam().failed_text.empty()) {
+    ASSERT_TRUE(std::holds_alternative<load_status::ParseError>(tab.load_status));
+    EXPECT_TRUE(tab.load_link.has_value()) << "the worker waits for the decision";
+    EXPECT_FALSE(tab.rechunk_wanted);
+    EXPECT_TRUE(tab.heights_wanted);
+    return;
+  }
+  ASSERT_TRUE(is_failed(tab.load_status));
+  EXPECT_EQ(std::get<load_status::Failed>(tab.load_status).text.rfind(GetParam().failed_text, 0),
+            0u)
+      << std::get<load_status::Failed>(tab.load_status).text;
+  EXPECT_FALSE(tab.load_link.has_value());
+  EXPECT_FALSE(tab.rechunk_wanted);
+  EXPECT_TRUE(tab.width_scan_wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PumpLoadEnd,
+    ::testing::Values(EndCase{"WorkerGone", [](PumpHarness& h) { h.worker->messages.close(); },
+                              "load worker stopped unexpectedly"},
+                      EndCase{"WorkerPanicked",
+                              [](PumpHarness& h) {
+                                h.worker->panicked->store(true);
+                                h.worker->messages.close();
+                              },
+                              "load worker panicked"},
+                      EndCase{
+                          "WorkerFailed",
+                          [](PumpHarness& h) { h.send(load_msg::Failed{"cannot read the file"}); },
+                          "cannot read the file"},
+                      EndCase{"SchemaMismatch",
+                              [](PumpHarness& h) {
+                                h.chunk(rows_chunk(2));
+                                h.chunk(*frame::Table::make({"k"}, {testing::int_column({1})}));
+                              },
+                              "batch could not be appended (schema mismatch): "},
+                      EndCase{"ParseError",
+                              [](PumpHarness& h) {
+                                h.send(load_msg::ParseError{ParseErrorInfo{"bad", {}, {}, ""}});
+                              },
+                              ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PumpDrain, TheRowLimitIsCheckedBeforeTheChunkIsAppended) {
+  PumpHarness h;
+  h.row_limit = 5;
+  TabDocument tab = h.open_with_names();
+  h.chunk(rows_chunk(3));
+  h.chunk(rows_chunk(3, 3));
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(is_failed(tab.load_status));
+  EXPECT_EQ(std::get<load_status::Failed>(tab.load_status).text,
+            "file has more than 5 rows, past the display pipeline's row-index limit — refusing to "
+            "load a partial or corrupted view");
+  EXPECT_EQ(tab.buffer.row_count(), 3u) << "the table never holds rows past the limit";
+  EXPECT_TRUE(h.worker->cancel->load());
+}
+
+TEST(PumpDrain, ExtraColumnsAddNullTextColumnsOnceAndKeepTheFirst64RaggedRows) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  h.chunk(rows_chunk(3));
+  pump_tab_jobs(tab);
+  tab.view.col_visible[0] = false;  // a choice made before the extra columns came
+
+  RaggedRows first{{"v", "extra_1"}, {}};
+  for (std::uint64_t r = 0; r < 60; ++r)
+    first.rows.push_back(r);
+  RaggedRows second{{"extra_1", "extra_2", "extra_2"}, {100, 101, 102, 103, 104, 105}};
+  h.send(load_msg::ExtraColumns{first});
+  h.send(load_msg::ExtraColumns{second});
+  pump_tab_jobs(tab);
+
+  EXPECT_EQ(tab.buffer.names, (std::vector<std::string>{"k", "v", "extra_1", "extra_2"}));
+  ASSERT_EQ(tab.buffer.frame->width(), 4u);
+  EXPECT_EQ(tab.buffer.frame->column(3).type(), frame::DataType::Utf8);
+  EXPECT_EQ(tab.buffer.frame->column(3).null_count(), 3u);
+  EXPECT_EQ(tab.buffer.ranges.size(), 4u);
+  EXPECT_EQ(tab.ragged_count, 66u);
+  ASSERT_EQ(tab.ragged_rows.size(), 64u);
+  EXPECT_EQ(tab.ragged_rows.back(), 103u);
+  EXPECT_TRUE(tab.columns_changed);
+  ASSERT_EQ(tab.view.col_visible.size(), 4u);
+  EXPECT_FALSE(tab.view.col_visible[0]) << "growing the column set keeps per-column choices";
+
+  h.end();
+  pump_tab_jobs(tab);
+  EXPECT_TRUE(tab.grid.ragged_notice_pending);
+  EXPECT_TRUE(tab.ragged_notice_raised);
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.ragged_notice_raised) << "raised for one frame only";
+}
+
+TEST(PumpDrain, ColumnAsTextTurnsTheLoadedRowsOfThatColumnIntoText) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  h.chunk(testing::kv_chunk({"a", "b"}, {7, -12}));
+  h.send(load_msg::ColumnAsText{"v", 1});
+  h.send(load_msg::Delimiter{';'});
+  h.send(load_msg::DeclaredDelimiter{'|'});
+  pump_tab_jobs(tab);
+  ASSERT_EQ(tab.buffer.frame->column(1).type(), frame::DataType::Utf8);
+  EXPECT_EQ(buffer::cell_text(tab.buffer, 1, 1), "-12");
+  EXPECT_FALSE(tab.buffer.ranges[1].has_value());
+  EXPECT_TRUE(tab.columns_changed);
+  EXPECT_EQ(tab.data_version, 1u) << "orders cached from the numbers are stale";
+  EXPECT_EQ(tab.delimiter, ';');
+  EXPECT_EQ(tab.declared_delimiter, '|');
+  // The batches behind it are text in that column too, and stack.
+  h.chunk(
+      *frame::Table::make({"k", "v"}, {testing::text_column({"c"}), testing::text_column({"x"})}));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.buffer.row_count(), 3u);
+  EXPECT_TRUE(is_loading(tab.load_status));
+}
+
+}  // namespace
+}  // namespace velmora::engine

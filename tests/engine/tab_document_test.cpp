@@ -1,0 +1,240 @@
+// The tab record: titles, ids, release of the load worker, duplicates,
+// waiting placeholders, the auto-typing notice and group expansion.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "engine/pump.hpp"
+#include "engine/tab_duplicates.hpp"
+#include "pump_harness.hpp"
+
+namespace velmora::engine {
+namespace {
+
+using testing::PumpHarness;
+using namespace std::chrono_literals;
+
+TEST(TabTitle, IsTheLastNamedComponent) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"data/sales.csv", "sales.csv"},
+      {"/", "untitled"},
+      {"", "untitled"},
+      {".", "untitled"},
+      {"a/..", "untitled"},
+      {"data/", "data"},
+      {"data/.", "data"},
+      {"x//y.tsv//", "y.tsv"},
+      {"bad\xff.csv", "bad\xEF\xBF\xBD.csv"},
+  };
+  for (auto [path, title] : cases)
+    EXPECT_EQ(tab_title(path), title) << path;
+}
+
+TEST(TabDocument, NewTabsTakeConsecutiveIdsAndAbsolutePaths) {
+  PumpHarness h;
+  const std::string dir = ::testing::TempDir();
+  const std::string file = dir + "/velmora_tab_meta.csv";
+  std::ofstream(file) << "a,b\n1,2\n";
+  TabDocument first = new_tab_document(h.context(), file);
+  TabDocument second = h.open();
+  EXPECT_EQ(second.tab_id, first.tab_id + 1);
+  EXPECT_EQ(first.file_size, 8u);
+  EXPECT_TRUE(first.modified.has_value());
+  EXPECT_FALSE(second.file_size.has_value()) << "unreadable metadata is not reported";
+  EXPECT_TRUE(is_loading(first.load_status));
+
+  TabDocument relative = new_tab_document(h.context(), "rel/t.csv");
+  EXPECT_TRUE(relative.path.is_absolute());
+  EXPECT_EQ(relative.title, "t.csv");
+  std::remove(file.c_str());
+}
+
+TEST(TabDocument, ReleaseNeverWaitsLongerThanTheBoundForAWorkerThatIgnoresCancel) {
+  PumpHarness h;
+  TabContext ctx = h.context();
+  ctx.worker_join_bound = 50ms;
+  auto stuck = std::make_shared<std::promise<void>>();
+  std::shared_future<void> unblock = stuck->get_future().share();
+  ctx.start_worker = [unblock](LoadWorkerInputs in) {
+    // Stuck in a read that never sees the cancel flag.
+    auto t = WorkerThread::start([unblock, in = std::move(in)]() mutable { unblock.wait(); });
+    return WorkerStart{t.has_value(), std::move(t)};
+  };
+  auto start = std::chrono::steady_clock::now();
+  { TabDocument tab = new_tab_document(ctx, "/nonexistent/x.csv"); }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the window never freezes";
+  stuck->set_value();  // let the detached thread end
+}
+
+TEST(TabDocument, ReleaseEndsAWorkerWaitingForADecisionAndJoinsIt) {
+  PumpHarness h;
+  TabContext ctx = h.context();
+  ctx.worker_join_bound = 10s;
+  auto seen = std::make_shared<std::atomic<int>>(-1);
+  ctx.start_worker = [seen](LoadWorkerInputs in) {
+    auto t = WorkerThread::start([seen, in = std::move(in)]() mutable {
+      std::optional<ParseDecision> d = in.decisions.recv();
+      seen->store(d ? static_cast<int>(*d) : 99);
+    });
+    return WorkerStart{t.has_value(), std::move(t)};
+  };
+  { TabDocument tab = new_tab_document(ctx, "/nonexistent/x.csv"); }
+  EXPECT_EQ(seen->load(), static_cast<int>(ParseDecision::Cancel)) << "joined after Cancel";
+}
+
+TEST(TabDocument, AWorkerThatCannotStartLeavesOnlyThisTabFailed) {
+  PumpHarness h;
+  TabContext ctx = h.context();
+  ctx.start_worker = [](LoadWorkerInputs) { return WorkerStart{}; };
+  TabDocument tab = new_tab_document(ctx, "/nonexistent/x.csv");
+  EXPECT_TRUE(is_failed(tab.load_status));
+  EXPECT_FALSE(tab.load_link.has_value());
+}
+
+TEST(TabDocument, ARealFileLoadsThroughTheWorkerIntoTheTab) {
+  const std::string file = ::testing::TempDir() + "/velmora_tab_real.csv";
+  {
+    std::ofstream out(file);
+    out << "name,qty\n";
+    for (int i = 0; i < 500; ++i)
+      out << "n" << i << "," << i << "\n";
+  }
+  TabContext ctx;  // real clock, threads and worker
+  TabDocument tab = new_tab_document(ctx, file);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (is_loading(tab.load_status) && std::chrono::steady_clock::now() < deadline) {
+    pump_tab_jobs(tab);
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(is_done(tab.load_status));
+  EXPECT_EQ(tab.buffer.names, (std::vector<std::string>{"name", "qty"}));
+  EXPECT_EQ(tab.buffer.row_count(), 500u);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(500));
+  EXPECT_FALSE(tab.load_link.has_value());
+  std::remove(file.c_str());
+}
+
+// A Done tab grouped by "k", computed through the pump.
+TabDocument grouped_done_tab(PumpHarness& h) {
+  TabDocument tab = h.open_with_names();
+  h.chunk(testing::kv_chunk({"a", "b", "a", "b"}, {1, 2, 3, 4}));
+  h.end();
+  pump_tab_jobs(tab);
+  tab.view.group_by = {view::GroupKey{0, true}};
+  tab.grid.view_changed = true;
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  return tab;
+}
+
+TEST(TabDocument, ADuplicateOfAGroupedTabShowsItsLayoutAtOnceWithoutJobs) {
+  PumpHarness h;
+  TabDocument source = grouped_done_tab(h);
+  source.grid.selection = grid::CellRect{0, 0, 1, 1};
+  ASSERT_EQ(source.applied_generation, 1u);
+
+  TabDocument copy = duplicate_or_placeholder(h.context(), source);
+  EXPECT_EQ(copy.tab_id, source.tab_id + 1) << "from the same counter";
+  EXPECT_TRUE(is_done(copy.load_status));
+  EXPECT_FALSE(copy.load_link.has_value());
+  EXPECT_EQ(copy.display_rows.get(), source.display_rows.get()) << "shared until a recompute";
+  EXPECT_EQ(copy.group_headers, source.group_headers);
+  EXPECT_FALSE(copy.grid.selection.has_value());
+  EXPECT_TRUE(copy.compute_slot.empty());
+  EXPECT_EQ(copy.compute_generation, copy.applied_generation);
+  EXPECT_TRUE(copy.grouped_layout.offsets.empty());
+
+  const int spawned = h.spawner.spawned;
+  pump_tab_jobs(copy);
+  EXPECT_EQ(copy.grouped_layout, source.grouped_layout) << "built on its first frame";
+  EXPECT_EQ(h.spawner.spawned, spawned);
+
+  copy.view.sorts = {view::SortKey{1, view::SortDir::Desc, true}};
+  copy.grid.view_changed = true;
+  pump_tab_jobs(copy);
+  h.spawner.run_all();
+  pump_tab_jobs(copy);
+  EXPECT_NE(copy.display_rows.get(), source.display_rows.get());
+  EXPECT_EQ(testing::rows_of(source), (std::vector<std::uint32_t>{0, 2, 1, 3}));
+  EXPECT_EQ(testing::rows_of(copy), (std::vector<std::uint32_t>{3, 1, 2, 0}));
+}
+
+TEST(TabDocument, APlaceholderWaitsForItsSourceThenBecomesItsCopyOrFails) {
+  PumpHarness h;
+  std::vector<TabDocument> tabs;
+  tabs.push_back(h.open_with_names());
+  tabs.push_back(duplicate_or_placeholder(h.context(), tabs[0]));
+  const std::uint64_t placeholder_id = tabs[1].tab_id;
+  ASSERT_TRUE(tabs[1].pending_duplicate.has_value());
+  EXPECT_TRUE(is_loading(tabs[1].load_status));
+  EXPECT_EQ(tabs[1].title, tabs[0].title);
+
+  finish_waiting_duplicates(h.context(), tabs);
+  EXPECT_TRUE(tabs[1].pending_duplicate.has_value()) << "the source still loads";
+
+  h.chunk(testing::rows_chunk(3));
+  h.end();
+  pump_tab_jobs(tabs[0]);
+  finish_waiting_duplicates(h.context(), tabs);
+  EXPECT_FALSE(tabs[1].pending_duplicate.has_value());
+  EXPECT_EQ(tabs[1].tab_id, placeholder_id);
+  EXPECT_TRUE(is_done(tabs[1].load_status));
+  EXPECT_EQ(tabs[1].buffer.row_count(), 3u);
+
+  tabs.push_back(duplicate_or_placeholder(h.context(), h.open()));  // source never kept
+  finish_waiting_duplicates(h.context(), tabs);
+  ASSERT_TRUE(is_failed(tabs[2].load_status));
+  EXPECT_EQ(std::get<load_status::Failed>(tabs[2].load_status).text, kSourceClosedText);
+}
+
+TEST(TabDocument, TheAutoTypingNoticeShowsForSixSeconds) {
+  PumpHarness h;
+  std::vector<Nanos> repaints;
+  TabContext ctx = h.context();
+  ctx.repaint = RepaintHandle([&](Nanos d) { repaints.push_back(d); });
+  TabDocument tab = h.open();
+  EXPECT_FALSE(auto_type_notice_text(tab, ctx));
+
+  tab.auto_typed_columns = {"a"};
+  tab.auto_type_notice_at = h.clock.now();
+  h.clock.advance(5900ms);
+  EXPECT_EQ(auto_type_notice_text(tab, ctx), "1 column auto-typed");
+  ASSERT_EQ(repaints.size(), 1u);
+  EXPECT_EQ(repaints[0], 100ms);
+  tab.auto_typed_columns = {"a", "b", "c"};
+  EXPECT_EQ(auto_type_notice_text(tab, ctx), "3 columns auto-typed");
+  tab.auto_type_format_label = "1,5";
+  EXPECT_EQ(auto_type_notice_text(tab, ctx), "3 columns read as 1,5");
+  h.clock.advance(100ms);
+  EXPECT_FALSE(auto_type_notice_text(tab, ctx));
+}
+
+TEST(TabDocument, ExpandingARowOpensItsGroupAndEveryParent) {
+  PumpHarness h;
+  TabDocument tab = h.open();
+  // A (0..3) > A1 (0..2), A2 (2..3); B (3..5) > B1 (3..5)
+  tab.group_headers = {{"A", 0, 3, compute::kNoParent, 0},
+                       {"A1", 0, 2, 0, 1},
+                       {"A2", 2, 3, 0, 1},
+                       {"B", 3, 5, compute::kNoParent, 0},
+                       {"B1", 3, 5, 3, 1}};
+  tab.view.collapsed = {{"A"}, {"A", "A2"}, {"B"}};
+  expand_groups_containing_row(tab, 2);
+  EXPECT_EQ(tab.view.collapsed, (view::CollapsedSet{{"B"}}));
+  EXPECT_TRUE(tab.grid.layout_changed);
+
+  TabDocument flat = h.open();
+  flat.view.collapsed = {{"A"}};
+  expand_groups_containing_row(flat, 0);
+  EXPECT_EQ(flat.view.collapsed.size(), 1u);
+  EXPECT_FALSE(flat.grid.layout_changed);
+}
+
+}  // namespace
+}  // namespace velmora::engine
