@@ -18,6 +18,9 @@ std::size_t scalar_count(std::string_view text);
 // Full (context-sensitive, length-changing) lower-casing in the root locale.
 std::string to_lower_full(std::string_view text);
 
+// Appends the UTF-8 form of `c`; surrogates and values above U+10FFFF become U+FFFD.
+void append_utf8(std::string& out, char32_t c);
+
 struct Utf8Check {
   bool valid = true;
   std::size_t error_offset = 0;  // first invalid byte when !valid

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/unicode.hpp"
+
 namespace velmora::kit {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
@@ -18,7 +20,7 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos);
 std::size_t decoded_length(std::string_view text);
 
 // Appends the UTF-8 form of `c` (U+FFFD for values that are not scalars).
-void append_utf8(std::string& out, char32_t c);
+using velmora::append_utf8;
 
 // The first `n` scalars of `text` (all of it when shorter), as bytes.
 std::string_view utf8_prefix(std::string_view text, std::size_t n);
