@@ -3,7 +3,8 @@
 //
 // Only regular files are accepted: a named pipe, a directory or a device
 // would block the reading thread or never end, so they are refused at open.
-// Owned by one thread at a time.
+// Owned by one thread at a time; while reading ahead is on, a background
+// thread owned by the file reads the next bytes, always in file order.
 
 #include <cstddef>
 #include <filesystem>
@@ -15,7 +16,11 @@
 namespace velmora::engine {
 
 inline constexpr std::size_t kReadBufferBytes = 8192;
-inline constexpr std::size_t kReadStepBytes = 65536;  // the most one read asks for
+inline constexpr std::size_t kReadStepBytes = 65536;          // the most one read asks for
+inline constexpr std::size_t kReadAheadPieceBytes = 1 << 20;  // one background read
+inline constexpr std::size_t kReadAheadPieces = 16;           // kept ready: two 8 MiB batches
+
+class ReadAhead;
 
 class BufferedFile {
  public:
@@ -36,15 +41,26 @@ class BufferedFile {
   // the file, but at most `max` bytes.
   Result<void> read_line(std::string& out, std::size_t max);
 
+  // Lets a background thread read up to kReadAheadPieces pieces ahead of the
+  // reads; does nothing while it runs or once it met the end of the file. The
+  // bytes and any read error come out of `read` in the same order as without.
+  void start_read_ahead();
+  // Stops and joins the background thread, waiting for at most one read in
+  // flight. Pieces already read stay queued; once they are used up, reads go
+  // to the file directly again.
+  void stop_read_ahead();
+
  private:
   BufferedFile(int fd, std::filesystem::path path);
   Result<std::size_t> raw_read(char* dst, std::size_t n);
+  Result<std::size_t> next_bytes(char* dst, std::size_t n);
 
   int fd_ = -1;
   std::filesystem::path path_;
   std::unique_ptr<char[]> buf_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  std::unique_ptr<ReadAhead> ahead_;  // created by the first start_read_ahead
 };
 
 }  // namespace velmora::engine

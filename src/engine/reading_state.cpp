@@ -18,9 +18,19 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
     st.at_end = true;
     return {};
   }
+  // A cancel also stops the read-ahead, so a cancelled source holds no
+  // thread busy reading; the next fill resumes it where the queue ends.
+  if (cancelled(cancel)) {
+    st.reader->stop_read_ahead();
+    return {};
+  }
+  st.reader->start_read_ahead();
   std::array<char, kReadStepBytes> scratch_storage;
   while (true) {
-    if (cancelled(cancel)) return {};
+    if (cancelled(cancel)) {
+      st.reader->stop_read_ahead();
+      return {};
+    }
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(target - st.buffer.size(), kReadStepBytes));
     if (st.decoder) {

@@ -51,8 +51,10 @@ struct ReadingState {
 };
 
 // Grows `buffer` towards `target` bytes of decoded text, reading at most
-// 64 KiB at a time and looking at `cancel` before every read. Returns early
-// (without error) on cancel; a read error keeps what was appended before it.
+// 64 KiB at a time and looking at `cancel` before every read. The file is
+// read ahead on its background thread meanwhile; a cancel stops that. Returns
+// early (without error) on cancel; a read error keeps what was appended
+// before it.
 Result<void> fill_read_buffer(ReadingState& state, std::uint64_t target, const CancelRef& cancel);
 
 // Moves the bytes after the first `n` to the buffer's front.

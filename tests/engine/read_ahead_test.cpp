@@ -1,0 +1,95 @@
+// Reading a file of several read-ahead pieces: the bytes and records that come
+// out match the file, whatever the batch sizes and across a cancel.
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/reading_state.hpp"
+#include "source_test_files.hpp"
+
+namespace velmora::engine {
+namespace {
+
+using testing::TempDir;
+
+// About 5.3 MiB: several pieces, and not a whole number of them.
+std::string many_pieces_csv() {
+  std::string text = "id,payload\n";
+  for (int i = 0; text.size() < 5u * kReadAheadPieceBytes + 300000; ++i)
+    text += std::to_string(i) + "," + std::string(static_cast<std::size_t>(i % 61), 'a' + i % 26) +
+            std::to_string(i * 7) + "\n";
+  return text;
+}
+
+std::string payload(int i) {
+  return std::string(static_cast<std::size_t>(i % 61), static_cast<char>('a' + i % 26)) +
+         std::to_string(i * 7);
+}
+
+TEST(ReadAhead, RecordsMatchTheFileAtEveryBatchSize) {
+  TempDir dir;
+  const std::string text = many_pieces_csv();
+  const auto path = dir.write("big.csv", text);
+  const std::size_t rows = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+  struct Case {
+    std::uint64_t first, later;
+  };
+  for (Case c : {Case{512, 2048}, Case{65536, 1 << 20}, Case{262144, 8u << 20}}) {
+    SCOPED_TRACE(c.later);
+    LoadOptions o;
+    o.first_chunk_bytes = c.first;
+    o.chunk_bytes = c.later;
+    auto src = testing::open_ok(path, o);
+    ASSERT_TRUE(src);
+    auto all = testing::read_all(*src);
+    ASSERT_FALSE(all.error) << all.error->message;
+    ASSERT_EQ(all.rows(), rows);
+    int row = 0;
+    for (const auto& b : all.batches) {
+      for (std::size_t r = 0; r < b.height(); ++r, ++row) {
+        ASSERT_EQ(testing::cell(b, r, 0), std::to_string(row));
+        ASSERT_EQ(testing::cell(b, r, 1), payload(row));
+      }
+    }
+  }
+}
+
+TEST(ReadAhead, FilledBufferIsTheFileByteForByteAcrossACancel) {
+  TempDir dir;
+  const std::string text = many_pieces_csv();
+  const auto path = dir.write("big.csv", text);
+  std::ifstream in(path, std::ios::binary);
+  const std::string direct((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(direct, text);
+
+  auto file = BufferedFile::open(path);
+  ASSERT_TRUE(file.has_value());
+  ReadingState st;
+  std::string head;
+  ASSERT_TRUE(file->read_line(head, 1 << 20).has_value());  // as the open path does
+  st.buffer.append(head.data(), head.size());
+  st.reader.emplace(std::move(*file));
+
+  auto cancel = testing::no_cancel();
+  std::uint64_t target = 1000;
+  for (int step = 0; !st.at_end; ++step) {
+    if (step == 3) {
+      // A cancelled fill reads nothing; the next one carries on in order.
+      cancel->store(true);
+      const std::size_t before = st.buffer.size();
+      ASSERT_TRUE(fill_read_buffer(st, target * 4, cancel).has_value());
+      EXPECT_EQ(st.buffer.size(), before);
+      cancel->store(false);
+    }
+    ASSERT_TRUE(fill_read_buffer(st, target, cancel).has_value());
+    ASSERT_LE(st.buffer.size(), std::max<std::uint64_t>(target, head.size()));
+    target = target * 3 + 12345;
+  }
+  ASSERT_EQ(std::string(st.buffer.data(), st.buffer.size()), direct);
+}
+
+}  // namespace
+}  // namespace velmora::engine
