@@ -1,5 +1,7 @@
 #include "frame/csv_parse_piece.hpp"
 
+#include "core/unicode.hpp"
+
 #include <cstring>
 
 #include "frame/csv_scan.hpp"
@@ -436,49 +438,11 @@ FirstRecord read_first_record(std::string_view input, char delimiter) {
 }
 
 std::size_t find_bad_utf8(std::string_view input, std::size_t begin, std::size_t end) {
-  // The rules of check_utf8 (no overlongs, no surrogates, nothing above
-  // U+10FFFF), with ASCII skipped 16 bytes at a time: most CSV text is ASCII.
-  const auto* s = reinterpret_cast<const unsigned char*>(input.data());
-  std::size_t i = begin;
-  while (i < end) {
-#if defined(__SSE2__)
-    while (end - i >= 16) {
-      int m = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-      if (m) {
-        i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
-        break;
-      }
-      i += 16;
-    }
-    if (i >= end) break;
-#endif
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      need = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return i;
-    }
-    if (end - i <= need) return i;  // cut by the end of the range
-    if (s[i + 1] < lo || s[i + 1] > hi) return i;
-    for (std::size_t k = 2; k <= need; ++k) {
-      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return i;
-    }
-    i += need + 1;
-  }
+  // A character cut by the end of the range counts as bad: pieces end at
+  // record boundaries, so nothing can follow it.
+  const Utf8Check r = check_utf8(input.substr(begin, end - begin));
+  if (!r.valid) return begin + r.error_offset;
+  if (r.incomplete_tail) return end - r.incomplete_tail;
   return kNoBadByte;
 }
 
