@@ -14,6 +14,7 @@
 #include <tbb/parallel_for.h>
 
 #include "frame/kernel_util.hpp"
+#include "frame/sort_packed.hpp"
 #include "frame/sort_pairs.hpp"
 
 // How it works: rows are sorted by the first key; rows that tie on it form
@@ -23,7 +24,8 @@
 // text key holds 7 bytes of the text plus its remaining length capped at 8,
 // and runs of texts that tie with 8 or more bytes left are refined with the
 // next 7 bytes. Null cells are moved to the front of their run before the
-// pairs are sorted.
+// pairs are sorted. Leading keys whose values fit 64 bits together are first
+// sorted at once by their packed codes (sort_packed.hpp).
 
 namespace velmora::frame {
 
@@ -53,6 +55,11 @@ struct FloatKey {
     std::uint64_t b = std::bit_cast<std::uint64_t>(d);
     return (b & kSignBit) ? ~b : (b | kSignBit);
   }
+};
+
+// Packed codes always come from a key table; the pass never reads cells.
+struct PackedKey {
+  static std::uint64_t get(const Chunk&, std::size_t, unsigned) { return 0; }
 };
 
 struct BoolKey {
@@ -376,7 +383,22 @@ Result<std::vector<std::uint32_t>> arg_sort(std::span<const SortColumn> keys) {
   if (n >= 2) runs.push_back({0, static_cast<std::uint32_t>(n)});
   bool identity = true;
   tbb::enumerable_thread_specific<Scratch> scratch;
-  for (std::size_t k = 0; k < keys.size() && !runs.empty(); ++k) {
+  std::size_t first_key = 0;
+  if (!runs.empty()) {
+    if (std::optional<detail::PackedKeys> packed = detail::pack_leading_keys(keys)) {
+      KeyTable table;
+      table.keys = std::move(packed->codes);
+      first_key = packed->key_count;
+      RunList next, deeper;
+      Pass pass{keys[0].column, 0,    false,  first_key < keys.size(),
+                false,          true, 0,      perm.data(),
+                &table,         next, deeper, scratch};
+      pass.run_all<PackedKey>(runs);
+      identity = false;
+      runs = collect(next);
+    }
+  }
+  for (std::size_t k = first_key; k < keys.size() && !runs.empty(); ++k) {
     const Column& col = keys[k].column;
     if (col.type() == DataType::Null) continue;  // every row ties
     std::vector<Run> next_all;

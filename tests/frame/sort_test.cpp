@@ -117,6 +117,8 @@ TEST(ArgSort, TrivialInputs) {
 // Random columns with many ties, nulls and special values.
 struct RandomTable {
   Column ints, floats, text, flags, long_text;
+  Column small_ints;   // a narrow range: packs with other keys
+  Column unique_text;  // mostly distinct: too varied to pack
 };
 
 RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
@@ -126,6 +128,8 @@ RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
   std::vector<std::optional<std::string>> tv;
   std::vector<std::optional<bool>> bv;
   std::vector<std::optional<std::string>> lv;
+  std::vector<std::optional<std::int64_t>> sv;
+  std::vector<std::optional<std::string>> uv;
   const char* longs[] = {"a shared prefix of thirty bytes, then x",
                          "a shared prefix of thirty bytes, then y",
                          "a shared prefix of thirty bytes"};
@@ -165,8 +169,15 @@ RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
     bv.push_back(roll < 10 ? std::nullopt : std::optional<bool>(roll % 2 == 0));
     roll = rng() % 100;
     lv.push_back(roll < 3 ? std::nullopt : std::optional<std::string>(longs[roll % 3]));
+    roll = rng() % 100;
+    sv.push_back(roll < 4 ? std::nullopt
+                          : std::optional<std::int64_t>(static_cast<std::int64_t>(rng() % 7) - 3));
+    roll = rng() % 100;
+    uv.push_back(roll < 2 ? std::nullopt
+                          : std::optional<std::string>("u" + std::to_string(rng() % (n / 2 + 1))));
   }
-  return {i64s(iv, chunk), f64s(fv, chunk), texts(tv, chunk), bools(bv, chunk), texts(lv, chunk)};
+  return {i64s(iv, chunk),  f64s(fv, chunk), texts(tv, chunk), bools(bv, chunk),
+          texts(lv, chunk), i64s(sv, chunk), texts(uv, chunk)};
 }
 
 TEST(ArgSort, MatchesStableSortOnRandomData) {
@@ -184,6 +195,14 @@ TEST(ArgSort, MatchesStableSortOnRandomData) {
         {{t.flags, true}, {t.text, true}, {t.floats, false}},
         {{t.ints, true}, {t.floats, true}, {t.text, false}, {t.flags, false}},
         {{t.long_text, true}, {t.ints, false}},
+        // Keys packed into one code: text ranks and narrow integers, with
+        // keys left over for the run refinement.
+        {{t.text, true}, {t.small_ints, false}},
+        {{t.small_ints, true}, {t.long_text, false}, {t.flags, true}, {t.floats, false}},
+        {{t.flags, false}, {t.small_ints, true}},
+        {{t.small_ints, false}, {t.ints, false}},
+        // Too many distinct texts to pack: the text key is refined by bytes.
+        {{t.unique_text, false}, {t.small_ints, true}},
     };
     for (std::size_t k = 0; k < key_sets.size(); ++k) {
       auto got = sorted(key_sets[k]);
