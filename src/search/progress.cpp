@@ -1,0 +1,91 @@
+#include "search/progress.hpp"
+
+#include <algorithm>
+
+namespace velmora::search {
+
+namespace {
+
+bool block_empty(const SearchProgress& p, std::size_t b) {
+  return b + 1 < p.block_cells.size() && p.block_cells[b + 1] == p.block_cells[b];
+}
+
+}  // namespace
+
+void reset_search(SearchProgress& p) {
+  p.hits.clear();
+  p.hits.shrink_to_fit();
+  p.block_cells.assign(1, 0);
+  p.cell_matches = 0;
+  p.row_matches = 0;
+}
+
+bool apply_search_result(SearchProgress& p, SearchResult&& result) {
+  if (result.generation != p.generation || result.start != p.hits.size()) return false;
+  p.cell_matches += result.cell_matches;
+  p.row_matches += result.row_matches;
+  p.hits.insert(p.hits.end(), result.hits.begin(), result.hits.end());
+  // Close every block that is now whole.
+  for (std::size_t b = p.block_cells.size() - 1; (b + 1) * kHitBlockRows <= p.hits.size(); ++b) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = b * kHitBlockRows; i < (b + 1) * kHitBlockRows; ++i)
+      sum += p.hits[i];
+    p.block_cells.push_back(p.block_cells[b] + sum);
+  }
+  return true;
+}
+
+std::optional<SearchRequest> next_search_request(const SearchProgress& p, const SearchQuery& q,
+                                                 const buffer::TableBuffer& buffer,
+                                                 std::span<const std::uint32_t> display_rows) {
+  if (!can_match(q.matcher) || p.scanned() >= display_rows.size()) return std::nullopt;
+  SearchRequest r;
+  r.buffer = buffer::clone_table_buffer(buffer);
+  r.start = p.scanned();
+  std::uint64_t end =
+      std::min<std::uint64_t>(r.start + search_chunk_rows(q.columns.size()), display_rows.size());
+  r.rows.assign(display_rows.begin() + static_cast<std::ptrdiff_t>(r.start),
+                display_rows.begin() + static_cast<std::ptrdiff_t>(end));
+  r.query = q;
+  r.generation = p.generation;
+  return r;
+}
+
+std::uint64_t cells_before(const SearchProgress& p, std::uint64_t row) {
+  row = std::min<std::uint64_t>(row, p.hits.size());
+  std::size_t b = std::min<std::size_t>(row / kHitBlockRows, p.block_cells.size() - 1);
+  std::uint64_t sum = p.block_cells[b];
+  for (std::size_t i = b * kHitBlockRows; i < row; ++i)
+    sum += p.hits[i];
+  return sum;
+}
+
+std::optional<std::uint64_t> next_hit_row(const SearchProgress& p, std::uint64_t from) {
+  std::uint64_t r = from;
+  while (r < p.hits.size()) {
+    if (r % kHitBlockRows == 0 && block_empty(p, r / kHitBlockRows)) {
+      r += kHitBlockRows;
+      continue;
+    }
+    if (p.hits[r] != 0) return r;
+    ++r;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> prev_hit_row(const SearchProgress& p, std::uint64_t from) {
+  if (p.hits.empty()) return std::nullopt;
+  std::uint64_t r = std::min<std::uint64_t>(from, p.hits.size() - 1);
+  while (true) {
+    if (r % kHitBlockRows == kHitBlockRows - 1 && block_empty(p, r / kHitBlockRows)) {
+      if (r < kHitBlockRows) return std::nullopt;
+      r -= kHitBlockRows;
+      continue;
+    }
+    if (p.hits[r] != 0) return r;
+    if (r == 0) return std::nullopt;
+    --r;
+  }
+}
+
+}  // namespace velmora::search

@@ -1,0 +1,57 @@
+#pragma once
+// How far a tab's search has got: per display row searched so far, how many
+// of its searched cells match, with running sums per block of rows so that a
+// match can be numbered without matching earlier rows again. Main thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "buffer/table_buffer.hpp"
+#include "search/query.hpp"
+#include "search/search_job.hpp"
+
+namespace velmora::search {
+
+inline constexpr std::size_t kHitBlockRows = 1024;
+
+struct SearchProgress {
+  // One entry per display row searched so far, a prefix of the display
+  // order: the number of matching searched cells (0 = no hit).
+  std::vector<std::uint32_t> hits;
+  // Entry b: matching cells in rows [0, b * kHitBlockRows); one entry per
+  // whole block of `hits` plus entry 0.
+  std::vector<std::uint64_t> block_cells{0};
+  std::uint64_t cell_matches = 0;
+  std::uint64_t row_matches = 0;
+  std::uint64_t generation = 0;  // bumped whenever the search starts over
+  bool wanted = false;           // start over from the first display row
+
+  // Display position of the next row to search.
+  std::uint64_t scanned() const { return hits.size(); }
+  bool is_hit(std::uint64_t row) const { return row < hits.size() && hits[row] != 0; }
+};
+
+// Empties the hits and both totals; the generation and `wanted` stay.
+void reset_search(SearchProgress& p);
+
+// Appends a job's result when it belongs to the current generation and
+// continues the hits exactly; false (nothing changes) otherwise.
+bool apply_search_result(SearchProgress& p, SearchResult&& result);
+
+// The request for the next run of rows, or none when every display row is
+// searched or the matcher cannot match.
+std::optional<SearchRequest> next_search_request(const SearchProgress& p, const SearchQuery& q,
+                                                 const buffer::TableBuffer& buffer,
+                                                 std::span<const std::uint32_t> display_rows);
+
+// Matching cells in the searched rows before `row`.
+std::uint64_t cells_before(const SearchProgress& p, std::uint64_t row);
+
+// The first hit row at or after `from`, and the last one at or before it.
+std::optional<std::uint64_t> next_hit_row(const SearchProgress& p, std::uint64_t from);
+std::optional<std::uint64_t> prev_hit_row(const SearchProgress& p, std::uint64_t from);
+
+}  // namespace velmora::search

@@ -1,0 +1,59 @@
+#pragma once
+// One search job: the searched cells of a run of display rows, matched on a
+// worker thread over a snapshot of the table. The job pump starts one per
+// run of about a million cells and applies the results in order (see
+// progress.hpp).
+//
+// Thread affinity: build the request on the main thread; search_job runs on
+// the job's own thread and reads only what the request owns or shares
+// read-only (the buffer's columns, the compiled expression).
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "buffer/table_buffer.hpp"
+#include "search/query.hpp"
+
+namespace velmora::search {
+
+// About this many cells per job, so hits appear progressively.
+inline constexpr std::uint64_t kSearchCellsPerJob = 1000000;
+
+// Rows per job for k searched columns: 1000000 / k, at least 1 (k counts as
+// at least 1).
+std::uint64_t search_chunk_rows(std::size_t searched_columns);
+
+struct SearchRequest {
+  buffer::TableBuffer buffer;       // snapshot
+  std::vector<std::uint32_t> rows;  // data rows of the run, in display order
+  SearchQuery query;                // Text or Regex
+  std::uint64_t generation = 0;     // the search generation at the start
+  std::uint64_t start = 0;          // display position of rows[0]
+};
+
+struct SearchResult {
+  std::uint64_t generation = 0;
+  // Per row of the run: the number of searched cells that match (a row is a
+  // hit when it is not 0). Counts rather than flags, so stepping can number
+  // matches without matching earlier rows again.
+  std::vector<std::uint32_t> hits;
+  std::uint64_t start = 0;
+  std::uint64_t cell_matches = 0;
+  std::uint64_t row_matches = 0;
+};
+
+// The body of a search job: every searched cell of every row is tested (a
+// row does not stop at its first match). Rows are matched in parallel
+// blocks; `cancel` (the flag spawn_job passes, raised when the job's slot is
+// dropped) is read before each block, and a cancelled job gives no result.
+// Fits spawn_job directly:
+//   spawn_job(slot, "search", [r = std::move(request)](const std::atomic<bool>& c) {
+//     return search_job(r, c); }, spawner, repaint);
+std::optional<SearchResult> search_job(const SearchRequest& request,
+                                       const std::atomic<bool>& cancel);
+
+}  // namespace velmora::search

@@ -1,0 +1,185 @@
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "search/fixtures.hpp"
+#include "search/progress.hpp"
+#include "search/search_job.hpp"
+
+namespace velmora::search {
+namespace {
+
+using testing::identity;
+using testing::text_table;
+
+const std::atomic<bool> kRunning{false};
+
+SearchQuery query_of(std::vector<std::size_t> cols, const std::string& text, bool regex = false) {
+  return SearchQuery{std::move(cols), build_search_matcher(text, false, regex)};
+}
+
+TEST(SearchChunkRows, AboutAMillionCells) {
+  EXPECT_EQ(search_chunk_rows(0), 1000000u);
+  EXPECT_EQ(search_chunk_rows(1), 1000000u);
+  EXPECT_EQ(search_chunk_rows(3), 333333u);
+  EXPECT_EQ(search_chunk_rows(1000000), 1u);
+  EXPECT_EQ(search_chunk_rows(2000000), 1u);
+}
+
+TEST(SearchJob, CountsEveryMatchingCell) {
+  buffer::TableBuffer b = text_table({{"x", "ax", "b"}, {"", "", ""}, {"X", "b", "x"}});
+  SearchRequest r;
+  r.buffer = b;
+  r.rows = {2, 1, 0};
+  r.query = query_of({0, 1, 2}, "x");
+  r.generation = 7;
+  r.start = 40;
+  auto out = search_job(r, kRunning);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->generation, 7u);
+  EXPECT_EQ(out->start, 40u);
+  EXPECT_EQ(out->hits, (std::vector<std::uint32_t>{2, 0, 2}));
+  EXPECT_EQ(out->cell_matches, 4u);
+  EXPECT_EQ(out->row_matches, 2u);
+}
+
+TEST(SearchJob, ParallelBlocksAgreeWithOneThread) {
+  // Many blocks over a multi-chunk table, with a regular expression (one copy
+  // per worker thread) and a case-folded literal.
+  const std::size_t n = 200000;
+  std::vector<std::vector<std::string>> rows(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    rows[i] = {std::to_string(i), (i % 7 == 0) ? "Ärger" : "ok", (i % 13 == 0) ? "ÄRGER 7" : ""};
+  }
+  buffer::TableBuffer b = text_table(rows, 4099);
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i)
+    order[i] = static_cast<std::uint32_t>((i * 7919) % n);  // a permutation
+  for (const SearchQuery& q : {query_of({0, 1, 2}, "ärger"), query_of({2, 0, 1}, "7$", true)}) {
+    SearchRequest r;
+    r.buffer = b;
+    r.rows = order;
+    r.query = q;
+    auto out = search_job(r, kRunning);
+    ASSERT_TRUE(out);
+    CellTexts cells(b, q.columns);
+    CellTester t(q.matcher);
+    std::uint64_t cells_total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint32_t want = 0;
+      for (std::size_t c = 0; c < q.columns.size(); ++c)
+        want += t.matches(cells.text(c, order[i])) ? 1 : 0;
+      ASSERT_EQ(out->hits[i], want) << i;
+      cells_total += want;
+    }
+    EXPECT_EQ(out->cell_matches, cells_total);
+    EXPECT_GT(cells_total, 0u);
+  }
+}
+
+TEST(SearchJob, CancelledJobGivesNoResult) {
+  buffer::TableBuffer b = text_table({{"x"}, {"y"}});
+  SearchRequest r;
+  r.buffer = b;
+  r.rows = {0, 1};
+  r.query = query_of({0}, "x");
+  std::atomic<bool> cancel{true};
+  EXPECT_FALSE(search_job(r, cancel));
+}
+
+TEST(SearchProgress, AppliesOnlyTheResultThatContinuesTheHits) {
+  SearchProgress p;
+  p.generation = 3;
+  auto result = [](std::uint64_t gen, std::uint64_t start, std::vector<std::uint32_t> hits) {
+    SearchResult r;
+    r.generation = gen;
+    r.start = start;
+    for (std::uint32_t h : hits) {
+      r.cell_matches += h;
+      r.row_matches += h ? 1 : 0;
+    }
+    r.hits = std::move(hits);
+    return r;
+  };
+  EXPECT_FALSE(apply_search_result(p, result(2, 0, {1})));  // older generation
+  EXPECT_FALSE(apply_search_result(p, result(3, 1, {1})));  // leaves a gap
+  EXPECT_TRUE(apply_search_result(p, result(3, 0, {1, 0, 2})));
+  EXPECT_FALSE(apply_search_result(p, result(3, 0, {1, 0, 2})));  // a repeat
+  EXPECT_TRUE(apply_search_result(p, result(3, 3, {0, 4})));
+  EXPECT_EQ(p.hits, (std::vector<std::uint32_t>{1, 0, 2, 0, 4}));
+  EXPECT_EQ(p.scanned(), 5u);
+  EXPECT_EQ(p.cell_matches, 7u);
+  EXPECT_EQ(p.row_matches, 3u);
+  reset_search(p);
+  EXPECT_EQ(p.scanned(), 0u);
+  EXPECT_EQ(p.cell_matches + p.row_matches, 0u);
+  EXPECT_EQ(p.generation, 3u);
+}
+
+TEST(SearchProgress, ChunksOfAMillionCellsCoverTheDisplayRowsInOrder) {
+  // Three searched columns over 1000000 display rows: 333333 rows per job.
+  buffer::TableBuffer b = text_table({{"a", "b", "c"}});
+  std::vector<std::uint32_t> display(1000000, 0);
+  for (std::size_t i = 0; i < display.size(); ++i)
+    display[i] = static_cast<std::uint32_t>(display.size() - 1 - i);
+  SearchQuery q = query_of({0, 1, 2}, "x");
+  SearchProgress p;
+  std::vector<std::size_t> sizes;
+  while (auto r = next_search_request(p, q, b, display)) {
+    EXPECT_EQ(r->start, p.scanned());
+    EXPECT_EQ(r->rows.front(), display[r->start]);
+    sizes.push_back(r->rows.size());
+    SearchResult res;
+    res.generation = r->generation;
+    res.start = r->start;
+    res.hits.assign(r->rows.size(), 0);
+    ASSERT_TRUE(apply_search_result(p, std::move(res)));
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{333333, 333333, 333333, 1}));
+  // Rows appended while loading are picked up by a further job.
+  display.push_back(5);
+  ASSERT_TRUE(next_search_request(p, q, b, display));
+  EXPECT_EQ(next_search_request(p, q, b, display)->rows.size(), 1u);
+  // A matcher that cannot match starts nothing.
+  EXPECT_FALSE(next_search_request(SearchProgress{}, query_of({0}, "a(", true), b, display));
+}
+
+TEST(SearchProgress, BlockSumsAgreeWithTheRows) {
+  SearchProgress p;
+  // Sparse counts across several blocks, fed in uneven runs.
+  std::vector<std::uint32_t> all(5 * kHitBlockRows + 17, 0);
+  for (std::size_t i : {3ul, 1023ul, 1024ul, 3000ul, 5 * kHitBlockRows + 16})
+    all[i] = static_cast<std::uint32_t>(i % 5 + 1);
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t len = std::min<std::size_t>(all.size() - at, 777);
+    SearchResult r;
+    r.start = at;
+    r.hits.assign(all.begin() + at, all.begin() + at + len);
+    ASSERT_TRUE(apply_search_result(p, std::move(r)));
+    at += len;
+  }
+  std::uint64_t before = 0;
+  for (std::size_t row = 0; row <= all.size(); ++row) {
+    ASSERT_EQ(cells_before(p, row), before) << row;
+    if (row < all.size()) before += all[row];
+  }
+  auto brute_next = [&](std::uint64_t from) -> std::optional<std::uint64_t> {
+    for (std::uint64_t r = from; r < all.size(); ++r)
+      if (all[r]) return r;
+    return std::nullopt;
+  };
+  auto brute_prev = [&](std::uint64_t from) -> std::optional<std::uint64_t> {
+    for (std::uint64_t r = std::min<std::uint64_t>(from, all.size() - 1) + 1; r-- > 0;)
+      if (all[r]) return r;
+    return std::nullopt;
+  };
+  for (std::uint64_t from = 0; from < all.size() + 3; ++from) {
+    ASSERT_EQ(next_hit_row(p, from), brute_next(from)) << from;
+    ASSERT_EQ(prev_hit_row(p, from), brute_prev(from)) << from;
+  }
+}
+
+}  // namespace
+}  // namespace velmora::search
