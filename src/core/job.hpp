@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,12 @@ class JobSpawner {
   virtual ~JobSpawner() = default;
   // False when the body could not be started (it is then dropped unrun).
   virtual bool spawn(std::function<void()> body) = 0;
+  // The same, told the job's label ("compute", "rechunk", …; empty for an
+  // unlabelled job). Spawners that tell jobs apart by kind override it.
+  virtual bool spawn_labelled(std::string_view label, std::function<void()> body) {
+    (void)label;
+    return spawn(std::move(body));
+  }
 };
 
 class ThreadSpawner final : public JobSpawner {
@@ -160,18 +167,18 @@ bool spawn_job(JobSlot<T>& slot, std::string label, F fn, JobSpawner& spawner,
                RepaintHandle repaint = {}) {
   auto [tx, rx] = make_unbounded_channel<T>();
   CancelFlag cancel = make_cancel_flag();
-  slot.arm(std::move(rx), cancel, std::move(label));
-  bool started = spawner.spawn(
-      [tx = std::move(tx), cancel, fn = std::move(fn), repaint = std::move(repaint)]() mutable {
-        try {
-          std::optional<T> result = fn(static_cast<const std::atomic<bool>&>(*cancel));
-          if (result) tx.try_send(*result);
-        } catch (...) {
-          // Swallowed on purpose: the closed channel is how the owner learns of it.
-        }
-        tx.close();
-        repaint.request_repaint();
-      });
+  slot.arm(std::move(rx), cancel, label);
+  bool started = spawner.spawn_labelled(label, [tx = std::move(tx), cancel, fn = std::move(fn),
+                                                repaint = std::move(repaint)]() mutable {
+    try {
+      std::optional<T> result = fn(static_cast<const std::atomic<bool>&>(*cancel));
+      if (result) tx.try_send(*result);
+    } catch (...) {
+      // Swallowed on purpose: the closed channel is how the owner learns of it.
+    }
+    tx.close();
+    repaint.request_repaint();
+  });
   if (!started) slot.arm(Receiver<T>(), nullptr, std::string());
   return started;
 }

@@ -1,5 +1,6 @@
 #include "engine/pump.hpp"
 
+#include "engine/conversion_queue.hpp"
 #include "engine/pump_steps.hpp"
 
 namespace velmora::engine {
@@ -20,19 +21,29 @@ void pump_tab_jobs(TabDocument& tab) {
   tab.ragged_notice_raised = false;
   if (left_loading) pump::end_of_loading(tab);
 
-  // 4. "rechunk", 5. "sentinel_classify", 6. "sentinel_cast": the conversion
-  //    jobs. Not built yet: nothing here polls or starts them. Whatever comes
-  //    here must not replace the buffer while the tab still loads.
-  // 7. "reconvert": not built yet.
+  // 4. "rechunk", 5. "sentinel_classify", 6. "sentinel_cast", 7. "reconvert".
+  pump::run_rechunk_step(tab);
+  pump::run_classify_step(tab);
+  pump::run_cast_step(tab);
+  pump::run_reconvert_step(tab);
 
   // 8. View change hand-off, 9. "compute" and the grouped layout.
   pump::hand_off_view_change(tab);
-  const bool applied_frame = pump::run_compute_step(tab);
-  (void)applied_frame;  // read by the aggregate, heights and search steps
+  const bool applied_frame = pump::run_compute_step(tab);  // read by steps 10–12 and 16
 
-  // 10. "agg_fast", 11. "agg_sort", 12. "group_agg" (poll): not built yet.
-  // 13. "heights", 14. "width_scan", 15. the width-fit job and the intake of
-  //     the grid's conversion requests, 16. "search": not built yet.
+  // 10. "agg_fast", 11. "agg_sort", 12. "group_agg" (poll).
+  pump::run_aggregate_steps(tab, applied_frame);
+
+  // 13. "heights", 14. "width_scan", 15. the width-fit job.
+  pump::run_heights_step(tab);
+  pump::run_width_scan_step(tab);
+  pump::run_width_fit_step(tab);
+
+  // 15 (intake): the grid's number, format and text requests join the conversion queues.
+  drain_conversion_requests(tab);
+
+  // 16. "search".
+  pump::run_search_step(tab, applied_frame);
 }
 
 }  // namespace velmora::engine

@@ -82,7 +82,8 @@ bool start_compute(TabDocument& tab) {
   compute::ComputeRequest req = build_compute_request(tab);
   auto [tx, rx] = make_unbounded_channel<compute::ComputeResult>();
   CancelFlag cancel = req.cancel;
-  const bool started = tab.gui_context.spawner->spawn(
+  const bool started = tab.gui_context.spawner->spawn_labelled(
+      kComputeLabel,
       [req = std::move(req), tx = std::move(tx), repaint = tab.gui_context.repaint]() mutable {
         compute::compute_worker_main(std::move(req), std::move(tx), std::move(repaint));
       });

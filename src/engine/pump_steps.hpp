@@ -26,11 +26,30 @@ void group_chunk_incrementally(TabDocument& tab, const frame::Table& chunk, std:
 // replaced by a compute when it is not final).
 void finish_pending_layout(TabDocument& tab);
 
+// Steps 4 to 7, the conversion jobs: "rechunk", "sentinel_classify",
+// "sentinel_cast", "reconvert".
+void run_rechunk_step(TabDocument& tab);
+void run_classify_step(TabDocument& tab);
+void run_cast_step(TabDocument& tab);
+void run_reconvert_step(TabDocument& tab);
+
 // Step 8.
 void hand_off_view_change(TabDocument& tab);
 // Step 9 with the grouped-layout refresh and the busy stamp after it.
 // True in an applied frame.
 bool run_compute_step(TabDocument& tab);
+
+// Steps 10 and 11 ("agg_fast", "agg_sort") and 12 (the "group_agg" poll).
+void run_aggregate_steps(TabDocument& tab, bool applied_frame);
+
+// Step 13 ("heights"), 14 ("width_scan") and 15 (the unlabelled width job
+// serving the queued "Fit to data" requests).
+void run_heights_step(TabDocument& tab);
+void run_width_scan_step(TabDocument& tab);
+void run_width_fit_step(TabDocument& tab);
+
+// Step 16 ("search"): restarts, clears or continues the chunked search.
+void run_search_step(TabDocument& tab, bool applied_frame);
 
 // The request of the next compute job, built from the tab's view, table and
 // shown layout; gives the tab a fresh compute cancel flag.

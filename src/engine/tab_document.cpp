@@ -151,12 +151,22 @@ TabDocument duplicate_tab_document(const TabContext& context, const TabDocument&
   tab.ragged_count = source.ragged_count;
   tab.ragged_rows = source.ragged_rows;
   tab.auto_typed_columns = source.auto_typed_columns;
+  // The classification's findings describe the data; the conversion queues,
+  // jobs and notices belong to the source tab.
+  tab.classified_columns = source.classified_columns;
+  tab.ambiguous_columns = source.ambiguous_columns;
 
   tab.view = source.view;
   tab.row_heights = source.row_heights;
   tab.first_visible_row = source.first_visible_row;
   tab.layout_cache = source.layout_cache;
   tab.fitted_widths = source.fitted_widths;
+  // The width and height caches describe the same data; the queued width
+  // fits and the jobs in flight stay with the source.
+  tab.latest_width_sample = source.latest_width_sample;
+  tab.widths_outdated = source.widths_outdated;
+  tab.heights_key = source.heights_key;
+  // The search state is left empty: the copy's search bar starts closed.
 
   // The order is shared until either tab recomputes (a new list replaces it).
   tab.display_rows = source.display_rows;

@@ -14,6 +14,7 @@
 // Dropping the job slots raises their jobs' cancel flags.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,18 +22,25 @@
 #include <variant>
 #include <vector>
 
+#include "agg/agg_jobs.hpp"
 #include "buffer/table_buffer.hpp"
 #include "compute/compute_worker.hpp"
 #include "compute/grouped_layout.hpp"
 #include "compute/pending_group_layout.hpp"
+#include "compute/width_sampling.hpp"
 #include "core/clock.hpp"
 #include "core/job.hpp"
 #include "core/repaint.hpp"
+#include "engine/conversion_types.hpp"
+#include "engine/heights_job.hpp"
 #include "engine/load_msg.hpp"
 #include "engine/tab_load_link.hpp"
 #include "grid/model/grid_state.hpp"
 #include "grid/model/layout_cache.hpp"
 #include "grid/model/row_height_index.hpp"
+#include "numparse/classify.hpp"
+#include "search/progress.hpp"
+#include "search/search_job.hpp"
 #include "view/view_spec.hpp"
 
 namespace velmora::engine {
@@ -104,6 +112,21 @@ struct FirstChunkStats {
 
 using DisplayRows = std::shared_ptr<compute::RowList>;
 
+// A width sample of every row, with the table it describes.
+struct WidthSampleRecord {
+  std::vector<grid::WidthSample> samples;
+  std::uint64_t row_count = 0;
+  std::uint64_t data_version = 0;
+};
+
+// The "Fit to data" request the unlabelled width job serves, with the row
+// count and data version of the table copy it was started on.
+struct WidthFitInFlight {
+  grid::WidthFitRequest request;
+  std::uint64_t row_count = 0;
+  std::uint64_t data_version = 0;
+};
+
 struct TabDocument {
   TabDocument() = default;
   TabDocument(TabDocument&&) noexcept = default;
@@ -161,6 +184,62 @@ struct TabDocument {
 
   // "rechunk": its result replaces the buffer whole.
   JobSlot<buffer::TableBuffer> rechunk_slot;
+
+  // "agg_fast", "agg_sort": the figures of the selection for the status bar.
+  std::optional<grid::CellRect> selection_snapshot;  // the selection they belong to
+  std::optional<agg::AggValues> agg_fast_results;
+  JobSlot<agg::AggValues> agg_fast_slot;
+  std::optional<agg::AggValues> agg_sort_results;
+  JobSlot<agg::AggValues> agg_sort_slot;
+  // "group_agg": started by the grid for the group rows it shows, polled by
+  // the pump; results count only for the compute generation they were made at.
+  std::optional<std::vector<agg::GroupAggregates>> group_agg_results;
+  JobSlot<agg::GroupAggResult> group_agg_slot;
+  std::optional<agg::GroupAggKey> group_agg_key;  // of the request in flight or last answered
+  std::vector<agg::VisibleGroup> visible_groups;  // filled by the grid while drawing
+
+  // "heights": the line counts of the wrapped rows for row_heights.
+  JobSlot<HeightsResult> heights_slot;
+  std::optional<grid::WrapRequest> heights_key;  // what the last "heights" job was started for
+
+  // Full-table width samples: "width_scan" once per load checks the current
+  // widths against it; the unlabelled width job serves the queued "Fit to
+  // data" requests one at a time. Both leave their sample here.
+  std::optional<WidthSampleRecord> latest_width_sample;
+  bool widths_outdated = false;  // some automatic width no longer fits the latest sample
+  JobSlot<compute::WidthScanResult> width_scan_slot;
+  std::deque<grid::WidthFitRequest> width_fit_queue;
+  JobSlot<compute::WidthSampleResult> width_fit_slot;
+  std::optional<WidthFitInFlight> width_fit_request;  // present while width_fit_slot runs
+  std::optional<Instant> width_fit_started;
+
+  // Column conversions. "rechunk", "sentinel_cast" and "reconvert" each
+  // replace the buffer with their own copy, so at most one of the three is
+  // in flight and none starts while the file loads (a copy of a growing
+  // table would drop the rows appended after it).
+  JobSlot<std::vector<numparse::ColumnClass>> sentinel_classify_slot;
+  std::vector<ClassifiedColumn> classified_columns;  // empty between frames
+  std::vector<std::uint64_t> ambiguous_columns;
+  std::vector<PendingConversion> pending_conversions;
+  std::vector<std::uint64_t> to_text_columns;
+  std::vector<std::uint64_t> type_changed_columns;  // of the running "sentinel_cast"
+  std::optional<std::uint64_t> converting_column;   // the grid marks it busy
+  std::vector<PendingReconvert> pending_reconverts;
+  std::vector<PendingReconvert> reconverts_in_flight;  // to undo the overrides of a failed re-read
+  std::vector<std::uint64_t> reconverting_columns;
+  JobSlot<ConversionResult> reconvert_slot;
+  JobSlot<ConversionResult> sentinel_cast_slot;
+  // What the last conversion could not do or lost ("3 cells of price held
+  // no number and became empty", a re-read refused); shown for 6 s.
+  std::optional<std::string> conversion_notice;
+  std::optional<Instant> conversion_notice_at;
+
+  // "search": the hit counts of the display rows searched so far, one chunk
+  // of rows per job. A result counts only for the generation and the start
+  // position it was made for; the pump restarts the search under a new
+  // generation when the query or the display order changes.
+  search::SearchProgress search;
+  JobSlot<search::SearchResult> search_slot;
 
   // Notices.
   std::vector<std::string> auto_typed_columns;

@@ -26,7 +26,7 @@ TabDocument done_tab(PumpHarness& h, std::size_t n) {
   }
   h.chunk(testing::kv_chunk(keys, values));
   h.end();
-  pump_tab_jobs(tab);
+  h.settle(tab);  // the jobs a finished load starts
   return tab;
 }
 
@@ -40,7 +40,7 @@ TEST(PumpCompute, AStaleResultIsDroppedAndTheNewRequestStartsInThatFrame) {
   TabDocument tab = done_tab(h, 4);
   sort_by_v(tab);
   pump_tab_jobs(tab);
-  ASSERT_EQ(h.spawner.bodies.size(), 1u);
+  ASSERT_EQ(h.spawner.body_labels, std::vector<std::string>{"compute"});
   const CancelFlag first = tab.compute_cancel;
   EXPECT_EQ(tab.compute_generation, 1u);
   EXPECT_TRUE(tab.busy_since.has_value());
@@ -89,8 +89,12 @@ TEST(PumpCompute, WhileLoadingWithASortComputesStartAtMostEvery400ms) {
 
   h.end();
   pump_tab_jobs(tab);
-  EXPECT_EQ(h.spawner.spawned, 4) << "the first compute after loading starts at once";
-  h.spawner.run_all();
+  EXPECT_EQ(h.spawner.spawned_of("compute"), 3) << "held back while the rechunk runs";
+  EXPECT_EQ(h.spawner.spawned_of("rechunk"), 1);
+  h.spawner.run_labelled("rechunk");
+  pump_tab_jobs(tab);
+  EXPECT_EQ(h.spawner.spawned_of("compute"), 4) << "no throttle once loading has ended";
+  h.spawner.run_labelled("compute");
   pump_tab_jobs(tab);
   EXPECT_EQ(tab.display_rows->size(), 22u);
   EXPECT_EQ(tab.display_rows->front(), 21u);

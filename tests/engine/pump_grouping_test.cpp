@@ -57,7 +57,7 @@ TEST(PumpGrouping, RowsJoinTheirGroupsChunkByChunkShownAtMostEvery400ms) {
   EXPECT_EQ(labels(tab), (std::vector<std::string>{"a", "b", "c"})) << "forced at the end";
   EXPECT_FALSE(tab.pending_layout.has_value());
   EXPECT_FALSE(tab.recompute_pending) << "the final layout needs no compute";
-  EXPECT_EQ(h.spawner.spawned, 0);
+  EXPECT_EQ(h.spawner.spawned_of("compute"), 0);
 }
 
 TEST(PumpGrouping, ChangedRulesMidLoadDropTheTreeForACompute) {
@@ -101,7 +101,11 @@ TEST(PumpGrouping, ATextColumnMidLoadKeepsTheTreeButAComputeFollowsTheEnd) {
   EXPECT_EQ(testing::rows_of(tab), (std::vector<std::uint32_t>{0, 2, 1})) << "shown once more";
   EXPECT_FALSE(tab.pending_layout.has_value());
   EXPECT_EQ(tab.compute_generation, generation + 1);
-  EXPECT_EQ(h.spawner.spawned, 1) << "a compute replaces the layout";
+  EXPECT_TRUE(tab.recompute_pending) << "a compute replaces the layout";
+  EXPECT_EQ(h.spawner.spawned_of("compute"), 0) << "after the rechunk the load started";
+  h.spawner.run_labelled("rechunk");
+  pump_tab_jobs(tab);
+  EXPECT_EQ(h.spawner.spawned_of("compute"), 1);
   ASSERT_TRUE(tab.busy_since.has_value());
   EXPECT_EQ(h.clock.now() - *tab.busy_since, kBusyBannerDelay);
 }

@@ -3,10 +3,12 @@
 // test runs, and a scripted load worker whose message channel the test feeds
 // itself (no thread, unless a test starts one).
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,24 +41,57 @@ class ScriptedClock final : public Clock {
 };
 
 // Counts what it was asked to start and keeps the bodies for the test.
+// `started` lists the label of every start; `body_labels` runs beside
+// `bodies` (a test that edits `bodies` itself must not use run_labelled).
 class CountingSpawner final : public JobSpawner {
  public:
   enum class Mode { Defer, Drop, Refuse };
-  bool spawn(std::function<void()> body) override {
+  bool spawn(std::function<void()> body) override { return spawn_labelled("", std::move(body)); }
+  bool spawn_labelled(std::string_view label, std::function<void()> body) override {
     ++spawned;
-    if (mode == Mode::Refuse) return false;
-    if (mode == Mode::Defer) bodies.push_back(std::move(body));
+    started.emplace_back(label);
+    const Mode m = !mode_only || *mode_only == label ? mode : Mode::Defer;
+    if (m == Mode::Refuse) return false;
+    if (m == Mode::Defer) {
+      bodies.push_back(std::move(body));
+      body_labels.emplace_back(label);
+    }
     return true;  // Drop: the body dies unrun, as a worker that ends without a result
   }
   void run_all() {
     auto run = std::move(bodies);
     bodies.clear();
+    body_labels.clear();
     for (auto& b : run)
       b();
   }
+  // Runs the kept jobs of one kind, in start order; the others stay.
+  void run_labelled(std::string_view label) {
+    std::vector<std::function<void()>> run;
+    for (std::size_t i = 0; i < bodies.size();) {
+      if (body_labels[i] == label) {
+        run.push_back(std::move(bodies[i]));
+        bodies.erase(bodies.begin() + static_cast<std::ptrdiff_t>(i));
+        body_labels.erase(body_labels.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+    for (auto& b : run)
+      b();
+  }
+  int spawned_of(std::string_view label) const {
+    return static_cast<int>(std::count(started.begin(), started.end(), label));
+  }
+  std::size_t pending(std::string_view label) const {
+    return static_cast<std::size_t>(std::count(body_labels.begin(), body_labels.end(), label));
+  }
   Mode mode = Mode::Defer;
+  std::optional<std::string> mode_only;  // set: `mode` applies to this label only
   int spawned = 0;
+  std::vector<std::string> started;
   std::vector<std::function<void()>> bodies;
+  std::vector<std::string> body_labels;
 };
 
 // The worker's ends of a tab's load link.
@@ -138,6 +173,18 @@ struct PumpHarness {
   void names(std::vector<std::string> n) { send(load_msg::ColumnNames{std::move(n)}); }
   void chunk(frame::Table t) { send(load_msg::Chunk{std::move(t)}); }
   void end() { send(load_msg::End{}); }
+
+  // Pumps frames and runs what they start until no job is left (the jobs a
+  // finished load starts), then forgets what was started.
+  void settle(TabDocument& tab) {
+    for (int i = 0; i < 20; ++i) {
+      pump_tab_jobs(tab);
+      if (spawner.bodies.empty()) break;
+      spawner.run_all();
+    }
+    spawner.spawned = 0;
+    spawner.started.clear();
+  }
 
   // A loading tab past its column names, ready for chunks.
   TabDocument open_with_names() {

@@ -63,8 +63,10 @@ TEST(PumpDrain, EndMakesTheTabDoneRequestsTheAfterLoadJobsAndStopsTheWorker) {
   pump_tab_jobs(tab);
   EXPECT_TRUE(is_done(tab.load_status));
   EXPECT_FALSE(tab.load_link.has_value());
-  EXPECT_TRUE(tab.rechunk_wanted && tab.classify_wanted);
-  EXPECT_TRUE(tab.heights_wanted && tab.width_scan_wanted);
+  // The after-load jobs start in the same frame (heights only with wrapped columns).
+  EXPECT_EQ(h.spawner.started,
+            (std::vector<std::string>{"rechunk", "sentinel_classify", "width_scan"}));
+  EXPECT_FALSE(tab.rechunk_wanted || tab.classify_wanted || tab.width_scan_wanted);
   EXPECT_TRUE(h.worker->cancel->load());
   EXPECT_EQ(h.worker->decisions.try_recv().value, ParseDecision::Cancel);
   EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(2));
@@ -88,7 +90,7 @@ TEST_P(PumpLoadEnd, EndsWithTheExpectedStatus) {
     ASSERT_TRUE(std::holds_alternative<load_status::ParseError>(tab.load_status));
     EXPECT_TRUE(tab.load_link.has_value()) << "the worker waits for the decision";
     EXPECT_FALSE(tab.rechunk_wanted);
-    EXPECT_TRUE(tab.heights_wanted);
+    EXPECT_TRUE(tab.width_scan_wanted || !tab.width_scan_slot.empty());
     return;
   }
   ASSERT_TRUE(is_failed(tab.load_status));
@@ -97,7 +99,7 @@ TEST_P(PumpLoadEnd, EndsWithTheExpectedStatus) {
       << std::get<load_status::Failed>(tab.load_status).text;
   EXPECT_FALSE(tab.load_link.has_value());
   EXPECT_FALSE(tab.rechunk_wanted);
-  EXPECT_TRUE(tab.width_scan_wanted);
+  EXPECT_TRUE(tab.width_scan_wanted || !tab.width_scan_slot.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

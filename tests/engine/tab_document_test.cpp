@@ -124,12 +124,10 @@ TabDocument grouped_done_tab(PumpHarness& h) {
   TabDocument tab = h.open_with_names();
   h.chunk(testing::kv_chunk({"a", "b", "a", "b"}, {1, 2, 3, 4}));
   h.end();
-  pump_tab_jobs(tab);
+  h.settle(tab);
   tab.view.group_by = {view::GroupKey{0, true}};
   tab.grid.view_changed = true;
-  pump_tab_jobs(tab);
-  h.spawner.run_all();
-  pump_tab_jobs(tab);
+  h.settle(tab);
   return tab;
 }
 

@@ -1,0 +1,120 @@
+#include "engine/conversion_jobs.hpp"
+
+#include <atomic>
+#include <utility>
+
+#include <tbb/parallel_for.h>
+
+#include "buffer/classify_buffer.hpp"
+#include "core/unicode.hpp"
+#include "engine/tab_columns.hpp"
+#include "frame/chunk.hpp"
+#include "numparse/parse_number.hpp"
+
+namespace velmora::engine {
+namespace {
+
+frame::ChunkPtr parse_chunk(const frame::Chunk& in, const numparse::SentinelSet& sentinels,
+                            numparse::NumberFormat format, frame::DataType target,
+                            std::uint64_t& nulled) {
+  frame::ChunkBuilder out(target, in.length);
+  std::uint64_t lost = 0;
+  for (std::size_t i = 0; i < in.length; ++i) {
+    if (!in.is_valid(i)) {
+      out.push_null();
+      continue;
+    }
+    const std::string_view cell = in.text(i);
+    if (target == frame::DataType::Int64) {
+      if (auto v = numparse::parse_integer_cell_with_sentinels(cell, sentinels, format)) {
+        out.push_i64(*v);
+        continue;
+      }
+    } else if (auto v = numparse::parse_cell_with_sentinels(cell, sentinels, format)) {
+      out.push_f64(*v);
+      continue;
+    }
+    out.push_null();
+    ++lost;
+  }
+  nulled = lost;
+  return out.finish();
+}
+
+}  // namespace
+
+bool is_null_like(std::string_view token) {
+  const std::string_view t = trim_white_space(token);
+  if (t.empty() || t.size() > 4) return false;
+  std::string up(t);
+  for (char& c : up) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (std::string_view n : {"-", "*", ".", "?", "NA", "N/A", "NAN", "NULL", "NONE"}) {
+    if (up == n) return true;
+  }
+  return false;
+}
+
+buffer::TableBuffer rechunk_job(buffer::TableBuffer table) {
+  if (table.frame) table.frame = table.frame->rechunked();
+  return table;
+}
+
+std::vector<numparse::ColumnClass> sentinel_classify_job(const buffer::TableBuffer& table,
+                                                         std::uint8_t delimiter) {
+  return buffer::classify_text_columns(table, delimiter);
+}
+
+frame::DataType number_target_type(const frame::Column& text, numparse::NumberFormat format) {
+  return numparse::all_integer_under(text, format) ? frame::DataType::Int64
+                                                   : frame::DataType::Float64;
+}
+
+frame::Column parse_text_column(const frame::Column& text, const numparse::SentinelSet& sentinels,
+                                numparse::NumberFormat format, frame::DataType target,
+                                std::uint64_t* nulled) {
+  const std::vector<frame::ChunkPtr>& in = text.chunks();
+  std::vector<frame::ChunkPtr> out(in.size());
+  std::vector<std::uint64_t> lost(in.size(), 0);
+  tbb::parallel_for(std::size_t{0}, in.size(), [&](std::size_t c) {
+    out[c] = parse_chunk(*in[c], sentinels, format, target, lost[c]);
+  });
+  if (nulled) {
+    *nulled = 0;
+    for (std::uint64_t n : lost)
+      *nulled += n;
+  }
+  return frame::Column(target, std::move(out));
+}
+
+ConversionResult sentinel_cast_job(std::vector<PendingConversion> casts, buffer::TableBuffer table,
+                                   std::vector<std::uint64_t> to_text) {
+  ConversionResult result;
+  if (table.frame) {
+    frame::Table& t = *table.frame;
+    for (const PendingConversion& p : casts) {
+      if (p.column >= t.width()) continue;
+      const frame::Column& col = t.column(p.column);
+      if (col.type() != frame::DataType::Utf8) continue;
+      const frame::DataType target =
+          p.target_type ? *p.target_type : number_target_type(col, p.format);
+      std::uint64_t nulled = 0;
+      frame::Column numbers = parse_text_column(col, p.sentinels, p.format, target, &nulled);
+      if (!t.replace_column(p.column, std::move(numbers))) continue;
+      if (p.column < table.ranges.size()) table.ranges[p.column].reset();
+      // A classified cast loses only its sentinels, by design; a user cast
+      // turns every non-number to null, which the user is told about.
+      if (!p.target_type && nulled > 0) result.nulled.push_back({p.column, nulled});
+    }
+  }
+  for (std::uint64_t col : to_text) {
+    if (!table.frame || col >= table.frame->width()) continue;
+    revert_column_to_text(table, table.names[col], static_cast<std::size_t>(col));
+  }
+  buffer::recompute_column_ranges(table);
+  result.table = std::move(table);
+  return result;
+}
+
+}  // namespace velmora::engine

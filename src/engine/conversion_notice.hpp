@@ -1,0 +1,17 @@
+#pragma once
+// The notice of what the last column conversion lost or could not do.
+// Main thread; read by the status bar.
+
+#include <optional>
+#include <string>
+
+#include "engine/tab_document.hpp"
+
+namespace velmora::engine {
+
+// The tab's conversion notice while fewer than 6 whole seconds have passed
+// since it was set; asks for a repaint when it is due to disappear.
+std::optional<std::string> conversion_notice_text(const TabDocument& tab,
+                                                  const TabContext& context);
+
+}  // namespace velmora::engine

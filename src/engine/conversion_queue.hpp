@@ -1,0 +1,44 @@
+#pragma once
+// Queuing column conversions for a tab: the user's requests (from the grid's
+// column menus, the toolbar and a restored session) and the casts a fresh
+// classification decides. Nothing here starts a job; the job pump takes the
+// queues whole when it can.
+//
+// Main thread only. Column indices that do not name a column of the tab
+// (a stale menu or session entry) are ignored.
+
+#include <cstdint>
+#include <span>
+
+#include "core/clock.hpp"
+#include "engine/tab_document.hpp"
+#include "numparse/classify.hpp"
+#include "numparse/number_format.hpp"
+
+namespace velmora::engine {
+
+// Text to numbers: sets the column's type override to Number with `format`
+// and queues a cast. Nothing happens for a column that already holds numbers.
+void queue_number_conversion(TabDocument& tab, std::uint64_t column, numparse::NumberFormat format);
+
+// A numeric column read again from the file under `format`: sets the type
+// override to Number with it (remembering the old one, which a failed
+// re-read puts back) and queues the re-read. A tab without a path ignores
+// it. False when nothing was queued.
+bool queue_format_change(TabDocument& tab, std::uint64_t column, numparse::NumberFormat format);
+
+// Numbers to text: sets the override to Text and queues the revert. Only
+// for a numeric column of a table with data.
+void queue_text_conversion(TabDocument& tab, std::uint64_t column);
+
+// Takes the grid's number, format and text requests whole, in that order.
+void drain_conversion_requests(TabDocument& tab);
+
+// Applies a classification result: records the ambiguous columns, lets the
+// type overrides win (a Number override is cast with its format, a Text one
+// stays text), queues the casts of columns whose failing texts are all null
+// placeholders and starts the auto-typing notice for them at `now`.
+void apply_classification(TabDocument& tab, std::span<const numparse::ColumnClass> classes,
+                          Instant now);
+
+}  // namespace velmora::engine

@@ -1,0 +1,269 @@
+// Steps 4 to 7 of the job pump: "rechunk", "sentinel_classify",
+// "sentinel_cast" and "reconvert" — polling, applying and starting them.
+//
+// The three kinds that replace the buffer whole are serialised: none starts
+// while another is in flight, so every job copies the table every earlier
+// result left, and a late result can never undo a newer conversion. None
+// starts while the file loads or waits at a parse error either: its copy
+// would lack the rows appended meanwhile. Queued conversions go before a
+// rechunk, which each of them requests again anyway.
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "engine/conversion_jobs.hpp"
+#include "engine/conversion_queue.hpp"
+#include "engine/jobs.hpp"
+#include "engine/pump_steps.hpp"
+#include "engine/reconvert.hpp"
+#include "view/rule_ops.hpp"
+
+namespace velmora::engine::pump {
+namespace {
+
+constexpr std::string_view kRechunk = "rechunk";
+constexpr std::string_view kClassify = "sentinel_classify";
+constexpr std::string_view kCast = "sentinel_cast";
+constexpr std::string_view kReconvert = "reconvert";
+
+bool may_replace_buffer(const TabDocument& tab) {
+  return !is_loading(tab.load_status) &&
+         !std::holds_alternative<load_status::ParseError>(tab.load_status);
+}
+
+bool whole_table_job_running(const TabDocument& tab) {
+  return !tab.rechunk_slot.empty() || !tab.sentinel_cast_slot.empty() ||
+         !tab.reconvert_slot.empty();
+}
+
+bool conversions_waiting(const TabDocument& tab) {
+  return !tab.pending_conversions.empty() || !tab.to_text_columns.empty() ||
+         !tab.pending_reconverts.empty();
+}
+
+std::string name_of(const TabDocument& tab, std::uint64_t column) {
+  return column < tab.buffer.names.size() ? tab.buffer.names[column] : std::string();
+}
+
+// Puts back the type overrides of failed format changes, the latest first,
+// so two changes of one column end at the override from before both.
+void restore_overrides(TabDocument& tab, const std::vector<PendingReconvert>& requests,
+                       const std::vector<bool>& failed) {
+  for (std::size_t k = requests.size(); k-- > 0;) {
+    if (!failed[k]) continue;
+    const PendingReconvert& r = requests[k];
+    if (r.column < tab.view.col_type.size()) tab.view.col_type[r.column] = r.previous_type;
+  }
+}
+
+void set_notice(TabDocument& tab, std::vector<std::string> parts) {
+  if (parts.empty()) return;
+  std::string text;
+  for (std::string& p : parts) {
+    if (!text.empty()) text += "; ";
+    text += p;
+  }
+  tab.conversion_notice = std::move(text);
+  tab.conversion_notice_at = tab.gui_context.now();
+}
+
+std::vector<std::string> nulled_parts(const TabDocument& tab,
+                                      const std::vector<NulledCells>& nulled) {
+  std::vector<std::string> parts;
+  for (const NulledCells& n : nulled) {
+    parts.push_back(fmt::format("{} cell{} of {} held no number and became empty", n.count,
+                                n.count == 1 ? "" : "s", name_of(tab, n.column)));
+  }
+  return parts;
+}
+
+// The steps "sentinel_cast" and "reconvert" share: the result's table
+// replaces the buffer, a rechunk is asked for, caches keyed by the data are
+// dropped, and the rules on each changed column are removed with a note.
+void apply_table_result(TabDocument& tab, ConversionResult& result,
+                        const std::vector<std::uint64_t>& changed) {
+  tab.buffer = std::move(result.table);
+  tab.rechunk_wanted = true;
+  tab.data_version += 1;
+  tab.layout_cache.statistics.reset();
+  tab.fitted_widths.reset();
+  std::vector<std::string> notes;
+  for (std::uint64_t column : changed) {
+    std::vector<std::string> dropped = view::drop_column_rules(
+        tab.view, static_cast<std::size_t>(column), name_of(tab, column), tab.grid.view_changed);
+    notes.insert(notes.end(), std::make_move_iterator(dropped.begin()),
+                 std::make_move_iterator(dropped.end()));
+  }
+  if (!notes.empty()) {
+    tab.dropped_on_type_change = std::move(notes);
+    tab.dropped_notice_at = tab.gui_context.now();
+  }
+}
+
+void apply_cast_result(TabDocument& tab, ConversionResult result) {
+  tab.converting_column.reset();
+  const std::vector<std::uint64_t> changed = std::exchange(tab.type_changed_columns, {});
+  std::vector<NulledCells> nulled = std::move(result.nulled);
+  apply_table_result(tab, result, changed);
+  set_notice(tab, nulled_parts(tab, nulled));
+}
+
+void apply_reconvert_result(TabDocument& tab, ConversionResult result) {
+  const std::vector<std::uint64_t> columns = std::exchange(tab.reconverting_columns, {});
+  const std::vector<PendingReconvert> requests = std::exchange(tab.reconverts_in_flight, {});
+  std::vector<bool> failed(requests.size(), false);
+  for (const FailedColumn& f : result.failed)
+    if (f.request < failed.size()) failed[f.request] = true;
+  // A column the file could not give again keeps its values, its format and
+  // its rules: a refused re-read must not look like a done one.
+  std::vector<std::uint64_t> changed;
+  for (std::size_t k = 0; k < requests.size() && k < columns.size(); ++k)
+    if (!failed[k]) changed.push_back(columns[k]);
+  restore_overrides(tab, requests, failed);
+
+  std::vector<std::string> parts;
+  for (const FailedColumn& f : result.failed) {
+    if (f.request >= requests.size()) continue;
+    parts.push_back(fmt::format("Could not re-read {}: {}; its number format is unchanged",
+                                name_of(tab, requests[f.request].column), f.reason));
+  }
+  std::vector<NulledCells> nulled = std::move(result.nulled);
+  if (!changed.empty()) apply_table_result(tab, result, changed);
+  std::vector<std::string> lost = nulled_parts(tab, nulled);
+  parts.insert(parts.end(), lost.begin(), lost.end());
+  set_notice(tab, std::move(parts));
+}
+
+template <class T>
+JobState poll_slot(JobSlot<T>& slot, std::string_view label, std::optional<T>& out) {
+  JobPoll<T> poll = velmora::poll_job_result(slot);
+  if (poll.state == JobState::Died) report_dead_worker(std::string(label));
+  out = std::move(poll.value);
+  return poll.state;
+}
+
+}  // namespace
+
+void run_rechunk_step(TabDocument& tab) {
+  if (std::optional<buffer::TableBuffer> r = poll_job_result(tab.rechunk_slot, kRechunk)) {
+    tab.buffer = std::move(*r);
+  }
+  if (!tab.rechunk_wanted || !may_replace_buffer(tab) || whole_table_job_running(tab) ||
+      conversions_waiting(tab)) {
+    return;
+  }
+  const TabContext& ctx = tab.gui_context;
+  auto body = [table = buffer::clone_table_buffer(tab.buffer)](
+                  const std::atomic<bool>&) mutable -> std::optional<buffer::TableBuffer> {
+    return rechunk_job(std::move(table));
+  };
+  if (spawn_job(tab.rechunk_slot, std::string(kRechunk), std::move(body), *ctx.spawner,
+                ctx.repaint)) {
+    tab.rechunk_wanted = false;
+  }
+}
+
+void run_classify_step(TabDocument& tab) {
+  if (auto r = poll_job_result(tab.sentinel_classify_slot, kClassify)) {
+    apply_classification(tab, *r, tab.gui_context.now());
+  }
+  if (!tab.classify_wanted || !tab.sentinel_classify_slot.empty()) return;
+  const TabContext& ctx = tab.gui_context;
+  const auto delimiter = static_cast<std::uint8_t>(tab.delimiter.value_or('\0'));
+  auto body = [table = buffer::clone_table_buffer(tab.buffer), delimiter](
+                  const std::atomic<bool>&) -> std::optional<std::vector<numparse::ColumnClass>> {
+    return sentinel_classify_job(table, delimiter);
+  };
+  if (spawn_job(tab.sentinel_classify_slot, std::string(kClassify), std::move(body), *ctx.spawner,
+                ctx.repaint)) {
+    tab.classify_wanted = false;
+  }
+}
+
+void run_cast_step(TabDocument& tab) {
+  std::optional<ConversionResult> result;
+  const JobState state = poll_slot(tab.sentinel_cast_slot, kCast, result);
+  if (result) {
+    apply_cast_result(tab, std::move(*result));
+  } else if (state == JobState::Died) {
+    // Nothing is converting any more: the grid must not mark the column busy.
+    tab.converting_column.reset();
+    tab.type_changed_columns.clear();
+  }
+  if (tab.pending_conversions.empty() && tab.to_text_columns.empty()) return;
+  if (!may_replace_buffer(tab) || whole_table_job_running(tab)) return;
+
+  std::vector<PendingConversion> casts = std::exchange(tab.pending_conversions, {});
+  std::vector<std::uint64_t> reverts = std::exchange(tab.to_text_columns, {});
+  tab.type_changed_columns.clear();
+  for (const PendingConversion& p : casts)
+    tab.type_changed_columns.push_back(p.column);
+  tab.type_changed_columns.insert(tab.type_changed_columns.end(), reverts.begin(), reverts.end());
+  tab.converting_column = tab.type_changed_columns.front();
+
+  const TabContext& ctx = tab.gui_context;
+  auto body = [casts, reverts, table = buffer::clone_table_buffer(tab.buffer)](
+                  const std::atomic<bool>&) mutable -> std::optional<ConversionResult> {
+    return sentinel_cast_job(std::move(casts), std::move(table), std::move(reverts));
+  };
+  if (!spawn_job(tab.sentinel_cast_slot, std::string(kCast), std::move(body), *ctx.spawner,
+                 ctx.repaint)) {
+    // No thread now: the requests wait for a later frame.
+    tab.pending_conversions = std::move(casts);
+    tab.to_text_columns = std::move(reverts);
+    tab.type_changed_columns.clear();
+    tab.converting_column.reset();
+  }
+}
+
+void run_reconvert_step(TabDocument& tab) {
+  std::optional<ConversionResult> result;
+  const JobState state = poll_slot(tab.reconvert_slot, kReconvert, result);
+  if (result) {
+    apply_reconvert_result(tab, std::move(*result));
+  } else if (state == JobState::Died) {
+    // The columns kept their values, so they keep their formats too.
+    const std::vector<PendingReconvert> lost = std::exchange(tab.reconverts_in_flight, {});
+    restore_overrides(tab, lost, std::vector<bool>(lost.size(), true));
+    tab.reconverting_columns.clear();
+  }
+  if (tab.pending_reconverts.empty() || !tab.reconvert_slot.empty()) return;
+  if (tab.path.empty()) {
+    const std::vector<PendingReconvert> dropped = std::exchange(tab.pending_reconverts, {});
+    restore_overrides(tab, dropped, std::vector<bool>(dropped.size(), true));
+    return;
+  }
+  if (!may_replace_buffer(tab) || whole_table_job_running(tab)) return;
+
+  ReconvertRequest req;
+  req.requests = std::exchange(tab.pending_reconverts, {});
+  tab.reconverting_columns.clear();
+  for (const PendingReconvert& r : req.requests) {
+    tab.reconverting_columns.push_back(r.column);
+    req.names.push_back(name_of(tab, r.column));
+  }
+  req.table = buffer::clone_table_buffer(tab.buffer);
+  req.path = tab.path;
+  req.loaded_stamp.size = tab.file_size;
+  if (tab.modified) {
+    req.loaded_stamp.mtime_seconds = tab.modified->seconds;
+    req.loaded_stamp.mtime_nanos = tab.modified->nanos;
+  }
+  req.encoding = tab.encoding;
+  tab.reconverts_in_flight = req.requests;
+
+  const TabContext& ctx = tab.gui_context;
+  auto body = [req = std::move(req)](
+                  const std::atomic<bool>& cancel) mutable -> std::optional<ConversionResult> {
+    return reconvert_job(std::move(req), cancel);
+  };
+  if (!spawn_job(tab.reconvert_slot, std::string(kReconvert), std::move(body), *ctx.spawner,
+                 ctx.repaint)) {
+    tab.pending_reconverts = std::exchange(tab.reconverts_in_flight, {});
+    tab.reconverting_columns.clear();
+  }
+}
+
+}  // namespace velmora::engine::pump

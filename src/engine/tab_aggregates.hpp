@@ -1,0 +1,23 @@
+#pragma once
+// What the grid and the status bar ask of a tab's aggregates. Main thread.
+
+#include <cstdint>
+
+#include "agg/agg_group.hpp"
+#include "engine/tab_document.hpp"
+
+namespace velmora::engine {
+
+// The aggregate choice of the visible columns at positions c1..c2 (either
+// order) of the tab, as the status bar shows it and the selection jobs use it.
+agg::AggGroupChoice selection_aggregates(const TabDocument& tab, std::uint64_t c1,
+                                         std::uint64_t c2);
+
+// The grid's once-per-frame request for the figures of its shown group rows:
+// the selected columns over `visible_groups`. Without either it drops the
+// figures and any job in flight; otherwise it starts a "group_agg" job when
+// the slot is empty and (groups, columns, generation) changed. A job that
+// cannot be started leaves the key clear, so the next frame asks again.
+void request_group_aggregates(TabDocument& tab);
+
+}  // namespace velmora::engine

@@ -1,0 +1,301 @@
+// The selection and group aggregate jobs in the job pump, frame by frame:
+// when they start, what abandons them, stale and dead results, and starts
+// that fail.
+
+#include <gtest/gtest.h>
+
+#include "engine/pump.hpp"
+#include "engine/tab_aggregates.hpp"
+#include "pump_harness.hpp"
+
+namespace velmora::engine {
+namespace {
+
+using agg::AggFn;
+using agg::AggValue;
+using testing::CountingSpawner;
+using testing::PumpHarness;
+
+AggValue num(double v) {
+  return AggValue::of_number(v);
+}
+AggValue cnt(std::uint64_t n) {
+  return AggValue::of_count(n);
+}
+
+// A loaded tab without a load worker: k = "a" "a" "b" "b", v = 1 2 3 4, shown
+// in reverse order, so display position p holds data row 3 - p.
+TabDocument loaded_tab(PumpHarness& h) {
+  TabDocument tab;
+  tab.gui_context = h.context();
+  tab.load_status = load_status::Done{};
+  tab.buffer.names = {"k", "v"};
+  tab.buffer.ranges.resize(2);
+  tab.buffer.frame = testing::kv_chunk({"a", "a", "b", "b"}, {1, 2, 3, 4});
+  tab.display_rows = std::make_shared<compute::RowList>(compute::RowList{3, 2, 1, 0});
+  tab.display_changed = false;
+  return tab;
+}
+
+void select(TabDocument& tab, std::uint64_t r1, std::uint64_t c1, std::uint64_t r2,
+            std::uint64_t c2) {
+  tab.grid.selection = grid::CellRect{r1, c1, r2, c2};
+}
+
+TEST(PumpAggregates, ANewSelectionStartsBothJobsOverTheShownRows) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  select(tab, 0, 1, 1, 1);  // display rows 0..1 of v: data rows 3 and 2
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.agg_fast_slot.empty());
+  EXPECT_FALSE(tab.agg_sort_slot.empty());
+  EXPECT_FALSE(tab.agg_fast_wanted);
+  EXPECT_TRUE(tab.agg_busy_since.has_value());
+  EXPECT_EQ(tab.selection_snapshot, tab.grid.selection);
+
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  // General: Sum, Avg, Count, NUniq are all one-pass; the sorting job gets none.
+  EXPECT_EQ(tab.agg_fast_results, (agg::AggValues{num(7), num(3.5), cnt(2), cnt(2)}));
+  EXPECT_EQ(tab.agg_sort_results, agg::AggValues{});
+  EXPECT_FALSE(tab.agg_busy_since.has_value());
+  EXPECT_EQ(h.spawner.spawned, 2);
+
+  pump_tab_jobs(tab);  // the same selection: nothing new
+  EXPECT_EQ(h.spawner.spawned, 2);
+}
+
+TEST(PumpAggregates, MovingTheSelectionAbandonsTheRunningJobs) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  tab.grid.wrap_request = grid::WrapRequest{{{1, 8}}, 3};  // so the heights step measures rows
+  select(tab, 0, 1, 0, 1);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  ASSERT_EQ(tab.agg_fast_results, (agg::AggValues{num(4), num(4), cnt(1), cnt(1)}));
+
+  tab.grid.aggregates_changed = true;  // both jobs run again for the same cells...
+  pump_tab_jobs(tab);
+  ASSERT_EQ(h.spawner.bodies.size(), 2u);
+  select(tab, 3, 1, 2, 1);  // ...and the selection moves while they run
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.agg_fast_results) << "figures of the old selection are cleared at once";
+  EXPECT_FALSE(tab.agg_sort_results);
+  EXPECT_EQ(h.spawner.bodies.size(), 4u) << "both restart in the same frame";
+
+  // The abandoned jobs run to the end: they were told to stop and send nothing.
+  auto old_fast = std::move(h.spawner.bodies[0]);
+  auto old_sort = std::move(h.spawner.bodies[1]);
+  h.spawner.bodies.erase(h.spawner.bodies.begin(), h.spawner.bodies.begin() + 2);
+  old_fast();
+  old_sort();
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.agg_fast_results);
+
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_fast_results, (agg::AggValues{num(3), num(1.5), cnt(2), cnt(2)}));
+}
+
+TEST(PumpAggregates, ClearingTheSelectionDropsTheFiguresAndStartsNothing) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  select(tab, 0, 0, 3, 1);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(tab.agg_fast_results);
+
+  tab.grid.selection.reset();
+  tab.grid.aggregates_changed = true;
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.agg_fast_results);
+  EXPECT_FALSE(tab.agg_sort_results);
+  EXPECT_FALSE(tab.selection_snapshot);
+  EXPECT_FALSE(tab.grid.aggregates_changed);
+  EXPECT_EQ(h.spawner.spawned, 2);
+  EXPECT_FALSE(tab.agg_busy_since);
+}
+
+TEST(PumpAggregates, TheChoiceIsSplitBetweenTheTwoJobs) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  tab.view.col_agg_group = {std::nullopt, agg::AggGroupChoice::custom({AggFn::Median})};
+  select(tab, 0, 1, 3, 1);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_fast_results, agg::AggValues{}) << "runs with no function";
+  EXPECT_EQ(tab.agg_sort_results, agg::AggValues{num(2.5)});
+
+  // Statistics over k and v: the choice of v alone applies (k has none).
+  tab.view.col_agg_group[1] = agg::AggGroupChoice::preset(agg::AggGroup::Statistics);
+  tab.grid.aggregates_changed = true;
+  select(tab, 0, 0, 3, 1);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_fast_results, (agg::AggValues{num(2.5), num(1), num(4)}));  // Avg Min Max
+  ASSERT_TRUE(tab.agg_sort_results);
+  ASSERT_EQ(tab.agg_sort_results->size(), 2u);  // Median Stddev
+  EXPECT_EQ((*tab.agg_sort_results)[0], num(2.5));
+}
+
+TEST(PumpAggregates, AnAppliedComputeResultRefreshesTheFigures) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  tab.grid.wrap_request = grid::WrapRequest{{{1, 8}}, 3};  // so the heights step measures rows
+  select(tab, 0, 1, 0, 1);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  ASSERT_EQ(tab.agg_fast_results, (agg::AggValues{num(4), num(4), cnt(1), cnt(1)}));
+
+  tab.view.sorts = {view::SortKey{1, view::SortDir::Asc, true}};
+  tab.grid.view_changed = true;
+  pump_tab_jobs(tab);  // starts the compute
+  h.spawner.run_all();
+  tab.heights_wanted = false;
+  const int heights_before = h.spawner.spawned_of("heights");
+  pump_tab_jobs(tab);  // applies it: display row 0 is now data row 0
+  EXPECT_EQ(*tab.display_rows, (compute::RowList{0, 1, 2, 3}));
+  EXPECT_EQ(h.spawner.spawned_of("heights"), heights_before + 1) << "the new order is measured";
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_fast_results, (agg::AggValues{num(1), num(1), cnt(1), cnt(1)}));
+}
+
+TEST(PumpAggregates, ADeadJobKeepsThePreviousFigures) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  select(tab, 0, 1, 0, 1);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  const auto before = tab.agg_fast_results;
+
+  h.spawner.mode = CountingSpawner::Mode::Drop;
+  tab.grid.aggregates_changed = true;
+  ::testing::internal::CaptureStderr();
+  pump_tab_jobs(tab);
+  pump_tab_jobs(tab);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            dead_worker_line("agg_fast") + dead_worker_line("agg_sort"));
+  EXPECT_EQ(tab.agg_fast_results, before);
+  EXPECT_TRUE(tab.agg_fast_slot.empty());
+  EXPECT_FALSE(tab.agg_busy_since);
+}
+
+TEST(PumpAggregates, AJobThatCannotStartStaysWanted) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  h.spawner.mode = CountingSpawner::Mode::Refuse;
+  select(tab, 0, 1, 0, 1);
+  pump_tab_jobs(tab);  // out of threads: no crash, the request waits
+  EXPECT_TRUE(tab.agg_fast_slot.empty());
+  EXPECT_TRUE(tab.agg_fast_wanted);
+  EXPECT_TRUE(tab.agg_sort_wanted);
+  EXPECT_TRUE(tab.agg_busy_since);
+
+  h.spawner.mode = CountingSpawner::Mode::Defer;
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.agg_fast_slot.empty());
+  EXPECT_FALSE(tab.agg_fast_wanted);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_TRUE(tab.agg_fast_results);
+}
+
+// Group rows: "a" rows 0..2, "b" rows 2..4 of the display order.
+void show_groups(TabDocument& tab) {
+  tab.display_rows = std::make_shared<compute::RowList>(compute::RowList{0, 1, 2, 3});
+  tab.visible_groups = {{0, 0, 2}, {1, 2, 4}};
+}
+
+TEST(PumpAggregates, GroupFiguresCountOnlyForTheirGeneration) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  show_groups(tab);
+  select(tab, 0, 1, 0, 1);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();  // the selection's own jobs
+  pump_tab_jobs(tab);
+  request_group_aggregates(tab);
+  ASSERT_FALSE(tab.group_agg_slot.empty());
+  ASSERT_TRUE(tab.group_agg_key);
+  EXPECT_EQ(tab.group_agg_key->columns, (std::vector<std::size_t>{1}));
+  request_group_aggregates(tab);  // in flight: nothing more
+  pump_tab_jobs(tab);
+  EXPECT_TRUE(tab.group_agg_busy_since);
+  const int spawned = h.spawner.spawned;
+
+  h.spawner.bodies.back()();
+  h.spawner.bodies.pop_back();
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(tab.group_agg_results);
+  ASSERT_EQ(tab.group_agg_results->size(), 2u);
+  EXPECT_EQ((*tab.group_agg_results)[1].header, 1u);
+  EXPECT_EQ((*tab.group_agg_results)[1].columns.at(0).values,
+            (agg::AggValues{num(7), num(3.5), cnt(2), cnt(2)}));
+  EXPECT_FALSE(tab.group_agg_busy_since);
+  request_group_aggregates(tab);  // same key: answered
+  EXPECT_EQ(h.spawner.spawned, spawned);
+
+  // A result made for an older layout is dropped and the grid asks again.
+  tab.visible_groups = {{1, 2, 4}};
+  request_group_aggregates(tab);
+  tab.compute_generation += 1;
+  h.spawner.bodies.back()();
+  h.spawner.bodies.pop_back();
+  const auto shown = tab.group_agg_results;
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.group_agg_results, shown);
+  EXPECT_FALSE(tab.group_agg_key);
+  request_group_aggregates(tab);
+  EXPECT_EQ(tab.group_agg_key->generation, tab.compute_generation);
+}
+
+TEST(PumpAggregates, GroupRequestsWithoutColumnsOrGroupsDropEverything) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  show_groups(tab);
+  select(tab, 0, 1, 0, 1);
+  request_group_aggregates(tab);
+  ASSERT_FALSE(tab.group_agg_slot.empty());
+  tab.grid.selection.reset();
+  request_group_aggregates(tab);
+  EXPECT_TRUE(tab.group_agg_slot.empty());
+  EXPECT_FALSE(tab.group_agg_key);
+  EXPECT_FALSE(tab.group_agg_results);
+  h.spawner.run_all();  // the abandoned job sends nothing
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.group_agg_results);
+
+  // A dead job clears the key, so the grid asks again.
+  select(tab, 0, 1, 0, 1);
+  h.spawner.mode = CountingSpawner::Mode::Drop;
+  request_group_aggregates(tab);
+  ::testing::internal::CaptureStderr();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), dead_worker_line("group_agg"));
+  EXPECT_FALSE(tab.group_agg_key);
+
+  h.spawner.mode = CountingSpawner::Mode::Refuse;
+  request_group_aggregates(tab);
+  EXPECT_FALSE(tab.group_agg_key) << "an unstarted request is asked again";
+  EXPECT_TRUE(tab.group_agg_slot.empty());
+}
+
+TEST(SelectionAggregates, FollowsTheVisibleColumnOrder) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  tab.view.col_order = {1, 0};
+  EXPECT_EQ(selection_aggregates(tab, 0, 0), agg::AggGroupChoice::preset(agg::AggGroup::General));
+  EXPECT_EQ(selection_aggregates(tab, 1, 1), agg::AggGroupChoice::preset(agg::AggGroup::Text));
+  EXPECT_EQ(selection_aggregates(tab, 1, 2), agg::AggGroupChoice::preset(agg::AggGroup::General))
+      << "past the last visible column";
+}
+
+}  // namespace
+}  // namespace velmora::engine
