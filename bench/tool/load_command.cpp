@@ -5,7 +5,10 @@
 // every message to a TableBuffer as the tab's job pump does. Prints one JSON
 // line:
 // {"bytes":…,"rows":…,"cols":…,"encoding":…,"delimiter":…,"first_batch_s":…,
-//  "load_s":…,"peak_rss_mb":…,"threads":…}
+//  "load_s":…,"peak_rss_mb":…,"typed_s":…,"typed_cols":…,"typed_peak_rss_mb":…,
+//  "threads":…}
+// typed_s is the end-of-load typing a tab runs after the load: classifying
+// the text columns and casting those that hold numbers.
 // With --dump N the column names and the first N rows come first, cells
 // separated by tabs. A parse error is answered with Cancel and, like a failed
 // load, ends the command with status 1.
@@ -28,7 +31,10 @@
 
 #include "buffer/table_buffer.hpp"
 #include "commands.hpp"
+#include "engine/conversion_jobs.hpp"
+#include "engine/conversion_queue.hpp"
 #include "engine/load_worker.hpp"
+#include "engine/tab_document.hpp"
 #include "frame/cast.hpp"
 
 namespace velmora::bench {
@@ -217,6 +223,31 @@ void dump_rows(const buffer::TableBuffer& b, std::size_t n) {
   }
 }
 
+struct Typing {
+  double seconds = 0;
+  std::size_t columns = 0;  // text columns turned into numbers
+};
+
+// The typing a tab's after-load jobs do, on this thread: the classification,
+// applied as the tab applies it, then the casts it queues.
+Typing type_after_load(buffer::TableBuffer& buffer, std::optional<char> delimiter) {
+  const Clock::time_point t0 = Clock::now();
+  std::vector<numparse::ColumnClass> classes =
+      engine::sentinel_classify_job(buffer, static_cast<std::uint8_t>(delimiter.value_or('\0')));
+  engine::TabDocument tab;
+  tab.buffer = buffer::clone_table_buffer(buffer);
+  engine::apply_classification(tab, classes, Instant{});
+  Typing out;
+  out.columns = tab.pending_conversions.size();
+  if (!tab.pending_conversions.empty()) {
+    buffer =
+        engine::sentinel_cast_job(std::move(tab.pending_conversions), std::move(tab.buffer), {})
+            .table;
+  }
+  out.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  return out;
+}
+
 }  // namespace
 
 int run_load_command(int argc, char** argv) {
@@ -239,13 +270,16 @@ int run_load_command(int argc, char** argv) {
     std::fprintf(stderr, "velmora-bench load: %s\n", out.failure.c_str());
     return 1;
   }
+  const double load_peak_mib = peak_rss_mib();
+  const Typing typing = type_after_load(out.buffer, out.delimiter);
   std::string delimiter = out.delimiter ? std::string(1, *out.delimiter) : std::string();
   fmt::print(
       "{{\"bytes\":{},\"rows\":{},\"cols\":{},\"encoding\":{},\"delimiter\":{},"
-      "\"first_batch_s\":{:.4f},\"load_s\":{:.4f},\"peak_rss_mb\":{:.1f},\"threads\":{}}}\n",
+      "\"first_batch_s\":{:.4f},\"load_s\":{:.4f},\"peak_rss_mb\":{:.1f},\"typed_s\":{:.4f},"
+      "\"typed_cols\":{},\"typed_peak_rss_mb\":{:.1f},\"threads\":{}}}\n",
       bytes, out.buffer.row_count(), out.buffer.column_count(), json_string(out.encoding),
-      json_string(delimiter), out.first_batch_s.value_or(0), out.load_s.value_or(0), peak_rss_mib(),
-      threads);
+      json_string(delimiter), out.first_batch_s.value_or(0), out.load_s.value_or(0), load_peak_mib,
+      typing.seconds, typing.columns, peak_rss_mib(), threads);
   return 0;
 }
 

@@ -1,13 +1,13 @@
 // velmora-bench view FILE [--threads N] [--runs R] [--case FIELD]
 //
 // Loads FILE into a tab through the real path (new_tab_document, its load
-// worker and the job pump, then the table made contiguous as the rechunk job
-// leaves it) and times view computations through compute_worker_main, each
+// worker and the job pump, then the jobs a finished load starts: rechunk,
+// typing, the width scan) and times view computations through compute_worker_main, each
 // on its own: sort by float_val; sort by name, then int_val; a Contains
 // regular-expression filter on comment; a Between filter on float_val;
 // grouping by category. Prints one JSON line with the median of R runs
 // (default 5) of each, in seconds:
-// {"rows":…,"threads":…,"load_s":…,"rechunk_s":…,"sort_float_s":…,
+// {"rows":…,"threads":…,"load_s":…,"after_load_s":…,"sort_float_s":…,
 //  "sort_text_int_s":…,"filter_contains_s":…,"filter_between_s":…,
 //  "group_text_s":…,"runs":…}
 // The columns are found by name (the layout of the reference file).
@@ -94,6 +94,21 @@ std::optional<std::string> load_tab(engine::TabDocument& tab) {
   return std::nullopt;
 }
 
+// Frames until the jobs a finished load starts (rechunk, typing, the width
+// scan) are done, so none of them runs beside the timed cases.
+void settle_after_load(engine::TabDocument& tab) {
+  auto busy = [&] {
+    return tab.rechunk_wanted || tab.classify_wanted || tab.width_scan_wanted ||
+           !tab.pending_conversions.empty() || !tab.rechunk_slot.empty() ||
+           !tab.sentinel_classify_slot.empty() || !tab.sentinel_cast_slot.empty() ||
+           !tab.width_scan_slot.empty();
+  };
+  do {
+    engine::pump_tab_jobs(tab);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (busy());
+}
+
 std::optional<std::size_t> column(const engine::TabDocument& tab, std::string_view name) {
   const auto& names = tab.buffer.names;
   auto it = std::find(names.begin(), names.end(), name);
@@ -146,8 +161,8 @@ int run_view_command(int argc, char** argv) {
   }
   const double load_s = seconds_since(t0);
   const WallClock::time_point t1 = WallClock::now();
-  tab.buffer.frame = tab.buffer.frame->rechunked();  // what the rechunk job leaves
-  const double rechunk_s = seconds_since(t1);
+  settle_after_load(tab);
+  const double after_load_s = seconds_since(t1);
 
   const auto flt = column(tab, "float_val");
   const auto name = column(tab, "name");
@@ -193,8 +208,8 @@ int run_view_command(int argc, char** argv) {
     fields += fmt::format(",\"{}\":{:.4f}", c.field, median_of(tab, args->runs));
   }
   fmt::print(
-      "{{\"rows\":{},\"threads\":{},\"load_s\":{:.4f},\"rechunk_s\":{:.4f}{},\"runs\":{}}}\n",
-      tab.buffer.row_count(), threads, load_s, rechunk_s, fields, args->runs);
+      "{{\"rows\":{},\"threads\":{},\"load_s\":{:.4f},\"after_load_s\":{:.4f}{},\"runs\":{}}}\n",
+      tab.buffer.row_count(), threads, load_s, after_load_s, fields, args->runs);
   return 0;
 }
 
