@@ -5,11 +5,13 @@
 // typing, the width scan) and times view computations through compute_worker_main, each
 // on its own: sort by float_val; sort by name, then int_val; a Contains
 // regular-expression filter on comment; a Between filter on float_val;
-// grouping by category. Prints one JSON line with the median of R runs
-// (default 5) of each, in seconds:
+// grouping by category; then the tab's other background jobs (job_cases.hpp):
+// aggregates of float_val, a whole-table search, the width scan. Prints one
+// JSON line with the median of R runs (default 5) of each, in seconds:
 // {"rows":…,"threads":…,"load_s":…,"after_load_s":…,"sort_float_s":…,
 //  "sort_text_int_s":…,"filter_contains_s":…,"filter_between_s":…,
-//  "group_text_s":…,"runs":…}
+//  "group_text_s":…,"agg_fast_s":…,"agg_sort_s":…,"search_s":…,
+//  "width_scan_s":…,"runs":…}
 // The columns are found by name (the layout of the reference file).
 
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include "engine/pump.hpp"
 #include "engine/pump_steps.hpp"
 #include "engine/tab_document.hpp"
+#include "job_cases.hpp"
 
 namespace velmora::bench {
 namespace {
@@ -207,6 +210,10 @@ int run_view_command(int argc, char** argv) {
     c.rules(tab.view);
     fields += fmt::format(",\"{}\":{:.4f}", c.field, median_of(tab, args->runs));
   }
+  tab.view.sorts.clear();
+  tab.view.filters.clear();
+  tab.view.group_by.clear();
+  fields += time_job_cases(tab, *flt, args->runs, args->only);
   fmt::print(
       "{{\"rows\":{},\"threads\":{},\"load_s\":{:.4f},\"after_load_s\":{:.4f}{},\"runs\":{}}}\n",
       tab.buffer.row_count(), threads, load_s, after_load_s, fields, args->runs);
