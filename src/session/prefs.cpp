@@ -6,6 +6,7 @@
 #include "core/unicode.hpp"
 #include "ron/typed.hpp"
 #include "ron/write.hpp"
+#include "session/agg_fn_list.hpp"
 
 namespace velmora::session {
 
@@ -24,22 +25,6 @@ constexpr std::array<std::string_view, 10> kFields = {"theme",
                                                       "interface_scale",
                                                       "cell_font_scale"};
 
-const std::array<std::string_view, agg::kAggFnCount>& agg_names() {
-  static const auto names = [] {
-    std::array<std::string_view, agg::kAggFnCount> a{};
-    for (std::size_t i = 0; i < a.size(); ++i)
-      a[i] = agg::agg_fn_name(agg::kAllAggFns[i]);
-    return a;
-  }();
-  return names;
-}
-
-Result<agg::AggFn> read_agg_fn(const ron::In& in) {
-  auto i = in.unit_variant(agg_names());
-  if (!i) return tl::unexpected(i.error());
-  return agg::kAllAggFns[*i];
-}
-
 Result<std::filesystem::path> read_path(const ron::In& in) {
   auto s = in.str();
   if (!s) return tl::unexpected(s.error());
@@ -57,7 +42,7 @@ Result<Prefs> read_record(const ron::In& in) {
   f->opt(4, p.auto_wrap, ron::read_bool);
   f->opt(5, p.compact_numbers, ron::read_bool);
   f->opt(6, p.hide_ragged_row_notice, ron::read_bool);
-  f->opt(7, p.recent_agg_sets, ron::list_of(ron::list_of(read_agg_fn)));
+  f->opt(7, p.recent_agg_sets, ron::list_of(read_agg_fn_list));
   f->opt(8, p.interface_scale, ron::read_f32);
   f->opt(9, p.cell_font_scale, ron::read_f32);
   if (auto d = f->done(); !d) return tl::unexpected(d.error());
@@ -88,10 +73,7 @@ std::string write_prefs(const Prefs& p) {
   for (const std::filesystem::path& path : p.recent) {
     if (is_valid_utf8(path.native())) recent.push(ron::Value::str(path.native()));
   }
-  ron::Value sets = ron::list_from(p.recent_agg_sets, [](const std::vector<agg::AggFn>& set) {
-    return ron::list_from(
-        set, [](agg::AggFn f) { return ron::Value::ident(std::string(agg::agg_fn_name(f))); });
-  });
+  ron::Value sets = ron::list_from(p.recent_agg_sets, write_agg_fn_list);
   ron::Value v = ron::Value::record()
                      .field("theme", ron::enum_ident(p.theme, kThemes))
                      .field("density", ron::enum_ident(p.density, kDensities))

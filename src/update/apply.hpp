@@ -1,0 +1,35 @@
+#pragma once
+// Putting a staged build in place of the executable and replacing the running
+// process with it. Main thread only: at start-up before any other thread
+// exists, or for "Restart to update" after the session has been saved.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace velmora::update {
+
+struct ApplyOptions {
+  // Unset: the per-user data directory. Set to an empty path: there is none.
+  std::optional<std::filesystem::path> data_dir;
+  // The arguments after the program name; unset: this process's own, byte for byte.
+  std::optional<std::vector<std::string>> args;
+};
+
+// False: nothing to apply. An error: the running program is unchanged, or (a
+// failed exec) the new build is already in place for the next start. Does not
+// return when the update was applied.
+Result<bool> apply_staged_update(const ApplyOptions& options = {});
+
+// The file that gets replaced: $APPIMAGE when this process runs from inside
+// the AppImage mount ($APPDIR), else the running executable.
+Result<std::filesystem::path> update_target();
+
+// ".{name}.update-{pid}" beside `target`; name is "velmora" unless the
+// target's file name is valid UTF-8.
+std::filesystem::path swap_file_path(const std::filesystem::path& target, long pid);
+
+}  // namespace velmora::update
