@@ -229,6 +229,19 @@ struct GridState {
   std::vector<ColumnFormat> number_requests;  // text column -> numbers in the format
   std::vector<ColumnFormat> format_requests;  // numeric column -> read again in the format
   std::vector<std::uint64_t> text_requests;   // numeric column -> text
+
+  // Toolbar panels: the format last chosen in the number format panel (not
+  // saved), and the column whose conversion menu is open.
+  numparse::NumberFormat number_format_choice;
+  std::optional<std::uint64_t> convert_popup_column;
+
+  // Status bar and rules bar interaction state (panel logic in src/ui/panel_logic).
+  bool agg_switcher_open = false;                 // the aggregate group switcher is open
+  std::optional<std::uint64_t> agg_picker_slot;   // the slot whose function picker is open
+  std::uint64_t agg_slot_offset = 0;              // first aggregate slot shown while scrolled
+  bool type_popover_open = false;                 // the type chip's convert popover is open
+  std::optional<std::uint64_t> type_chip_column;  // the data column the type chip showed last
+  std::uint64_t rules_offset = 0;                 // first rules-bar item shown while it overflows
 };
 
 // The on-disk change banner of a tab.

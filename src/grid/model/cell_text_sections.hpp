@@ -1,0 +1,84 @@
+#pragma once
+// Pure layout rules of cell text: which byte ranges of a cell are drawn on
+// the search highlight, how a long text is shortened in front so its first
+// match shows, and the wrap settings of one-row and wrapped cells. The
+// drawing code turns the result into a toolkit layout job; nothing here
+// knows a font. Main thread; no state.
+//
+// Positions in spans are characters (Unicode scalar values), never bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmora::grid {
+
+// (start, end) in characters, end exclusive; ascending as search gives them.
+using CharSpan = std::pair<std::uint64_t, std::uint64_t>;
+
+inline constexpr float kCellTextInset = 6.0f;           // space at the cell's leading edge
+inline constexpr std::uint64_t kElisionContext = 3;     // characters kept before the match
+inline constexpr std::string_view kEllipsisText = "…";  // U+2026
+
+// One piece of the text in one format: plain, or on the highlight colour.
+// Byte offsets into the text the runs were built from.
+struct TextRun {
+  std::size_t byte_begin = 0;
+  std::size_t byte_end = 0;
+  bool highlight = false;
+  bool operator==(const TextRun&) const = default;
+};
+
+// The text split into alternating plain and highlighted runs covering all of
+// it. A span that is reversed or overlaps an earlier span is skipped; a span
+// reaching past the end is cut there; adjacent runs of one format are merged.
+// An empty text gives no runs.
+std::vector<TextRun> match_text_runs(std::string_view text, std::span<const CharSpan> spans);
+
+struct ElidedText {
+  std::string text;  // "…" followed by the tail of the original
+  std::vector<CharSpan> spans;
+  bool operator==(const ElidedText&) const = default;
+};
+
+// Shortens `text` in front so the first span falls inside a `budget` of
+// characters: nothing when it already does (budget >= its end), when it is
+// within the first 3 characters, or when there are no spans. Otherwise the
+// text keeps 3 characters before the match behind a leading "…", and the
+// spans are shifted to match (spans ending at or before the cut are dropped;
+// one that starts before the cut starts at 1).
+std::optional<ElidedText> elide_to_first_match(std::string_view text,
+                                               std::span<const CharSpan> spans,
+                                               std::uint64_t budget);
+
+// Wrap width of a cell of width w: w minus both insets, at least 1 point.
+float cell_wrap_width(float cell_width);
+
+// Characters of digit width ch that fit on one wrapped row, at least 1.
+std::uint64_t cell_chars_per_row(float cell_width, float ch);
+
+// Characters a wrapped cell of `rows` rows shows before eliding in front:
+// chars per row x rows, saturating.
+std::uint64_t fitted_char_budget(float cell_width, float ch, std::uint64_t rows);
+
+// How a cell label is wrapped. A wrapped cell is first laid out breaking at
+// words; when that layout is cut, it is laid out again with breaks anywhere.
+struct CellWrap {
+  float width = 1.0f;
+  std::uint64_t max_rows = 1;
+  bool break_anywhere = false;
+  bool retry_anywhere_when_cut = false;
+  bool operator==(const CellWrap&) const = default;
+};
+
+// One row, cut with "…" at the wrap width, breaks at words.
+CellWrap single_line_wrap(float cell_width);
+// Up to `rows` rows (at least 1), word breaks first, then anywhere.
+CellWrap multi_line_wrap(float cell_width, std::uint64_t rows);
+
+}  // namespace velmora::grid
