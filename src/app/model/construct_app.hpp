@@ -1,0 +1,58 @@
+#pragma once
+// Building the application record at start-up. Never fails: a missing data
+// directory, a session directory that cannot be made, 64 taken slots, an
+// unreadable or foreign session file, a watcher that cannot start or an
+// unreadable just-updated note each leave that one feature out, silently.
+// Main thread, once, before the first frame; opens no tab and reads no table.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/app_state.hpp"
+#include "core/repaint.hpp"
+#include "ui/style.hpp"
+#include "update/config.hpp"
+#include "watch/watch_types.hpp"
+
+namespace velmora::app {
+
+// The start-up steps that need the GUI toolkit, filled in by the window layer.
+class AppGui {
+ public:
+  virtual ~AppGui() = default;
+  virtual void install_fonts() = 0;
+  virtual void apply_theme(ui::Theme theme, ui::Density density) = 0;
+  virtual void set_interface_zoom(float interface_scale) = 0;
+  // The toolkit's own keyboard zoom of the whole interface (the program's
+  // shortcuts use those keys for the table text) and its on-screen warning
+  // about two widgets sharing one identifier.
+  virtual void disable_toolkit_zoom_keys_and_id_warning() = 0;
+};
+
+using WatcherStarter = std::function<std::optional<watch::WatchLink>(RepaintHandle)>;
+
+struct AppSetup {
+  // The value stored under "velm_prefs"; absent without one or without a store.
+  std::optional<std::string> stored_prefs;
+  std::vector<std::filesystem::path> open_paths;  // the command line, in order
+  engine::TabContext tab_context;                 // its repaint handle also serves the threads
+  AppGui* gui = nullptr;                          // null: no GUI steps (tests, tools)
+  // Unset: the per-user data directory. Set to an empty path: there is none.
+  std::optional<std::filesystem::path> data_dir;
+  // Unset: the build's own; an empty origin starts no update-check thread.
+  std::optional<update::UpdateConfig> update_config;
+  std::string package_marker{update::kPackageMarker};
+  WatcherStarter start_watcher;  // empty: the inotify watcher
+};
+
+AppState construct_app(AppSetup setup);
+
+// The note the updater leaves after installing a build, trimmed, when it
+// reads as UTF-8; the file is then deleted (a failed delete is ignored). An
+// unreadable note is left in place.
+std::optional<std::string> take_just_updated_note(const std::filesystem::path& updates_dir);
+
+}  // namespace velmora::app

@@ -1,0 +1,72 @@
+#include <utility>
+#include <variant>
+
+#include "engine/conversion_queue.hpp"
+#include "rebind/pending.hpp"
+#include "rebind/saved_view.hpp"
+#include "search/progress.hpp"
+
+namespace velmora::rebind {
+namespace {
+
+// The end-of-load classification casts text columns with a Number override
+// and the conversion queue reverts numeric columns only on request, so a
+// view applied after classification (or a Text override on a column the
+// reader typed) needs its conversions queued here. The queue functions skip
+// columns that already have the wanted kind.
+void queue_type_overrides(engine::TabDocument& tab) {
+  const bool classified = engine::is_done(tab.load_status) && !tab.classify_wanted &&
+                          tab.sentinel_classify_slot.empty();
+  for (std::size_t c = 0; c < tab.view.col_type.size(); ++c) {
+    const std::optional<view::ColTypeOverride>& t = tab.view.col_type[c];
+    if (!t) continue;
+    if (std::holds_alternative<view::ColTypeText>(*t)) {
+      engine::queue_text_conversion(tab, c);
+    } else if (classified) {
+      engine::queue_number_conversion(tab, c, std::get<view::ColTypeNumber>(*t).format);
+    }
+  }
+}
+
+void restore_search(engine::TabDocument& tab, const session::SessionSearch& saved) {
+  grid::GridState& g = tab.grid;
+  g.search = build_search_spec(saved, tab.buffer.names);
+  search::reset_search(tab.search);
+  tab.search_slot.clear();
+  g.search_hit.reset();
+  g.search_match_number.reset();
+  g.search_jump = false;
+  g.search_changed = true;
+}
+
+}  // namespace
+
+std::optional<PendingScroll> apply_pending_view(engine::TabDocument& tab,
+                                                const session::SessionTab& saved, Instant now) {
+  if (tab.buffer.names.empty()) return std::nullopt;
+  tab.view = build_view_spec(saved, tab.buffer.names);
+  tab.grid.view_changed = true;
+  queue_type_overrides(tab);
+  if (file_looks_unchanged(tab, saved)) restore_search(tab, saved.search);
+  return PendingScroll{now, std::nullopt, tab.tab_id, saved.viewport_top_row, false};
+}
+
+void run_view_step(std::vector<PendingView>& views, std::vector<PendingScroll>& scrolls,
+                   const TabLookup& find_tab, const Clock& clock) {
+  std::vector<PendingView> waiting;
+  for (PendingView& entry : std::exchange(views, {})) {
+    engine::TabDocument* tab = find_tab(entry.tab_id);
+    if (!tab) continue;
+    if (std::optional<PendingScroll> s = apply_pending_view(*tab, entry.view, clock.now())) {
+      scrolls.push_back(*s);
+    } else {
+      waiting.push_back(std::move(entry));
+    }
+  }
+  // Entries queued while the step ran (none today) stay behind the waiting ones.
+  for (PendingView& v : views)
+    waiting.push_back(std::move(v));
+  views = std::move(waiting);
+}
+
+}  // namespace velmora::rebind

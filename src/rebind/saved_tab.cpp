@@ -1,0 +1,34 @@
+#include "rebind/saved_tab.hpp"
+
+#include <limits>
+
+#include "session/snapshot.hpp"
+
+namespace velmora::rebind {
+
+session::ColRef no_column_scope_ref() {
+  return session::ColRef{"", std::numeric_limits<std::uint64_t>::max()};
+}
+
+std::optional<session::SessionTab> session_tab_for_save(const engine::TabDocument& tab,
+                                                        std::span<const PendingView> views,
+                                                        std::span<const PendingScroll> scrolls) {
+  if (tab.path.empty()) return std::nullopt;
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    if (it->tab_id != tab.tab_id) continue;
+    session::SessionTab t = it->view;
+    t.path = tab.path.native();  // the tab's own name of the file, made absolute
+    return t;
+  }
+  std::optional<session::SessionTab> t = session::snapshot_tab(tab);
+  for (auto it = scrolls.rbegin(); it != scrolls.rend(); ++it) {
+    if (it->tab_id != tab.tab_id) continue;
+    t->viewport_top_row = it->target_row;
+    break;
+  }
+  const auto& scope = tab.grid.search.scope;
+  if (scope && scope->empty()) t->search.scope = {no_column_scope_ref()};
+  return t;
+}
+
+}  // namespace velmora::rebind

@@ -1,0 +1,85 @@
+#pragma once
+// The type conversion panel and menus: each column's badge, what the
+// "Number" and "Text" choices offer, and the requests a choice records.
+// Nothing converts here; the tab's conversion jobs serve the requests.
+// Main thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/tab_document.hpp"
+#include "numparse/classify.hpp"
+
+namespace velmora::ui {
+
+// TXT for an ambiguous column, a column without data or a non-numeric one.
+numparse::ColumnKind convert_badge_kind(const engine::TabDocument& tab, std::uint64_t column);
+
+// "Format columns · {n} column{s}".
+std::string convert_panel_title(std::size_t columns);
+// "Click to convert {name}'s type".
+std::string convert_badge_hover(std::string_view name);
+
+// A list of n rows 22 points high and 2 apart, capped at 340 points; the
+// scroll bar shows only when the rows do not fit.
+struct ListHeight {
+  float natural = 0.0f;
+  float shown = 0.0f;
+  bool scroll_bar = false;
+  bool operator==(const ListHeight&) const = default;
+};
+ListHeight column_list_height(std::size_t rows, float row_height = 22.0f, float gap = 2.0f,
+                              float cap = 340.0f);
+
+// A click on a badge opens that column's menu, or closes it when it is open.
+void toggle_convert_popup(grid::GridState& grid, std::uint64_t column);
+
+// The classification of a text column, kept per (tab, column, data version,
+// row count): classifying scans the whole column, far too slow to repeat
+// every frame a menu is shown.
+class ColumnClassCache {
+ public:
+  const numparse::ColumnClass& classify(const engine::TabDocument& tab, std::uint64_t column);
+
+ private:
+  struct Entry {
+    std::uint64_t tab_id = 0;
+    std::uint64_t column = 0;
+    std::uint64_t data_version = 0;
+    std::uint64_t rows = 0;
+    numparse::ColumnClass cls;
+  };
+  std::vector<Entry> entries_;  // newest last, bounded
+  numparse::ColumnClass not_numeric_ = numparse::NotNumeric{};
+};
+
+struct ConvertChoices {
+  std::string title;  // the column's name, "" past the names
+  bool numeric = false;
+  // "Number": selected on a numeric column; on a text column enabled only
+  // when one format reads it.
+  bool number_enabled = false;
+  std::optional<numparse::NumberFormat> number_format;
+  std::string number_hover;
+  std::string text_hover;  // "Already text" on a text column
+};
+ConvertChoices convert_choices(const engine::TabDocument& tab, std::uint64_t column,
+                               ColumnClassCache& cache);
+
+// The panel's choices, applied at once (each a no-op when not offered).
+// True when a choice was taken, which closes the menu.
+bool take_number_choice(engine::TabDocument& tab, std::uint64_t column,
+                        const ConvertChoices& choices);
+bool take_text_choice(engine::TabDocument& tab, std::uint64_t column,
+                      const ConvertChoices& choices);
+
+// The column header's submenu: the same choices recorded as grid requests
+// for the job pump to drain on the next frame.
+bool request_number_choice(grid::GridState& grid, std::uint64_t column,
+                           const ConvertChoices& choices);
+bool request_text_choice(grid::GridState& grid, std::uint64_t column,
+                         const ConvertChoices& choices);
+
+}  // namespace velmora::ui
