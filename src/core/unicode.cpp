@@ -1,5 +1,6 @@
 #include "core/unicode.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -122,6 +123,28 @@ Utf8Check check_utf8(std::string_view bytes) {
     i += need + 1;
   }
   return {};
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const Utf8Check c = check_utf8(bytes);
+    if (c.valid && c.incomplete_tail == 0) {
+      out.append(bytes);
+      break;
+    }
+    const std::size_t good = c.valid ? bytes.size() - c.incomplete_tail : c.error_offset;
+    out.append(bytes.substr(0, good));
+    std::size_t skip = good + 1;
+    while (skip < bytes.size() && skip < good + 4 &&
+           (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80) {
+      ++skip;
+    }
+    out.append("\xEF\xBF\xBD");
+    bytes.remove_prefix(std::min(skip, bytes.size()));
+  }
+  return out;
 }
 
 }  // namespace velmora

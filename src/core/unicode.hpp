@@ -37,4 +37,8 @@ inline bool is_valid_utf8(std::string_view bytes) {
   return c.valid && c.incomplete_tail == 0;
 }
 
+// `bytes` as valid UTF-8 for showing: each invalid sequence (a bad lead byte
+// and the continuation bytes after it, or a cut-off tail) becomes U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
 }  // namespace velmora

@@ -15,32 +15,6 @@ namespace {
 
 std::atomic<std::uint64_t> g_tab_counter{0};
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Invalid sequences become U+FFFD: the lead byte and the continuation bytes
-// that follow it form one replaced unit.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const Utf8Check c = check_utf8(bytes);
-    if (c.valid && c.incomplete_tail == 0) {
-      out.append(bytes);
-      break;
-    }
-    const std::size_t good = c.valid ? bytes.size() - c.incomplete_tail : c.error_offset;
-    out.append(bytes.substr(0, good));
-    std::size_t skip = good + 1;
-    while (skip < bytes.size() && skip < good + 4 &&
-           (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80) {
-      ++skip;
-    }
-    out.append(kReplacement);
-    bytes.remove_prefix(std::min(skip, bytes.size()));
-  }
-  return out;
-}
-
 struct FileMeta {
   std::optional<std::uint64_t> size;
   std::optional<FileTime> modified;

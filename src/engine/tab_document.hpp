@@ -248,6 +248,7 @@ struct TabDocument {
   std::vector<std::string> dropped_on_type_change;
   std::optional<Instant> dropped_notice_at;
   grid::WatchBanner watch_banner = grid::WatchBanner::None;
+  bool show_rules = false;  // the rules and search row shows this tab's rules bar
 
   // Requests and state of the job pump.
   bool recompute_pending = false;

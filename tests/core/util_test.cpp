@@ -131,5 +131,18 @@ TEST(Unicode, Utf8CheckTable) {
   EXPECT_FALSE(is_valid_utf8("caf\xc3"));
 }
 
+TEST(Unicode, LossyUtf8ReplacesEachBadSequenceOnce) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\xc3\xa9", "caf\xc3\xa9"},            // valid text unchanged
+      {"ab\xe9z", "ab\xef\xbf\xbdz"},            // a Latin-1 byte
+      {"\xe6\x97x", "\xef\xbf\xbdx"},            // a cut 3-byte lead and its continuation
+      {"x\xf0\x9f\x98", "x\xef\xbf\xbd"},        // a cut-off tail
+      {"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd"},  // two bad bytes, two replacements
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(lossy_utf8(in), out) << in;
+}
+
 }  // namespace
 }  // namespace velmora

@@ -50,7 +50,11 @@ struct AppState {
   std::optional<std::string> just_updated;
 
   std::optional<std::vector<agg::AggFn>> custom_aggregates;
+  // The update notice the user dismissed; a notice with this text is not shown.
+  std::optional<std::string> dismissed_update_notice;
   std::string window_title;
+  // When the per-frame update next writes the session; unset until the first frame.
+  std::optional<Instant> next_auto_save;
 
   FilterPanelState filter_panel;
   ui::HeatPanelState heat_panel;

@@ -8,27 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "ui/panel_logic/filter_panel_state.hpp"
+
 namespace velmora::app {
 
-// The editable text form of one filter rule.
-struct FilterEditRow {
-  std::string value_text;   // the value, or the lower bound of "between"
-  std::string value2_text;  // the upper bound of "between"
-  std::uint64_t col = 0;    // data column index
-  std::uint64_t op = 0;     // position in the operator table of the column's kind
-  bool operator==(const FilterEditRow&) const = default;
-};
-
-enum class FilterPanelMode : std::uint8_t { Builder = 0, SqlQuery = 1 };
-
-struct FilterPanelState {
-  std::optional<std::uint64_t> selected;
-  FilterEditRow new_row;  // its two texts are the panel's text fields
-  std::vector<FilterEditRow> rows;
-  bool open = false;
-  FilterPanelMode mode = FilterPanelMode::Builder;
-  bool text_focused = false;
-};
+// The filter editor's records live with its logic in the panel library.
+using FilterEditRow = ui::FilterEditRow;
+using FilterPanelMode = ui::FilterPanelMode;
+using FilterPanelState = ui::FilterPanelState;
 
 struct LicencesWindowState {
   bool open = false;

@@ -155,6 +155,11 @@ struct SearchSpec {
   bool by_row = false;
   std::optional<std::vector<std::uint64_t>> scope;  // unset: every visible column
   std::string goto_input;
+  // Frame-to-frame flags of the bar's text field, never saved: move the
+  // keyboard focus into it (the bar clears this), and whether it has the focus
+  // (rewritten by the bar every frame it draws).
+  bool focus_request = false;
+  bool input_focused = false;
   bool operator==(const SearchSpec&) const = default;
 };
 

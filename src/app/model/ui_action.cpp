@@ -1,0 +1,62 @@
+#include "app/model/ui_action.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/model/save_session.hpp"
+
+namespace velmora::app {
+
+namespace {
+
+void open_filter_editor(AppState& app, const UiActionHooks& hooks,
+                        std::optional<std::uint64_t> select) {
+  if (hooks.rebuild_filter_edit_rows) hooks.rebuild_filter_edit_rows(app);
+  auto& panel = app.filter_panel;
+  panel.selected.reset();
+  // A rule that went away since the pill was drawn opens no row.
+  if (select && *select < panel.rows.size()) panel.selected = select;
+  panel.mode = FilterPanelMode::Builder;
+  panel.open = true;
+}
+
+}  // namespace
+
+void push_recent_agg_set(std::vector<std::vector<agg::AggFn>>& recent,
+                         std::vector<agg::AggFn> fns) {
+  std::erase(recent, fns);
+  recent.insert(recent.begin(), std::move(fns));
+  if (recent.size() > kMaxRecentAggSets) recent.resize(kMaxRecentAggSets);
+}
+
+UiIntent apply_ui_action(AppState& app, UiAction action, const UiActionHooks& hooks) {
+  if (std::holds_alternative<ui_action::OpenFilterEditor>(action)) {
+    open_filter_editor(app, hooks, std::nullopt);
+  } else if (auto* edit = std::get_if<ui_action::EditFilter>(&action)) {
+    open_filter_editor(app, hooks, edit->index);
+  } else if (std::holds_alternative<ui_action::RestartToUpdate>(action)) {
+    return UiIntent::RestartToUpdate;
+  } else if (auto* set = std::get_if<ui_action::SetCustomAggregates>(&action)) {
+    app.custom_aggregates = std::move(set->fns);
+  } else if (auto* push = std::get_if<ui_action::PushRecentAggSet>(&action)) {
+    push_recent_agg_set(app.prefs.recent_agg_sets, std::move(push->fns));
+  } else if (auto* dismiss = std::get_if<ui_action::DismissUpdateNotice>(&action)) {
+    app.dismissed_update_notice = std::move(dismiss->text);
+  }
+  return UiIntent::None;
+}
+
+void prepare_restart(AppState& app) {
+  save_session(app);
+  app.session_lock = session::SessionSlot{};
+}
+
+std::optional<RestartCommand> restart_command(const char* appimage,
+                                              const std::optional<std::filesystem::path>& self_exe,
+                                              std::vector<std::string> args) {
+  if (appimage && *appimage) return RestartCommand{appimage, std::move(args)};
+  if (self_exe && !self_exe->empty()) return RestartCommand{*self_exe, std::move(args)};
+  return std::nullopt;
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,476 @@
+// The per-frame update without a window: what the first frame opens, how
+// tabs are driven and watcher events routed, the title, the update
+// indicator and the auto-save timer. Tabs load through scripted workers the
+// test feeds, on a clock the test moves.
+
+#include <fcntl.h>
+
+#include <fstream>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/model/frame_update.hpp"
+#include "app/model/frame_update_steps.hpp"
+#include "app/model/tabs.hpp"
+#include "app_fixture.hpp"
+#include "engine/pump_harness.hpp"
+#include "session/session_file.hpp"
+
+namespace velmora::app {
+namespace {
+
+using namespace std::chrono_literals;
+using engine::LoadMsg;
+using engine::testing::CountingSpawner;
+using engine::testing::FakeWorker;
+using engine::testing::rows_chunk;
+using testing::attach_watch;
+using testing::fake_tab;
+using testing::TempDir;
+using Kind = watch::WatchCommand::Kind;
+using Commands = std::vector<std::pair<Kind, std::string>>;
+using IK = UpdateIndicator::Kind;
+
+// Every tab built through its context gets a scripted worker, kept in start order.
+class FrameUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override { app_.tab_context = context(); }
+
+  engine::TabContext context() {
+    engine::TabContext ctx;
+    ctx.clock = &clock_;
+    ctx.spawner = &spawner_;
+    ctx.worker_join_bound = 200ms;
+    ctx.start_worker = [this](engine::LoadWorkerInputs in) {
+      auto w = std::make_shared<FakeWorker>();
+      w->messages = std::move(in.messages);
+      w->decisions = std::move(in.decisions);
+      w->cancel = in.cancel;
+      w->panicked = in.panicked;
+      workers_.push_back(std::move(w));
+      worker_paths_.push_back(in.path);
+      return engine::WorkerStart{true, std::nullopt};
+    };
+    return ctx;
+  }
+
+  void send(std::size_t worker, LoadMsg m) {
+    ASSERT_EQ(workers_.at(worker)->messages.try_send(std::move(m)), SendStatus::Sent);
+  }
+  // Column names, three rows, the end: Done after two frames (the names
+  // are drawn once before any row is taken).
+  void load_whole(std::size_t worker) {
+    send(worker, engine::load_msg::ColumnNames{{"k", "v"}});
+    send(worker, engine::load_msg::Chunk{rows_chunk(3)});
+    send(worker, engine::load_msg::End{});
+  }
+  std::filesystem::path make_file(const std::string& name) {
+    auto p = dir_.path / name;
+    std::ofstream(p) << "k,v\na,1\n";
+    return p;
+  }
+  FrameOutput frame(FrameInput in = {}, const FrameHooks& hooks = {}) {
+    return update_frame(app_, in, hooks);
+  }
+
+  TestClock clock_;
+  CountingSpawner spawner_;
+  std::vector<std::shared_ptr<FakeWorker>> workers_;
+  std::vector<std::string> worker_paths_;
+  TempDir dir_{"frame"};
+  AppState app_;
+};
+
+session::SessionTab saved_tab(const std::filesystem::path& p) {
+  session::SessionTab t;
+  t.path = p.string();
+  return t;
+}
+
+// Entries: a regular file, a missing file, a directory, a link to a regular
+// file, a regular file. Each row names the saved active position and the
+// tab index that becomes active (none: the split view is left alone).
+TEST_F(FrameUpdate, SessionRestoreOpensRegularFilesAndCountsSkippedEntriesForActive) {
+  struct Case {
+    std::uint64_t active;
+    std::optional<std::uint64_t> shown;
+  };
+  const Case cases[] = {{0, 0}, {1, std::nullopt}, {2, std::nullopt}, {3, 1}, {4, 2}, {9, {}}};
+  const auto a = make_file("a.csv");
+  const auto c = make_file("c.csv");
+  std::filesystem::create_directory(dir_.path / "dir.csv");
+  std::filesystem::create_symlink(a, dir_.path / "link.csv");
+
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.active);
+    app_ = AppState{};
+    app_.tab_context = context();
+    auto ends = attach_watch(app_);
+    const SplitView before{true, 1, {7, 8}, 0.4f};
+    app_.split = before;
+    session::Session s;
+    s.tabs = {saved_tab(a), saved_tab(dir_.path / "gone.csv"), saved_tab(dir_.path / "dir.csv"),
+              saved_tab(dir_.path / "link.csv"), saved_tab(c)};
+    s.active = k.active;
+    app_.pending_session = s;
+
+    restore_session(app_);
+
+    EXPECT_FALSE(app_.pending_session);
+    ASSERT_EQ(app_.tabs.size(), 3u);
+    EXPECT_EQ(app_.tabs[0].path, a);
+    EXPECT_EQ(app_.tabs[1].path, dir_.path / "link.csv");
+    EXPECT_EQ(app_.tabs[2].path, c);
+    ASSERT_EQ(app_.pending_views.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_EQ(app_.pending_views[i].tab_id, app_.tabs[i].tab_id);
+    EXPECT_EQ(app_.pending_views[1].view.path, (dir_.path / "link.csv").string());
+    EXPECT_EQ(ends.drain(), (Commands{{Kind::Watch, a.string()},
+                                      {Kind::Watch, (dir_.path / "link.csv").string()},
+                                      {Kind::Watch, c.string()}}));
+    EXPECT_TRUE(app_.prefs.recent.empty()) << "a restore is not a user's open";
+    if (k.shown) {
+      EXPECT_EQ(app_.split, (SplitView{false, 1, {*k.shown, 8}, 0.4f}));
+    } else {
+      EXPECT_EQ(app_.split, before);
+    }
+  }
+}
+
+TEST_F(FrameUpdate, FirstFrameOpensSessionThenCommandLineAndLaterFramesOpenNothingMore) {
+  const auto a = make_file("a.csv");
+  session::Session s;
+  s.tabs = {saved_tab(a)};
+  app_.pending_session = s;
+  app_.pending_open_paths = {"/nonexistent/x.csv", "/nonexistent/x.csv"};
+
+  FrameOutput out = frame();
+  ASSERT_EQ(app_.tabs.size(), 3u);
+  EXPECT_EQ(app_.tabs[0].path, a);
+  EXPECT_EQ(app_.tabs[1].path, "/nonexistent/x.csv");
+  EXPECT_EQ(app_.tabs[2].path, "/nonexistent/x.csv") << "the same path opens twice";
+  EXPECT_EQ(app_.prefs.recent.size(), 1u);
+  EXPECT_EQ(active_tab_index(app_.split, 3), 2u) << "the last opened path is shown";
+  EXPECT_TRUE(app_.pending_open_paths.empty());
+  EXPECT_TRUE(out.repaint_now) << "tabs are loading";
+
+  frame();
+  EXPECT_EQ(app_.tabs.size(), 3u);
+  EXPECT_EQ(workers_.size(), 3u);
+}
+
+TEST_F(FrameUpdate, DroppedFilesWithAPathOpenOnceAndNotAgainOnARerun) {
+  FrameInput in;
+  in.dropped = {std::filesystem::path("/nonexistent/d1.csv"), std::nullopt,
+                std::filesystem::path("/nonexistent/d2.csv")};
+  frame(in);
+  ASSERT_EQ(app_.tabs.size(), 2u);
+  EXPECT_EQ(app_.tabs[0].path, "/nonexistent/d1.csv");
+  EXPECT_EQ(app_.tabs[1].path, "/nonexistent/d2.csv");
+
+  in.rerun = true;  // the same frame again after a discard
+  frame(in);
+  EXPECT_EQ(app_.tabs.size(), 2u);
+}
+
+TEST_F(FrameUpdate, PumpsEveryTabAndHidesTheRaggedNoticeOnlyWhenAskedTo) {
+  for (bool hide : {false, true}) {
+    SCOPED_TRACE(hide);
+    app_ = AppState{};
+    app_.tab_context = context();
+    app_.prefs.hide_ragged_row_notice = hide;
+    workers_.clear();
+    open_path_in_tab(app_, "/nonexistent/ragged.csv");
+    open_path_in_tab(app_, "/nonexistent/plain.csv");
+
+    send(0, engine::load_msg::ColumnNames{{"k", "v"}});
+    send(0, engine::load_msg::Chunk{rows_chunk(3)});
+    send(0, engine::load_msg::ExtraColumns{engine::RaggedRows{{"extra_1"}, {2}}});
+    send(0, engine::load_msg::End{});
+    load_whole(1);
+    frame();
+    FrameOutput out = frame();
+
+    ASSERT_TRUE(engine::is_done(app_.tabs[0].load_status));
+    ASSERT_TRUE(engine::is_done(app_.tabs[1].load_status));
+    EXPECT_EQ(app_.tabs[0].grid.ragged_notice_pending, !hide);
+    EXPECT_FALSE(app_.tabs[1].grid.ragged_notice_pending);
+    EXPECT_FALSE(out.repaint_now) << "nothing loads any more";
+
+    frame();
+    EXPECT_EQ(app_.tabs[0].grid.ragged_notice_pending, !hide)
+        << "a notice left up stays until the user answers it";
+  }
+}
+
+TEST_F(FrameUpdate, ContinuousFramesOnlyWhileATabReadsItsFile) {
+  open_path_in_tab(app_, "/nonexistent/a.csv");
+  open_path_in_tab(app_, "/nonexistent/b.csv");
+  EXPECT_TRUE(frame().repaint_now);
+
+  load_whole(0);
+  send(1, engine::load_msg::ColumnNames{{"k"}});
+  send(1, engine::load_msg::ParseError{engine::ParseErrorInfo{"bad", {}, {}, "bad"}});
+  frame();
+  FrameOutput out = frame();
+  ASSERT_TRUE(std::holds_alternative<engine::load_status::ParseError>(app_.tabs[1].load_status));
+  EXPECT_FALSE(out.repaint_now) << "a tab waiting for a decision needs no frames";
+}
+
+TEST_F(FrameUpdate, RestoredViewWaitsForColumnNamesThenItsScrollIsQueued) {
+  const auto a = make_file("a.csv");
+  session::Session s;
+  s.tabs = {saved_tab(a)};
+  s.tabs[0].viewport_top_row = 2;
+  app_.pending_session = s;
+
+  frame();
+  EXPECT_EQ(app_.pending_views.size(), 1u) << "no column names yet";
+  EXPECT_TRUE(app_.pending_scrolls.empty());
+
+  send(0, engine::load_msg::ColumnNames{{"k", "v"}});
+  frame();
+  EXPECT_TRUE(app_.pending_views.empty());
+  ASSERT_EQ(app_.pending_scrolls.size(), 1u);
+  EXPECT_EQ(app_.pending_scrolls[0].tab_id, app_.tabs[0].tab_id);
+  EXPECT_EQ(app_.pending_scrolls[0].target_row, 2u);
+
+  close_tab(app_, 0);
+  frame();
+  EXPECT_TRUE(app_.pending_scrolls.empty()) << "the scroll of a closed tab is dropped";
+}
+
+TEST_F(FrameUpdate, WatchEventsReachEveryTabOfTheFileAndWaitWhileItLoads) {
+  app_.tabs.push_back(fake_tab("/d/x.csv"));                                    // Done
+  app_.tabs.push_back(fake_tab("/d/x.csv", engine::load_status::Failed{"e"}));  // Failed
+  app_.tabs.push_back(fake_tab("/d/x.csv", engine::load_status::Loading{}));
+  app_.tabs.push_back(fake_tab("/d/x.csv", engine::load_status::ParseError{}));
+  app_.tabs.push_back(fake_tab("/d/y.csv"));
+  app_.tabs.push_back(fake_tab(""));
+  auto ends = attach_watch(app_);
+
+  ASSERT_EQ(ends.events.try_send({watch::ChangeKind::Changed, "/d//x.csv"}), SendStatus::Sent);
+  apply_watch_events(app_);
+  EXPECT_EQ(app_.tabs[0].watch_banner, grid::WatchBanner::Changed);
+  EXPECT_EQ(app_.tabs[1].watch_banner, grid::WatchBanner::Changed);
+  EXPECT_EQ(app_.tabs[2].watch_banner, grid::WatchBanner::None);
+  EXPECT_EQ(app_.tabs[3].watch_banner, grid::WatchBanner::None);
+  EXPECT_EQ(app_.tabs[4].watch_banner, grid::WatchBanner::None);
+  EXPECT_EQ(app_.watch_events_while_loading.size(), 2u);
+
+  // A change then a delete while loading: only the delete shows.
+  ASSERT_EQ(ends.events.try_send({watch::ChangeKind::Deleted, "/d/x.csv"}), SendStatus::Sent);
+  apply_watch_events(app_);
+  EXPECT_EQ(app_.tabs[0].watch_banner, grid::WatchBanner::Deleted);
+  app_.tabs[2].load_status = engine::load_status::Done{};
+  const std::uint64_t paused_id = app_.tabs[3].tab_id;
+  apply_watch_events(app_);  // no event: only the kept ones
+  EXPECT_EQ(app_.tabs[2].watch_banner, grid::WatchBanner::Deleted);
+  EXPECT_EQ(app_.tabs[3].watch_banner, grid::WatchBanner::None);
+  ASSERT_EQ(app_.watch_events_while_loading.size(), 1u);
+  EXPECT_TRUE(app_.watch_events_while_loading.count(paused_id));
+
+  app_.tabs.erase(app_.tabs.begin() + 3);  // gone without close_tab (replaced in place)
+  apply_watch_events(app_);
+  EXPECT_TRUE(app_.watch_events_while_loading.empty()) << "an entry of a gone tab is dropped";
+}
+
+TEST_F(FrameUpdate, ABannerKeptDuringTheLoadShowsOnTheFrameTheLoadEnds) {
+  auto ends = attach_watch(app_);
+  open_path_in_tab(app_, "/nonexistent/w.csv");
+  send(0, engine::load_msg::ColumnNames{{"k", "v"}});
+  frame();
+  ASSERT_EQ(ends.events.try_send({watch::ChangeKind::Changed, "/nonexistent/w.csv"}),
+            SendStatus::Sent);
+  frame();
+  EXPECT_EQ(app_.tabs[0].watch_banner, grid::WatchBanner::None);
+
+  send(0, engine::load_msg::Chunk{rows_chunk(2)});
+  send(0, engine::load_msg::End{});
+  frame();
+  ASSERT_TRUE(engine::is_done(app_.tabs[0].load_status));
+  EXPECT_EQ(app_.tabs[0].watch_banner, grid::WatchBanner::Changed);
+  EXPECT_TRUE(app_.watch_events_while_loading.empty());
+}
+
+TEST_F(FrameUpdate, TitleFollowsTheActiveTabAndIsSentOnlyWhenItChanges) {
+  FrameOutput out = frame();
+  EXPECT_EQ(out.title, std::optional<std::string>("Velmora"));
+  EXPECT_FALSE(frame().title) << "unchanged: not sent again";
+
+  open_path_in_tab(app_, "/nonexistent/first.csv");
+  open_path_in_tab(app_, "/nonexistent/second.csv");
+  EXPECT_EQ(frame().title, std::optional<std::string>("Velmora \u2014 second.csv"));
+  EXPECT_EQ(app_.window_title, "Velmora \u2014 second.csv");
+
+  FrameHooks hooks;  // a shortcut switches the tab before the title is made
+  hooks.shortcuts = [](AppState& app, bool) { show_single(app.split, 0); };
+  EXPECT_EQ(frame({}, hooks).title, std::optional<std::string>("Velmora \u2014 first.csv"));
+
+  close_tab(app_, 0);
+  close_tab(app_, 0);
+  EXPECT_EQ(frame().title, std::optional<std::string>("Velmora"));
+}
+
+TEST(UpdateIndicatorMap, StatusesAndTheirShowWindow) {
+  using S = update::UpdateStatus;
+  struct Case {
+    S status;
+    bool recent;
+    UpdateIndicator expected;
+  };
+  const Case cases[] = {
+      {{S::Kind::Idle, {}}, true, {IK::None, {}}},
+      {{S::Kind::Checking, {}}, true, {IK::Checking, {}}},
+      {{S::Kind::Checking, {}}, false, {IK::None, {}}},
+      {{S::Kind::UpToDate, {}}, true, {IK::UpToDate, {}}},
+      {{S::Kind::UpToDate, {}}, false, {IK::None, {}}},
+      {{S::Kind::Downloading, {}}, true, {IK::Downloading, {}}},
+      {{S::Kind::Downloading, {}}, false, {IK::None, {}}},
+      {S::ready("1.2.0"), false, {IK::Ready, "1.2.0"}},
+      {{S::Kind::Failed, {}}, false, {IK::Failed, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.status.kind) * 2 + c.recent);
+    EXPECT_EQ(map_update_status(c.status, c.recent), c.expected);
+  }
+}
+
+TEST_F(FrameUpdate, UpdateIndicatorShowsACheckUntilItsWindowEndsAndAsksForThatFrame) {
+  app_.update.shared = std::make_shared<update::UpdateShared>();
+  app_.update.shared->status = {update::UpdateStatus::Kind::Checking, {}};
+  app_.update.shared->show_until = clock_.now() + 20s;
+
+  FrameOutput out = frame();
+  EXPECT_EQ(out.indicator.kind, IK::Checking);
+  ASSERT_TRUE(out.repaint_after);
+  EXPECT_EQ(*out.repaint_after, 20s);
+  EXPECT_FALSE(out.repaint_now);
+
+  clock_.advance(20s);
+  out = frame();
+  EXPECT_EQ(out.indicator.kind, IK::None);
+  ASSERT_TRUE(out.repaint_after);
+  EXPECT_EQ(*out.repaint_after, 10s) << "only the auto-save is scheduled now";
+
+  app_.update.shared->status = update::UpdateStatus::ready("1.0.0");
+  app_.just_updated = "0.3.1";
+  EXPECT_EQ(frame().indicator, (UpdateIndicator{IK::JustUpdated, "0.3.1"}))
+      << "the just-installed note wins over the updater";
+
+  app_.just_updated.reset();
+  app_.update.shared.reset();  // no updater record at all
+  EXPECT_EQ(frame().indicator.kind, IK::None);
+}
+
+TEST_F(FrameUpdate, AutoSaveWritesTheSessionEveryThirtySeconds) {
+  app_.data_dir = dir_.path;
+  app_.session_lock = session::SessionSlot(::open("/dev/null", O_RDONLY | O_CLOEXEC), 5);
+  ASSERT_TRUE(app_.session_lock.held());
+  const auto file = dir_.path / "session" / "5.ron";
+  open_path_in_tab(app_, "/nonexistent/s.csv");
+
+  FrameOutput out = frame();
+  EXPECT_FALSE(out.auto_saved) << "the first frame arms the timer";
+  ASSERT_TRUE(out.repaint_after);
+  EXPECT_EQ(*out.repaint_after, 30s) << "an idle window still wakes for the save";
+
+  clock_.advance(29s);
+  out = frame();
+  EXPECT_FALSE(out.auto_saved);
+  EXPECT_EQ(*out.repaint_after, 1s);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  clock_.advance(1s);
+  out = frame();
+  EXPECT_TRUE(out.auto_saved);
+  auto saved = session::read_session_file_at(file);
+  ASSERT_TRUE(saved.has_value());
+  ASSERT_EQ(saved->tabs.size(), 1u);
+  EXPECT_EQ(saved->tabs[0].path, "/nonexistent/s.csv");
+  EXPECT_EQ(*out.repaint_after, 30s);
+
+  clock_.advance(95s);  // a long pause saves once, then 30 s from then
+  EXPECT_TRUE(frame().auto_saved);
+  EXPECT_FALSE(frame().auto_saved);
+
+  app_.session_lock = session::SessionSlot();  // no slot: the timer runs, nothing is written
+  std::filesystem::remove(file);
+  clock_.advance(30s);
+  EXPECT_TRUE(frame().auto_saved);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(FrameUpdate, BannerButtonsDismissOrReloadTheTabInPlace) {
+  auto ends = attach_watch(app_);
+  open_path_in_tab(app_, "/nonexistent/a.csv");
+  open_path_in_tab(app_, "/nonexistent/b.csv");
+  load_whole(0);
+  load_whole(1);
+  frame();
+  frame();
+  ASSERT_TRUE(engine::is_done(app_.tabs[1].load_status));
+  ends.drain();
+  for (auto& t : app_.tabs)
+    t.watch_banner = grid::WatchBanner::Changed;
+  app_.tabs[1].first_visible_row = 1;
+
+  BannerRequest request{0, grid::BannerAction::Dismiss};
+  FrameHooks hooks;
+  bool overlay_seen = true;
+  hooks.central_area = [&](AppState&, bool overlay) {
+    overlay_seen = overlay;
+    return request;
+  };
+  frame({}, hooks);
+  EXPECT_FALSE(overlay_seen);
+  EXPECT_EQ(app_.tabs[0].watch_banner, grid::WatchBanner::None);
+  EXPECT_EQ(app_.tabs[1].watch_banner, grid::WatchBanner::Changed);
+
+  const std::uint64_t old_id = app_.tabs[1].tab_id;
+  request = {1, grid::BannerAction::Reload};
+  frame({}, hooks);
+  ASSERT_EQ(app_.tabs.size(), 2u);
+  EXPECT_NE(app_.tabs[1].tab_id, old_id);
+  EXPECT_EQ(app_.tabs[1].path, "/nonexistent/b.csv");
+  EXPECT_TRUE(engine::is_loading(app_.tabs[1].load_status));
+  EXPECT_EQ(app_.tabs[1].watch_banner, grid::WatchBanner::None);
+  ASSERT_EQ(app_.pending_views.size(), 1u);
+  EXPECT_EQ(app_.pending_views[0].tab_id, app_.tabs[1].tab_id);
+  EXPECT_EQ(app_.pending_views[0].view.path, "/nonexistent/b.csv");
+  EXPECT_EQ(workers_.size(), 3u);
+  EXPECT_TRUE(ends.drain().empty()) << "the file stays watched under the same count";
+
+  request = {7, grid::BannerAction::Reload};
+  frame({}, hooks);
+  EXPECT_EQ(workers_.size(), 3u) << "an index out of range does nothing";
+}
+
+TEST(OverlayOpen, AnyPanelOrPopupCounts) {
+  const std::vector<std::function<void(AppState&, bool&)>> opens = {
+      [](AppState& a, bool&) { a.row_height_panel_open = true; },
+      [](AppState& a, bool&) { a.zoom_popup_open = true; },
+      [](AppState& a, bool&) { a.convert_panel_open = true; },
+      [](AppState& a, bool&) { a.number_format_panel_open = true; },
+      [](AppState& a, bool&) { a.heat_panel.options_open = true; },
+      [](AppState& a, bool&) { a.filter_panel.open = true; },
+      [](AppState& a, bool&) { a.shortcuts_open = true; },
+      [](AppState&, bool& popup) { popup = true; },
+  };
+  AppState closed;
+  EXPECT_FALSE(overlay_open(closed, false));
+  closed.about_open = true;
+  closed.licences.open = true;
+  EXPECT_FALSE(overlay_open(closed, false)) << "About and licences do not block the panes";
+  for (std::size_t i = 0; i < opens.size(); ++i) {
+    SCOPED_TRACE(i);
+    AppState app;
+    bool popup = false;
+    opens[i](app, popup);
+    EXPECT_TRUE(overlay_open(app, popup));
+  }
+}
+
+}  // namespace
+}  // namespace velmora::app

@@ -1,0 +1,144 @@
+// Deferred UI actions, the recent aggregate sets and the restart's own steps.
+
+#include "app/model/ui_action.hpp"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "app/model/construct_app.hpp"
+#include "app_fixture.hpp"
+#include "session/session_file.hpp"
+
+namespace velmora::app {
+namespace {
+
+using agg::AggFn;
+using Sets = std::vector<std::vector<AggFn>>;
+
+TEST(PushRecentAggSet, MovesTheSetToTheFrontKeepingThree) {
+  struct Case {
+    const char* what;
+    Sets before;
+    std::vector<AggFn> pushed;
+    Sets after;
+  };
+  const Case cases[] = {
+      {"an equal set moves up and the fourth drops",
+       {{AggFn::Min}, {AggFn::Sum, AggFn::Avg}, {AggFn::Count}, {AggFn::Max}},
+       {AggFn::Sum, AggFn::Avg},
+       {{AggFn::Sum, AggFn::Avg}, {AggFn::Min}, {AggFn::Count}}},
+      {"pushing the front set again keeps one", {{AggFn::Sum}}, {AggFn::Sum}, {{AggFn::Sum}}},
+      {"order matters",
+       {{AggFn::Avg, AggFn::Sum}},
+       {AggFn::Sum, AggFn::Avg},
+       {{AggFn::Sum, AggFn::Avg}, {AggFn::Avg, AggFn::Sum}}},
+      {"a prefix is a different set",
+       {{AggFn::Sum, AggFn::Avg}},
+       {AggFn::Sum},
+       {{AggFn::Sum}, {AggFn::Sum, AggFn::Avg}}},
+      {"into an empty list", {}, {AggFn::Median}, {{AggFn::Median}}},
+  };
+  for (const Case& c : cases) {
+    AppState app;
+    app.prefs.recent_agg_sets = c.before;
+    EXPECT_EQ(apply_ui_action(app, ui_action::PushRecentAggSet{c.pushed}), UiIntent::None)
+        << c.what;
+    EXPECT_EQ(app.prefs.recent_agg_sets, c.after) << c.what;
+  }
+}
+
+// The editor's rows are rebuilt first; the selection is checked against them.
+TEST(ApplyUiAction, FilterEditorOpensOnTheRebuiltRows) {
+  int rebuilds = 0;
+  UiActionHooks hooks;
+  hooks.rebuild_filter_edit_rows = [&](AppState& a) {
+    ++rebuilds;
+    a.filter_panel.rows.assign(2, FilterEditRow{});
+  };
+  struct Case {
+    const char* what;
+    UiAction action;
+    std::optional<std::uint64_t> selected;
+  };
+  const Case cases[] = {
+      {"a new rule", ui_action::OpenFilterEditor{}, std::nullopt},
+      {"an existing rule", ui_action::EditFilter{1}, 1u},
+      {"a rule that went away", ui_action::EditFilter{2}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    AppState app;
+    app.filter_panel.rows.assign(5, FilterEditRow{});
+    app.filter_panel.selected = 4;
+    app.filter_panel.mode = FilterPanelMode::SqlQuery;
+    rebuilds = 0;
+    apply_ui_action(app, c.action, hooks);
+    EXPECT_EQ(rebuilds, 1) << c.what;
+    EXPECT_TRUE(app.filter_panel.open) << c.what;
+    EXPECT_EQ(app.filter_panel.selected, c.selected) << c.what;
+    EXPECT_EQ(app.filter_panel.mode, FilterPanelMode::Builder) << c.what;
+  }
+}
+
+TEST(ApplyUiAction, StateActions) {
+  AppState app;
+  app.custom_aggregates = std::vector<AggFn>{AggFn::Sum};
+  apply_ui_action(app, ui_action::SetCustomAggregates{{AggFn::Min, AggFn::Max}});
+  EXPECT_EQ(app.custom_aggregates, (std::vector<AggFn>{AggFn::Min, AggFn::Max}));
+
+  apply_ui_action(app, ui_action::DismissUpdateNotice{"Update 1.2 ready"});
+  apply_ui_action(app, ui_action::DismissUpdateNotice{"Update 1.3 ready"});
+  EXPECT_EQ(app.dismissed_update_notice, "Update 1.3 ready");
+
+  const auto before_sets = app.prefs.recent_agg_sets;
+  EXPECT_EQ(apply_ui_action(app, UiAction{}), UiIntent::None);
+  EXPECT_EQ(apply_ui_action(app, ui_action::RestartToUpdate{}), UiIntent::RestartToUpdate);
+  EXPECT_FALSE(app.filter_panel.open);
+  EXPECT_EQ(app.prefs.recent_agg_sets, before_sets);
+}
+
+TEST(RestartCommand, PrefersTheAppImageAndKeepsTheArguments) {
+  const std::vector<std::string> args{"/data/a.csv", "b c.tsv"};
+  const std::filesystem::path exe = "/usr/bin/velmora";
+  EXPECT_EQ(restart_command("/home/u/Velmora.AppImage", exe, args),
+            (RestartCommand{"/home/u/Velmora.AppImage", args}));
+  EXPECT_EQ(restart_command(nullptr, exe, args), (RestartCommand{exe, args}));
+  EXPECT_EQ(restart_command("", exe, args), (RestartCommand{exe, args}));
+  EXPECT_EQ(restart_command(nullptr, std::nullopt, args), std::nullopt);
+}
+
+// The session is on disk and the slot is free before the new process starts,
+// so it claims this slot and restores these tabs.
+TEST(PrepareRestart, SavesTheSessionAndFreesTheSlot) {
+  testing::TempDir dir{"restart"};
+  std::optional<std::string> old_xdg;
+  if (const char* v = std::getenv("XDG_DATA_HOME")) old_xdg = v;
+  ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+  {
+    AppSetup setup;
+    setup.tab_context = testing::threadless_context();
+    setup.start_watcher = [](RepaintHandle) { return std::nullopt; };
+    setup.update_config = update::UpdateConfig{};
+    AppState app = construct_app(std::move(setup));
+    ASSERT_TRUE(app.session_lock.held());
+    const auto slot = app.session_lock.number();
+    app.tabs.push_back(testing::fake_tab("/data/a.csv"));
+
+    prepare_restart(app);
+    EXPECT_FALSE(app.session_lock.held());
+    const auto file = dir.path / "velmora" / "session" / (std::to_string(slot) + ".ron");
+    const auto saved = session::read_session_file_at(file);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->tabs.size(), 1u);
+    EXPECT_EQ(saved->tabs[0].path, "/data/a.csv");
+    EXPECT_EQ(session::claim_session_slot().number(), slot);
+  }
+  if (old_xdg) {
+    ::setenv("XDG_DATA_HOME", old_xdg->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
+}
+
+}  // namespace
+}  // namespace velmora::app
