@@ -16,7 +16,7 @@
 
 namespace velmora::compute {
 
-// The fraction of `value` between the spec's bounds: `min`/`max` when set
+// The fraction of `value` between the heat settings' bounds: `min`/`max` when set
 // (used as they are, never corrected against the data), otherwise the
 // column's data range. Linear and Log give 0..1; Diverging puts values at or
 // below the centre (`mid`, else the middle of the bounds) in 0..0.5 and
@@ -26,7 +26,7 @@ namespace velmora::compute {
 double heat_fraction(const view::HeatSpec& spec, double value, double data_min, double data_max);
 
 // The heat of one cell for the grid: absent when the cell gets no colour,
-// that is when its display position lies outside the spec's row range, the
+// that is when its display position lies outside the settings' row range, the
 // column has no range, the cell is not a number, or the fraction is NaN.
 // Otherwise a finite fraction in 0..1.
 std::optional<double> cell_heat(const view::HeatSpec& spec, std::uint64_t display_position,

@@ -47,8 +47,8 @@ TEST(GroupRowsInRange, ReportsVisibleHeadersOnly) {
 }
 
 // When the last groups are hidden inside a collapsed one, their offsets equal
-// the total. Followed literally, the search would report the total as the row
-// of header n (one past the last header).
+// the total. A plain search over the offsets would report the total as the
+// row of header n (one past the last header).
 TEST(GroupRowsInRange, NeverReportsTheTotalForTrailingHiddenHeaders) {
   const std::vector<GroupHeader> headers{
       {"A", 0, 3, kNoParent, 0}, {"x", 0, 2, 0, 1}, {"y", 2, 3, 0, 1}};

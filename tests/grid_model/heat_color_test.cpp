@@ -79,7 +79,7 @@ TEST(HeatColor, ViridisStopsArePremultipliedOnce) {
   EXPECT_EQ(heat_color(s, pal(), 1.0), once(0xC8DC32, 210));
   EXPECT_EQ(heat_color(s, pal(), 5.0), once(0xC8DC32, 210));
 
-  // Taken literally, the stop would be premultiplied a second time:
+  // Premultiplying the stored stop a second time would give
   // round(round(c * 210 / 255) * 210 / 255), a visibly darker fill.
   const ui::Rgba twice = ui::with_alpha(once(0x3B528B, 210), 210);
   EXPECT_EQ(twice, (ui::Rgba{40, 56, 94, 210}));
@@ -137,7 +137,7 @@ TEST(LerpColor, InterpolatesStoredBytesAndKeepsThemPremultiplied) {
     EXPECT_EQ(got, c.want) << c.t;
     EXPECT_LE(std::max({got.r, got.g, got.b}), got.a);
   }
-  // Taken literally the result would be premultiplied again at alpha 100.
+  // Premultiplying the mixed colour again would give this at alpha 100.
   EXPECT_NE(lerp_color({0, 0, 0, 0}, {200, 100, 50, 200}, 0.5f), (ui::Rgba{39, 20, 10, 100}));
 }
 
