@@ -2,7 +2,20 @@
 // Subcommands of velmora-bench. Each lives in its own file and gets the
 // arguments after its name; it prints its result and returns the exit code.
 
+#include <charconv>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
 namespace velmora::bench {
+
+// A whole decimal argument, or nothing.
+inline std::optional<std::size_t> parse_count(std::string_view s) {
+  std::size_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
 
 // velmora-bench csv FILE [--threads N] [--in-memory]
 int run_csv_command(int argc, char** argv);

@@ -122,7 +122,7 @@ int run_csv_command(int argc, char** argv) {
   bool in_memory = false;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
-      threads = static_cast<unsigned>(std::atoi(argv[++i]));
+      threads = static_cast<unsigned>(parse_count(argv[++i]).value_or(0));
     } else if (std::strcmp(argv[i], "--in-memory") == 0) {
       in_memory = true;
     } else if (!path) {

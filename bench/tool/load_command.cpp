@@ -50,13 +50,6 @@ struct LoadArgs {
   std::size_t dump = 0;
 };
 
-std::optional<std::size_t> parse_count(std::string_view s) {
-  std::size_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 std::optional<LoadArgs> parse_args(int argc, char** argv) {
   LoadArgs a;
   for (int i = 0; i < argc; ++i) {

@@ -48,13 +48,6 @@ struct ViewArgs {
   std::string only;  // --case FIELD: time just this one (for profiling)
 };
 
-std::optional<std::size_t> parse_count(std::string_view s) {
-  std::size_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || v == 0) return std::nullopt;
-  return v;
-}
-
 std::optional<ViewArgs> parse_args(int argc, char** argv) {
   ViewArgs a;
   for (int i = 0; i < argc; ++i) {
@@ -62,7 +55,7 @@ std::optional<ViewArgs> parse_args(int argc, char** argv) {
     if (arg == "--threads" || arg == "--runs") {
       if (i + 1 >= argc) return std::nullopt;
       std::optional<std::size_t> n = parse_count(argv[++i]);
-      if (!n) return std::nullopt;
+      if (!n || *n == 0) return std::nullopt;
       if (arg == "--threads") {
         a.threads = static_cast<unsigned>(*n);
       } else {

@@ -7,39 +7,17 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
+#include "compute/columns.hpp"
 #include "frame/chunk.hpp"
 #include "frame/column.hpp"
 #include "frame/table.hpp"
 
 namespace velmora::agg::testing {
 
-inline frame::Column f64_col(const std::vector<std::optional<double>>& cells) {
-  frame::ChunkBuilder b(frame::DataType::Float64);
-  for (const auto& c : cells)
-    c ? b.push_f64(*c) : b.push_null();
-  return frame::Column::from_chunk(b.finish());
-}
-
-inline frame::Column i64_col(const std::vector<std::optional<std::int64_t>>& cells) {
-  frame::ChunkBuilder b(frame::DataType::Int64);
-  for (const auto& c : cells)
-    c ? b.push_i64(*c) : b.push_null();
-  return frame::Column::from_chunk(b.finish());
-}
-
-inline frame::Column text_col(const std::vector<std::optional<std::string>>& cells) {
-  frame::ChunkBuilder b(frame::DataType::Utf8);
-  for (const auto& c : cells)
-    c ? b.push_text(*c) : b.push_null();
-  return frame::Column::from_chunk(b.finish());
-}
-
-inline frame::Column bool_col(const std::vector<std::optional<bool>>& cells) {
-  frame::ChunkBuilder b(frame::DataType::Bool);
-  for (const auto& c : cells)
-    c ? b.push_bool(*c) : b.push_null();
-  return frame::Column::from_chunk(b.finish());
-}
+using compute::testing::bool_col;
+using compute::testing::f64_col;
+using compute::testing::i64_col;
+using compute::testing::text_col;
 
 // Column names c0, c1, ... for the given columns of equal height.
 inline buffer::TableBuffer table_of(std::vector<frame::Column> cols) {

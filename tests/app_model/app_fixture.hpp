@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/app_state.hpp"
+#include "compute/columns.hpp"
 #include "core/channel.hpp"
 #include "frame/chunk.hpp"
 #include "frame/column.hpp"
@@ -70,18 +71,7 @@ inline AppState app_with_tabs(std::size_t n) {
   return app;
 }
 
-// A column of texts (none = null).
-inline frame::Column text_col(const std::vector<std::optional<std::string>>& cells) {
-  frame::ChunkBuilder b(frame::DataType::Utf8);
-  for (const auto& c : cells) {
-    if (c) {
-      b.push_text(*c);
-    } else {
-      b.push_null();
-    }
-  }
-  return frame::Column::from_chunk(b.finish());
-}
+using compute::testing::text_col;
 
 inline buffer::TableBuffer make_table(std::vector<std::string> names,
                                       std::vector<frame::Column> columns) {
