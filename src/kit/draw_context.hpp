@@ -5,8 +5,8 @@
 
 #include "core/clock.hpp"
 #include "kit/kit.hpp"
-#include "ui/measurer.hpp"
-#include "ui/style.hpp"
+#include "style/measurer.hpp"
+#include "style/style.hpp"
 
 namespace velmora::runner {
 class Frame;

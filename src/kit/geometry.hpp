@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "ui/style.hpp"
+#include "style/style.hpp"
 
 namespace velmora::kit {
 

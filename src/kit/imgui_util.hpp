@@ -5,7 +5,7 @@
 #include <imgui.h>
 
 #include "kit/geometry.hpp"
-#include "ui/color.hpp"
+#include "style/color.hpp"
 
 namespace velmora::kit {
 

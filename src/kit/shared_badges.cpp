@@ -1,4 +1,4 @@
-// Icon labels, the accent button and the type and count badges.
+// Icon labels, the accent button and the count badge.
 
 #include <algorithm>
 #include <string>
@@ -86,29 +86,6 @@ Response accent_button(Kit& kit, const ui::Palette& p, std::string_view label, b
     paint_galley(kit, dl, {c.x - galley->width * 0.5f, c.y - galley->height * 0.5f}, *galley,
                  {opacity, {}});
   }
-  return r;
-}
-
-StyledText dtype_badge_text(ColumnKind kind, const ui::Palette& p, bool highlighted) {
-  StyledText t;
-  t.text = std::string(numparse::column_kind_badge(kind));
-  t.family = Family::MonoBold;
-  t.size = 9.0f;
-  if (highlighted || kind == ColumnKind::Text) {
-    t.color = ui::ensure_contrast(p[ui::pal::kWindowFill], p[ui::pal::kAccent]);
-    t.background = ui::with_alpha(p[ui::pal::kAccent], 0x29);
-  } else {
-    t.color = p[ui::pal::kQuietIcon];
-  }
-  return t;
-}
-
-Response dtype_badge(Kit& kit, ColumnKind kind, const ui::Palette& p, WidgetId id) {
-  const Response* before = kit.responses().previous(id);
-  StyledText t = dtype_badge_text(kind, p, before && before->hovered);
-  auto galley = kit.layout(LayoutJob::simple(t.text, t.format(kit.style().values.text)));
-  Response r = label(kit, *galley, Sense::Click, id);
-  if (r.hovered) set_pointing_hand_cursor();
   return r;
 }
 

@@ -105,13 +105,11 @@ RowButtonSpec set_right_item(RowButtonSpec spec, StyledText text) {
 }
 
 Response list_row(Kit& kit, const ui::Palette& p, bool& checked, std::string_view label,
-                  std::optional<ColumnKind> kind) {
+                  std::optional<StyledText> badge) {
   const ui::ThemeStyle& t = kit.style().values;
   float avail = ImGui::GetContentRegionAvail().x;
-  std::optional<StyledText> badge;
   float badge_w = 0;
-  if (kind) {
-    badge = dtype_badge_text(*kind, p, false);
+  if (badge) {
     badge_w = kit.layout(LayoutJob::simple(badge->text, badge->format(t.text)))->width;
   }
   float label_w = std::max(0.0f, avail - 2 * t.button_padding.x - 12.0f - badge_w - 8.0f);

@@ -1,6 +1,6 @@
 #pragma once
-// The shell's shared widgets: row buttons, check-box rows, menu items, type
-// and count badges, icon labels, the accent button, and the rules that close
+// The shell's shared widgets: row buttons, check-box rows, menu items, count
+// badges, icon labels, the accent button, and the rules that close
 // popups and drop-down panels on a press outside. Each is immediate mode and
 // keeps no state of its own; main thread only, inside an ImGui window.
 
@@ -12,13 +12,10 @@
 
 #include "kit/interact.hpp"
 #include "kit/widgets.hpp"
-#include "numparse/number_format.hpp"
 
 struct ImDrawList;
 
 namespace velmora::kit {
-
-using numparse::ColumnKind;
 
 // One piece of text in one style; no wrapping.
 struct StyledText {
@@ -49,12 +46,6 @@ std::shared_ptr<const Galley> icon_row_layout(Kit& kit, std::string_view label,
 Response accent_button(Kit& kit, const ui::Palette& palette, std::string_view label, bool enabled,
                        Vec2 size, bool sized, bool small_text);
 
-// " NUM " or " TXT " in mono_bold 9, accent style when highlighted or text.
-StyledText dtype_badge_text(ColumnKind kind, const ui::Palette& palette, bool highlighted);
-// The badge as a clickable label under `id`, highlighted while it was
-// hovered last frame; the pointing hand while hovered.
-Response dtype_badge(Kit& kit, ColumnKind kind, const ui::Palette& palette, WidgetId id);
-
 // `text` shortened with "…" to fit `max_width` in (family, size).
 std::string ellipsize_to_width(Kit& kit, std::string_view text, Family family, float size,
                                float max_width);
@@ -71,9 +62,10 @@ struct RowButtonSpec {
 Response wide_button(Kit& kit, const RowButtonSpec& spec);
 RowButtonSpec set_right_item(RowButtonSpec spec, StyledText text);
 
-// A check-box row; a click toggles `checked` and marks the response changed.
+// A check-box row, with `badge` at its right end; a click toggles `checked`
+// and marks the response changed.
 Response list_row(Kit& kit, const ui::Palette& palette, bool& checked, std::string_view label,
-                  std::optional<ColumnKind> kind = {});
+                  std::optional<StyledText> badge = {});
 
 // A menu row with an optional shortcut in the weak text colour; true when
 // clicked (never when disabled).

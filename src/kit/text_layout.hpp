@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "kit/font_defs.hpp"
-#include "ui/color.hpp"
-#include "ui/style.hpp"
+#include "style/color.hpp"
+#include "style/style.hpp"
 
 namespace velmora::kit {
 

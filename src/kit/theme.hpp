@@ -5,7 +5,7 @@
 
 #include "kit/font_defs.hpp"
 #include "kit/text_layout.hpp"
-#include "ui/style.hpp"
+#include "style/style.hpp"
 
 struct ImGuiStyle;
 

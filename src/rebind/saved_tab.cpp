@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "session/snapshot.hpp"
+#include "rebind/snapshot.hpp"
 
 namespace velmora::rebind {
 
@@ -20,7 +20,7 @@ std::optional<session::SessionTab> session_tab_for_save(const engine::TabDocumen
     t.path = tab.path.native();  // the tab's own name of the file, made absolute
     return t;
   }
-  std::optional<session::SessionTab> t = session::snapshot_tab(tab);
+  std::optional<session::SessionTab> t = snapshot_tab(tab);
   for (auto it = scrolls.rbegin(); it != scrolls.rend(); ++it) {
     if (it->tab_id != tab.tab_id) continue;
     t->viewport_top_row = it->target_row;

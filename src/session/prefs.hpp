@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "agg/agg_fn.hpp"
-#include "ui/style.hpp"
+#include "style/style.hpp"
 
 namespace velmora::session {
 

@@ -48,14 +48,9 @@ TEST(PushRecentAggSet, MovesTheSetToTheFrontKeepingThree) {
   }
 }
 
-// The editor's rows are rebuilt first; the selection is checked against them.
+// The editor's rows are rebuilt from the active tab's rules first; the
+// selection is checked against them.
 TEST(ApplyUiAction, FilterEditorOpensOnTheRebuiltRows) {
-  int rebuilds = 0;
-  UiActionHooks hooks;
-  hooks.rebuild_filter_edit_rows = [&](AppState& a) {
-    ++rebuilds;
-    a.filter_panel.rows.assign(2, FilterEditRow{});
-  };
   struct Case {
     const char* what;
     UiAction action;
@@ -67,13 +62,18 @@ TEST(ApplyUiAction, FilterEditorOpensOnTheRebuiltRows) {
       {"a rule that went away", ui_action::EditFilter{2}, std::nullopt},
   };
   for (const Case& c : cases) {
-    AppState app;
+    AppState app = testing::app_with_tabs(1);
+    app.tabs[0].buffer =
+        testing::make_table({"city"}, {compute::testing::text_col({"Oslo", "Bergen"})});
+    app.tabs[0].view.filters = {
+        view::FilterRule{0, view::FilterOp::Eq, std::string("Oslo"), true},
+        view::FilterRule{0, view::FilterOp::Eq, std::string("Bergen"), true}};
     app.filter_panel.rows.assign(5, FilterEditRow{});
     app.filter_panel.selected = 4;
     app.filter_panel.mode = FilterPanelMode::SqlQuery;
-    rebuilds = 0;
-    apply_ui_action(app, c.action, hooks);
-    EXPECT_EQ(rebuilds, 1) << c.what;
+    apply_ui_action(app, c.action);
+    ASSERT_EQ(app.filter_panel.rows.size(), 2u) << c.what;
+    EXPECT_EQ(app.filter_panel.rows[1].value_text, "Bergen") << c.what;
     EXPECT_TRUE(app.filter_panel.open) << c.what;
     EXPECT_EQ(app.filter_panel.selected, c.selected) << c.what;
     EXPECT_EQ(app.filter_panel.mode, FilterPanelMode::Builder) << c.what;

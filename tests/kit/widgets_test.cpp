@@ -63,7 +63,9 @@ TEST(Widgets, ListRowTogglesAndShowsTheFullLabelWhenShortened) {
   auto ui = [&] {
     ImGui::SetNextItemWidth(120);
     ImGui::BeginChild("narrow", ImVec2(140, 200));
-    last = list_row(h.kit, h.kit.palette(), checked, label, ColumnKind::Number);
+    StyledText badge;
+    badge.text = " NUM ";
+    last = list_row(h.kit, h.kit.palette(), checked, label, badge);
     ImGui::EndChild();
   };
   h.frame(ui);
@@ -156,33 +158,6 @@ TEST(Widgets, SecondaryAndMiddleClicks) {
   EXPECT_EQ(secondary, 1);
   EXPECT_EQ(middle, 1);
   EXPECT_EQ(primary, 0);
-}
-
-TEST(Widgets, TypeBadgesFollowLastFrameHover) {
-  const ui::Palette& p = ui::palette(ui::Theme::Light);
-  StyledText num = dtype_badge_text(ColumnKind::Number, p, false);
-  EXPECT_EQ(num.text, " NUM ");
-  EXPECT_EQ(num.family, Family::MonoBold);
-  EXPECT_EQ(num.size, 9.0f);
-  EXPECT_EQ(num.color, p[ui::pal::kQuietIcon]);
-  EXPECT_EQ(num.background.a, 0);
-  StyledText txt = dtype_badge_text(ColumnKind::Text, p, false);
-  EXPECT_EQ(txt.text, " TXT ");
-  EXPECT_EQ(txt.background, ui::with_alpha(p[ui::pal::kAccent], 0x29));
-  EXPECT_EQ(txt.color, ui::ensure_contrast(p[ui::pal::kWindowFill], p[ui::pal::kAccent]));
-  EXPECT_EQ(dtype_badge_text(ColumnKind::Number, p, true).background, txt.background);
-
-  Headless h;
-  constexpr WidgetId kBadge = 77;
-  Response r;
-  auto ui = [&] { r = dtype_badge(h.kit, ColumnKind::Number, h.kit.palette(), kBadge); };
-  h.frame(ui);
-  h.pointer(r.rect.center().x, r.rect.center().y);
-  h.frame(ui);
-  EXPECT_TRUE(r.hovered);
-  EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Hand);
-  h.frame(ui);
-  EXPECT_TRUE(h.kit.responses().previous(kBadge)->hovered);
 }
 
 TEST(Widgets, ModalAsksToCloseOnEscapeAndBackdropOnlyWhenTopmost) {

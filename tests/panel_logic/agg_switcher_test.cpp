@@ -70,7 +70,7 @@ TEST(AggSwitcherChoice, WritesTheSelectionAndReportsTheCustomSetLeft) {
   select_cols(tab, 0, 2);
   tab.grid.agg_switcher_open = true;
   EXPECT_EQ(choose_agg_switcher_row(tab, AggGroupChoice::preset(AggGroup::Statistics)),
-            std::nullopt);  // leaving a preset pushes nothing
+            app::UiAction{});  // leaving a preset pushes nothing
   EXPECT_FALSE(tab.grid.agg_switcher_open);
   for (int c = 0; c < 3; ++c)
     EXPECT_EQ(tab.view.col_agg_group[c], AggGroupChoice::preset(AggGroup::Statistics));
@@ -79,12 +79,14 @@ TEST(AggSwitcherChoice, WritesTheSelectionAndReportsTheCustomSetLeft) {
 
   const std::vector<AggFn> mine{AggFn::Max, AggFn::Min};
   choose_agg_switcher_row(tab, AggGroupChoice::custom(mine));
-  EXPECT_EQ(choose_agg_switcher_row(tab, AggGroupChoice::preset(AggGroup::Finance)), mine);
+  EXPECT_EQ(choose_agg_switcher_row(tab, AggGroupChoice::preset(AggGroup::Finance)),
+            app::UiAction{app::ui_action::PushRecentAggSet{mine}});
 
   // Without a selection nothing is stored, the switcher still closes.
   auto plain = make_tab({{"a"}});
   plain.grid.agg_switcher_open = true;
-  EXPECT_EQ(choose_agg_switcher_row(plain, AggGroupChoice::preset(AggGroup::Text)), std::nullopt);
+  EXPECT_EQ(choose_agg_switcher_row(plain, AggGroupChoice::preset(AggGroup::Text)),
+            app::UiAction{});
   EXPECT_FALSE(plain.grid.agg_switcher_open);
   for (const auto& e : plain.view.col_agg_group)
     EXPECT_FALSE(e);

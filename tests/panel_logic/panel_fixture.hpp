@@ -11,7 +11,7 @@
 #include "frame/chunk.hpp"
 #include "frame/column.hpp"
 #include "frame/table.hpp"
-#include "ui/measurer.hpp"
+#include "style/measurer.hpp"
 
 namespace velmora::ui::testing {
 

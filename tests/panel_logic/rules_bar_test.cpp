@@ -227,8 +227,7 @@ TEST(RulesBarApply, GroupEventsEmptyTheCollapsedSet) {
   };
   for (const auto& c : cases) {
     auto tab = rules_tab();
-    RulesBarAction action;
-    apply_rules_pill_events(tab, std::span(&c.event, 1), action);
+    const app::UiAction action = apply_rules_pill_events(tab, std::span(&c.event, 1));
     std::vector<std::size_t> cols;
     std::vector<bool> enabled;
     for (const auto& k : tab.view.group_by) {
@@ -239,16 +238,15 @@ TEST(RulesBarApply, GroupEventsEmptyTheCollapsedSet) {
     EXPECT_EQ(enabled, c.enabled);
     EXPECT_EQ(tab.grid.view_changed, c.changed);
     EXPECT_EQ(tab.view.collapsed.empty(), c.changed);
-    EXPECT_EQ(action, RulesBarAction{});
+    EXPECT_EQ(action, app::UiAction{});
   }
 }
 
 TEST(RulesBarApply, SortEvents) {
   // Two keys on the same column: the second glyph flips the pill's own key.
   auto tab = rules_tab();
-  RulesBarAction action;
   const RulesPillEvent flip{K::Sort, 1, false, true};
-  apply_rules_pill_events(tab, std::span(&flip, 1), action);
+  apply_rules_pill_events(tab, std::span(&flip, 1));
   EXPECT_EQ(tab.view.sorts[0].dir, SortDir::Asc);
   EXPECT_EQ(tab.view.sorts[1].dir, SortDir::Desc);
   EXPECT_TRUE(tab.grid.view_changed);
@@ -257,18 +255,18 @@ TEST(RulesBarApply, SortEvents) {
   // A drop onto itself moves nothing but still raises the flag.
   tab.grid.view_changed = false;
   const RulesPillEvent self{K::Sort, 0, false, false, false, 0};
-  apply_rules_pill_events(tab, std::span(&self, 1), action);
+  apply_rules_pill_events(tab, std::span(&self, 1));
   EXPECT_EQ(tab.view.sorts[1].dir, SortDir::Desc);
   EXPECT_TRUE(tab.grid.view_changed);
 
   const RulesPillEvent move{K::Sort, 0, false, false, false, 1};
-  apply_rules_pill_events(tab, std::span(&move, 1), action);
+  apply_rules_pill_events(tab, std::span(&move, 1));
   EXPECT_EQ(tab.view.sorts[0].dir, SortDir::Desc);
 
   // The last pill reporting an event wins; the toggle then the removal.
   const RulesPillEvent events[] = {
       {K::Sort, 0, true}, {K::Sort, 1, true}, {K::Sort, 0, false, false, true}};
-  apply_rules_pill_events(tab, events, action);
+  apply_rules_pill_events(tab, events);
   ASSERT_EQ(tab.view.sorts.size(), 1u);
   EXPECT_FALSE(tab.view.sorts[0].enabled);
   EXPECT_EQ(tab.view.sorts[0].dir, SortDir::Asc);
@@ -276,26 +274,25 @@ TEST(RulesBarApply, SortEvents) {
 
 TEST(RulesBarApply, FilterEvents) {
   auto tab = rules_tab();
-  RulesBarAction action;
   const RulesPillEvent edit{K::Filter, 2, false, true};
-  apply_rules_pill_events(tab, std::span(&edit, 1), action);
-  EXPECT_EQ(action, (RulesBarAction{RulesBarAction::Kind::EditFilter, 2}));
+  EXPECT_EQ(apply_rules_pill_events(tab, std::span(&edit, 1)),
+            app::UiAction{app::ui_action::EditFilter{2}});
   EXPECT_FALSE(tab.grid.view_changed);
 
   const RulesPillEvent drop{K::Filter, 2, false, false, false, 0};
-  apply_rules_pill_events(tab, std::span(&drop, 1), action);
+  apply_rules_pill_events(tab, std::span(&drop, 1));
   EXPECT_EQ(tab.view.filters[2].col, 0u);
   EXPECT_EQ(tab.view.filters[0].col, 1u);
   EXPECT_TRUE(tab.grid.view_changed);
   EXPECT_FALSE(tab.view.collapsed.empty());  // only group edits empty it
 
   const RulesPillEvent toggle{K::Filter, 0, true};
-  apply_rules_pill_events(tab, std::span(&toggle, 1), action);
+  apply_rules_pill_events(tab, std::span(&toggle, 1));
   EXPECT_FALSE(tab.view.filters[0].enabled);
 
   // Events of other kinds never touch the filters.
   const RulesPillEvent group_drop{K::Group, 0, false, false, false, 2};
-  apply_rules_pill_events(tab, std::span(&group_drop, 1), action);
+  apply_rules_pill_events(tab, std::span(&group_drop, 1));
   EXPECT_EQ(tab.view.filters[0].col, 1u);
 
   // Removing every rule leaves nothing for the bar but the hint.
@@ -303,13 +300,11 @@ TEST(RulesBarApply, FilterEvents) {
     const RulesPillEvent gone[] = {{K::Filter, 0, false, false, true},
                                    {K::Group, 0, false, false, true},
                                    {K::Sort, 0, false, false, true}};
-    apply_rules_pill_events(tab, gone, action);
+    apply_rules_pill_events(tab, gone);
   }
   EXPECT_TRUE(rules_bar_items(tab.view).empty());
   const RulesPillEvent stale{K::Filter, 0, false, true, true};
-  RulesBarAction none;
-  apply_rules_pill_events(tab, std::span(&stale, 1), none);
-  EXPECT_EQ(none, RulesBarAction{});
+  EXPECT_EQ(apply_rules_pill_events(tab, std::span(&stale, 1)), app::UiAction{});
 }
 
 }  // namespace

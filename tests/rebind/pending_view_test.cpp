@@ -9,8 +9,8 @@
 #include "rebind/pending.hpp"
 #include "rebind/rebind_fixture.hpp"
 #include "rebind/saved_tab.hpp"
+#include "rebind/snapshot.hpp"
 #include "session/session_text.hpp"
-#include "session/snapshot.hpp"
 
 namespace velmora::rebind {
 namespace {
@@ -165,7 +165,7 @@ void restore_into(engine::TabDocument& tab, const session::SessionTab& saved) {
 
 TEST(RoundTrip, SnapshotRebindSnapshotHolds) {
   const engine::TabDocument original = rich_tab();
-  const std::optional<session::SessionTab> first = session::snapshot_tab(original);
+  const std::optional<session::SessionTab> first = rebind::snapshot_tab(original);
   ASSERT_TRUE(first);
   // Through the file's text as well, as a restart does.
   session::Session file;
@@ -181,12 +181,12 @@ TEST(RoundTrip, SnapshotRebindSnapshotHolds) {
   EXPECT_EQ(restored.view, original.view);
   EXPECT_EQ(restored.grid.search, original.grid.search);
   EXPECT_EQ(restored.first_visible_row, 7u);
-  EXPECT_EQ(session::snapshot_tab(restored), first);
+  EXPECT_EQ(rebind::snapshot_tab(restored), first);
 }
 
 TEST(RoundTrip, ColumnsMovedInTheFileKeepTheirSettings) {
   const engine::TabDocument original = rich_tab();
-  const session::SessionTab saved = *session::snapshot_tab(original);
+  const session::SessionTab saved = *rebind::snapshot_tab(original);
   // A new column in front, the duplicate ids swapped round with v.
   engine::TabDocument moved = table_tab({"new", "v", "id", "name", "id"}, 20, 3);
   restore_into(moved, saved);

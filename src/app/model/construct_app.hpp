@@ -13,7 +13,7 @@
 
 #include "app/model/app_state.hpp"
 #include "core/repaint.hpp"
-#include "ui/style.hpp"
+#include "style/style.hpp"
 #include "update/config.hpp"
 #include "watch/watch_types.hpp"
 

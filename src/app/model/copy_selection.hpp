@@ -13,7 +13,7 @@
 
 #include "app/model/app_state.hpp"
 #include "buffer/table_buffer.hpp"
-#include "grid/model/grid_state.hpp"
+#include "grid/state/grid_state.hpp"
 
 namespace velmora::app {
 

@@ -22,7 +22,7 @@
 #include "app/model/app_state.hpp"
 #include "app/model/frame_update_indicator.hpp"
 #include "core/clock.hpp"
-#include "grid/model/pane_logic.hpp"
+#include "grid/pane/pane_logic.hpp"
 
 namespace velmora::app {
 

@@ -5,7 +5,7 @@
 
 #include "app/model/tabs.hpp"
 #include "engine/pump.hpp"
-#include "session/snapshot.hpp"
+#include "rebind/snapshot.hpp"
 #include "watch/path_key.hpp"
 
 namespace velmora::app {
@@ -131,7 +131,7 @@ void apply_banner_action(AppState& app, std::size_t index, grid::BannerAction ac
     return;
   }
   if (action != grid::BannerAction::Reload) return;
-  std::optional<session::SessionTab> saved = session::snapshot_tab(tab);
+  std::optional<session::SessionTab> saved = rebind::snapshot_tab(tab);
   if (!saved || tab.path.empty()) return;
   engine::TabDocument fresh = engine::new_tab_document(app.tab_context, tab.path);
   app.watch_events_while_loading.erase(tab.tab_id);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/model/app_state.hpp"
-#include "grid/model/pane_logic.hpp"
+#include "grid/pane/pane_logic.hpp"
 #include "watch/watch_types.hpp"
 
 namespace velmora::app {

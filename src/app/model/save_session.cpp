@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/model/tabs.hpp"
+#include "rebind/snapshot.hpp"
 #include "session/session_file.hpp"
-#include "session/snapshot.hpp"
 
 namespace velmora::app {
 
@@ -13,7 +13,7 @@ session::Session session_of(const AppState& app) {
   s.version = session::kSessionVersion;
   const auto active = active_tab_index(app.split, app.tabs.size());
   for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-    auto tab = session::snapshot_tab(app.tabs[i]);
+    auto tab = rebind::snapshot_tab(app.tabs[i]);
     if (!tab) continue;
     if (active && *active == i) s.active = s.tabs.size();
     s.tabs.push_back(std::move(*tab));

@@ -18,7 +18,7 @@
 #include "app/model/copy_selection.hpp"
 #include "app/model/key_events.hpp"
 #include "engine/tab_document.hpp"
-#include "grid/model/grid_state.hpp"
+#include "grid/state/grid_state.hpp"
 
 namespace velmora::app {
 

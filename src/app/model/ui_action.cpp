@@ -4,23 +4,10 @@
 #include <utility>
 
 #include "app/model/save_session.hpp"
+#include "app/model/tabs.hpp"
+#include "ui/panel_logic/filter_editor.hpp"
 
 namespace velmora::app {
-
-namespace {
-
-void open_filter_editor(AppState& app, const UiActionHooks& hooks,
-                        std::optional<std::uint64_t> select) {
-  if (hooks.rebuild_filter_edit_rows) hooks.rebuild_filter_edit_rows(app);
-  auto& panel = app.filter_panel;
-  panel.selected.reset();
-  // A rule that went away since the pill was drawn opens no row.
-  if (select && *select < panel.rows.size()) panel.selected = select;
-  panel.mode = FilterPanelMode::Builder;
-  panel.open = true;
-}
-
-}  // namespace
 
 void push_recent_agg_set(std::vector<std::vector<agg::AggFn>>& recent,
                          std::vector<agg::AggFn> fns) {
@@ -29,11 +16,11 @@ void push_recent_agg_set(std::vector<std::vector<agg::AggFn>>& recent,
   if (recent.size() > kMaxRecentAggSets) recent.resize(kMaxRecentAggSets);
 }
 
-UiIntent apply_ui_action(AppState& app, UiAction action, const UiActionHooks& hooks) {
+UiIntent apply_ui_action(AppState& app, UiAction action) {
   if (std::holds_alternative<ui_action::OpenFilterEditor>(action)) {
-    open_filter_editor(app, hooks, std::nullopt);
+    ui::open_filter_editor(app.filter_panel, active_tab(app), std::nullopt);
   } else if (auto* edit = std::get_if<ui_action::EditFilter>(&action)) {
-    open_filter_editor(app, hooks, edit->index);
+    ui::open_filter_editor(app.filter_panel, active_tab(app), edit->index);
   } else if (std::holds_alternative<ui_action::RestartToUpdate>(action)) {
     return UiIntent::RestartToUpdate;
   } else if (auto* set = std::get_if<ui_action::SetCustomAggregates>(&action)) {

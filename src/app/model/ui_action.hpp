@@ -1,69 +1,20 @@
 #pragma once
-// Deferred UI actions. The status bar and the rules and search row are drawn
-// while parts of the application record are lent to them; when a click there
-// must change something they do not hold, the panel returns one UiAction and
-// the per-frame update runs it with apply_ui_action right after the panel.
-// An action lives within that one frame. Main thread.
+// Running the deferred UI actions: the per-frame update applies each action a
+// panel returned with apply_ui_action right after that panel. Main thread.
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "agg/agg_fn.hpp"
+#include "app/action/ui_action.hpp"
 #include "app/model/app_state.hpp"
 
 namespace velmora::app {
 
-namespace ui_action {
-struct None {
-  bool operator==(const None&) const = default;
-};
-// The filter editor, opened on a new rule.
-struct OpenFilterEditor {
-  bool operator==(const OpenFilterEditor&) const = default;
-};
-// The filter editor, opened on the active tab's filter rule `index`.
-struct EditFilter {
-  std::uint64_t index = 0;
-  bool operator==(const EditFilter&) const = default;
-};
-// Install the staged update and restart (the status bar's notice).
-struct RestartToUpdate {
-  bool operator==(const RestartToUpdate&) const = default;
-};
-// A new custom aggregate set for the status bar.
-struct SetCustomAggregates {
-  std::vector<agg::AggFn> fns;
-  bool operator==(const SetCustomAggregates&) const = default;
-};
-// Remember an aggregate set among the recent ones.
-struct PushRecentAggSet {
-  std::vector<agg::AggFn> fns;
-  bool operator==(const PushRecentAggSet&) const = default;
-};
-// The user closed the update notice with this text.
-struct DismissUpdateNotice {
-  std::string text;
-  bool operator==(const DismissUpdateNotice&) const = default;
-};
-}  // namespace ui_action
-
-// None first, so a default-constructed action does nothing.
-using UiAction = std::variant<ui_action::None, ui_action::OpenFilterEditor, ui_action::EditFilter,
-                              ui_action::RestartToUpdate, ui_action::SetCustomAggregates,
-                              ui_action::PushRecentAggSet, ui_action::DismissUpdateNotice>;
-
 inline constexpr std::size_t kMaxRecentAggSets = 3;
-
-// What the filter editor provides: rebuilds its edit rows from the active
-// tab's filter rules, one per rule in rule order. Empty: the rows stay.
-struct UiActionHooks {
-  std::function<void(AppState&)> rebuild_filter_edit_rows;
-};
 
 // What is left for the window layer after an action ran.
 enum class UiIntent : std::uint8_t {
@@ -74,7 +25,9 @@ enum class UiIntent : std::uint8_t {
   RestartToUpdate,
 };
 
-UiIntent apply_ui_action(AppState& app, UiAction action, const UiActionHooks& hooks = {});
+// Opening the filter editor rebuilds its rows from the active tab's filter
+// rules first, then selects the edited rule when it still exists.
+UiIntent apply_ui_action(AppState& app, UiAction action);
 
 // Puts `fns` first in the recent sets: equal sets (same functions in the same
 // order) are removed, at most three are kept.

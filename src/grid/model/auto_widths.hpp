@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
-#include "grid/model/grid_state.hpp"
-#include "grid/model/layout_cache.hpp"
 #include "grid/model/number_display.hpp"
-#include "grid/model/width_sample.hpp"
-#include "ui/measurer.hpp"
+#include "grid/state/grid_state.hpp"
+#include "grid/state/layout_cache.hpp"
+#include "grid/state/width_sample.hpp"
+#include "style/measurer.hpp"
 #include "view/view_spec.hpp"
 
 namespace velmora::grid {

@@ -17,11 +17,11 @@
 
 #include "compute/grouping.hpp"
 #include "frame/types.hpp"
-#include "grid/model/grid_state.hpp"
 #include "grid/model/header_cells.hpp"
 #include "grid/model/row_height_index.hpp"
-#include "ui/color.hpp"
-#include "ui/style.hpp"
+#include "grid/state/grid_state.hpp"
+#include "style/color.hpp"
+#include "style/style.hpp"
 
 namespace velmora::grid {
 

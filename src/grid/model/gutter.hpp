@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "grid/model/layout_cache.hpp"
+#include "grid/state/layout_cache.hpp"
 
 namespace velmora::grid {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "grid/model/auto_widths.hpp"
-#include "grid/model/grid_state.hpp"
 #include "grid/model/number_display.hpp"
-#include "ui/color.hpp"
-#include "ui/style.hpp"
+#include "grid/state/grid_state.hpp"
+#include "style/color.hpp"
+#include "style/style.hpp"
 #include "view/rules.hpp"
 
 namespace velmora::grid {

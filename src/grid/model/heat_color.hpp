@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "buffer/table_buffer.hpp"
-#include "ui/color.hpp"
-#include "ui/style.hpp"
+#include "style/color.hpp"
+#include "style/style.hpp"
 #include "view/heat_spec.hpp"
 
 namespace velmora::grid {

@@ -20,10 +20,10 @@
 #include "agg/agg_jobs.hpp"
 #include "compute/grouping.hpp"
 #include "grid/model/auto_widths.hpp"
-#include "grid/model/grid_state.hpp"
 #include "grid/model/header_cells.hpp"
-#include "ui/color.hpp"
-#include "ui/style.hpp"
+#include "grid/state/grid_state.hpp"
+#include "style/color.hpp"
+#include "style/style.hpp"
 #include "view/view_spec.hpp"
 
 namespace velmora::grid {

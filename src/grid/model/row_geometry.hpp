@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
-#include "grid/model/grid_state.hpp"
-#include "grid/model/layout_cache.hpp"
+#include "grid/state/grid_state.hpp"
+#include "grid/state/layout_cache.hpp"
 #include "view/view_spec.hpp"
 
 namespace velmora::grid {

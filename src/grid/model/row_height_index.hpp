@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
-#include "grid/model/grid_state.hpp"
 #include "grid/model/row_geometry.hpp"
+#include "grid/state/grid_state.hpp"
 
 namespace velmora::grid {
 

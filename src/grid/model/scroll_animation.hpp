@@ -14,8 +14,8 @@
 #include <span>
 
 #include "compute/grouping.hpp"
-#include "grid/model/grid_state.hpp"
 #include "grid/model/row_height_index.hpp"
+#include "grid/state/grid_state.hpp"
 
 namespace velmora::grid {
 

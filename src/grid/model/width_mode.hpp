@@ -7,7 +7,7 @@
 #include <span>
 
 #include "buffer/table_buffer.hpp"
-#include "grid/model/width_sample.hpp"
+#include "grid/state/width_sample.hpp"
 #include "view/view_spec.hpp"
 
 namespace velmora::grid {

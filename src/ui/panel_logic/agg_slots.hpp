@@ -14,7 +14,7 @@
 #include "agg/agg_value.hpp"
 #include "core/clock.hpp"
 #include "engine/tab_document.hpp"
-#include "ui/measurer.hpp"
+#include "style/measurer.hpp"
 
 namespace velmora::ui {
 

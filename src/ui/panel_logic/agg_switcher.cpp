@@ -65,14 +65,13 @@ std::string agg_switcher_detail(const std::vector<AggSwitcherRow>& rows,
   return agg_codes_joined(agg::choice_fns(rows[*hovered_row].choice));
 }
 
-std::optional<std::vector<AggFn>> choose_agg_switcher_row(engine::TabDocument& tab,
-                                                          const AggGroupChoice& chosen) {
+app::UiAction choose_agg_switcher_row(engine::TabDocument& tab, const AggGroupChoice& chosen) {
   // The set being left is read before the choice overwrites it.
   const std::optional<AggGroupChoice> before = resolve_agg_group(tab).choice;
   apply_agg_choice(tab, chosen);
   tab.grid.agg_switcher_open = false;
-  if (before && !before->is_preset()) return before->fns;
-  return std::nullopt;
+  if (before && !before->is_preset()) return app::ui_action::PushRecentAggSet{before->fns};
+  return app::ui_action::None{};
 }
 
 std::optional<std::uint64_t> agg_picker_open_slot(grid::GridState& g,

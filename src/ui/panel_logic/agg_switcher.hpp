@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agg/agg_group.hpp"
+#include "app/action/ui_action.hpp"
 #include "engine/tab_document.hpp"
 
 namespace velmora::ui {
@@ -52,11 +53,10 @@ std::string agg_switcher_detail(const std::vector<AggSwitcherRow>& rows,
                                 std::optional<std::size_t> hovered_row);
 
 // A switcher choice: applies it to the selection (nothing is stored without
-// one) and closes the switcher. Returns the custom set being left, which the
-// caller hands to the shell as PushRecentAggSet (replacing any action of the
-// bar this frame); none when the choice in effect was a preset.
-std::optional<std::vector<agg::AggFn>> choose_agg_switcher_row(engine::TabDocument& tab,
-                                                               const agg::AggGroupChoice& chosen);
+// one) and closes the switcher. Returns PushRecentAggSet with the custom set
+// being left (it replaces any action of the bar this frame); None when the
+// choice in effect was a preset.
+app::UiAction choose_agg_switcher_row(engine::TabDocument& tab, const agg::AggGroupChoice& chosen);
 
 // The picker's slot, if it is still among the slots drawn this frame; a
 // slot no longer drawn closes the picker.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "grid/model/layout_cache.hpp"
+#include "grid/state/layout_cache.hpp"
 
 namespace velmora::ui {
 

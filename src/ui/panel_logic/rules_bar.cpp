@@ -240,8 +240,9 @@ RulesPillColors rules_pill_colors(const Palette& palette, std::size_t base_color
   return c;
 }
 
-void apply_rules_pill_events(engine::TabDocument& tab, std::span<const RulesPillEvent> events,
-                             RulesBarAction& action) {
+app::UiAction apply_rules_pill_events(engine::TabDocument& tab,
+                                      std::span<const RulesPillEvent> events) {
+  app::UiAction action;
   auto& view = tab.view;
   bool& changed = tab.grid.view_changed;
 
@@ -275,14 +276,14 @@ void apply_rules_pill_events(engine::TabDocument& tab, std::span<const RulesPill
   }
 
   const KindEvents f = collect(events, RulesItemKind::Filter);
-  if (f.second && *f.second < view.filters.size())
-    action = RulesBarAction{RulesBarAction::Kind::EditFilter, *f.second};
+  if (f.second && *f.second < view.filters.size()) action = app::ui_action::EditFilter{*f.second};
   if (f.toggle && *f.toggle < view.filters.size()) {
     view.filters[*f.toggle].enabled = !view.filters[*f.toggle].enabled;
     changed = true;
   }
   if (f.remove && erase_at(view.filters, *f.remove)) changed = true;
   if (f.drop) view::move_filter_rule(view, f.drop->first, f.drop->second, changed);
+  return action;
 }
 
 }  // namespace velmora::ui

@@ -12,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/action/ui_action.hpp"
 #include "engine/tab_document.hpp"
-#include "ui/measurer.hpp"
-#include "ui/style.hpp"
+#include "style/measurer.hpp"
+#include "style/style.hpp"
 
 namespace velmora::ui {
 
@@ -145,21 +146,14 @@ struct RulesPillEvent {
   std::optional<std::size_t> dropped;  // source index of a same-kind payload
 };
 
-// What the bar asks the shell to run after the row was drawn.
-struct RulesBarAction {
-  enum class Kind : std::uint8_t { None, OpenFilterEditor, EditFilter };
-  Kind kind = Kind::None;
-  std::size_t filter = 0;  // EditFilter only
-  friend bool operator==(const RulesBarAction&, const RulesBarAction&) = default;
-};
-
 // Applies this frame's pill events to the tab's rules. Per kind the last
 // pill that reported an event wins; indices are checked against the lists as
 // they are at that moment, and an out-of-range one changes nothing. Group
 // changes empty the collapsed set; every rule change raises view_changed.
 // A sort's second glyph flips the key at the pill's own index (so duplicate
-// keys for one column each keep their own direction).
-void apply_rules_pill_events(engine::TabDocument& tab, std::span<const RulesPillEvent> events,
-                             RulesBarAction& action);
+// keys for one column each keep their own direction). Returns what the shell
+// runs after the row was drawn: EditFilter for a filter's second glyph, else None.
+app::UiAction apply_rules_pill_events(engine::TabDocument& tab,
+                                      std::span<const RulesPillEvent> events);
 
 }  // namespace velmora::ui

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/tab_document.hpp"
-#include "ui/measurer.hpp"
+#include "style/measurer.hpp"
 
 namespace velmora::ui {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/clock.hpp"
-#include "ui/measurer.hpp"
+#include "style/measurer.hpp"
 #include "update/status.hpp"
 
 namespace velmora::ui {

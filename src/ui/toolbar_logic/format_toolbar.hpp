@@ -14,8 +14,8 @@
 
 #include "core/clock.hpp"
 #include "engine/tab_document.hpp"
-#include "grid/model/grid_state.hpp"
-#include "grid/model/layout_cache.hpp"
+#include "grid/state/grid_state.hpp"
+#include "grid/state/layout_cache.hpp"
 #include "view/view_spec.hpp"
 
 namespace velmora::ui {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/tab_document.hpp"
-#include "ui/color.hpp"
-#include "ui/style.hpp"
+#include "style/color.hpp"
+#include "style/style.hpp"
 #include "view/heat_spec.hpp"
 
 namespace velmora::ui {

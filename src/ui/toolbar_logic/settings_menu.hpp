@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/style.hpp"
+#include "style/style.hpp"
 
 namespace velmora::ui {
 

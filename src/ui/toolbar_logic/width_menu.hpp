@@ -11,8 +11,8 @@
 
 #include "core/clock.hpp"
 #include "engine/tab_document.hpp"
-#include "grid/model/layout_cache.hpp"
 #include "grid/model/width_mode.hpp"
+#include "grid/state/layout_cache.hpp"
 
 namespace velmora::ui {
 

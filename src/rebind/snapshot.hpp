@@ -12,18 +12,18 @@
 #include "engine/tab_document.hpp"
 #include "session/session.hpp"
 
-namespace velmora::session {
+namespace velmora::rebind {
 
 // The reference of column `index` among `names` (file order, hidden columns
 // included): its name (empty past the end) and how many of the first
 // min(index, size) columns bear exactly that name.
-ColRef column_ref(const std::vector<std::string>& names, std::uint64_t index);
+session::ColRef column_ref(const std::vector<std::string>& names, std::uint64_t index);
 
 // The tab's path, view rules, top row, search bar and recorded file size and
 // modification time, every column index turned into a ColRef by the column
 // names as they stand now. None exactly when the tab has no path. Per-column
 // settings are listed in ascending column index, collapsed paths sorted by
 // their bytes, so the same view always gives the same text.
-std::optional<SessionTab> snapshot_tab(const engine::TabDocument& tab);
+std::optional<session::SessionTab> snapshot_tab(const engine::TabDocument& tab);
 
-}  // namespace velmora::session
+}  // namespace velmora::rebind

@@ -1,10 +1,10 @@
-#include "session/snapshot.hpp"
+#include "rebind/snapshot.hpp"
 
 #include <algorithm>
 #include <string_view>
 #include <variant>
 
-namespace velmora::session {
+namespace velmora::rebind {
 
 namespace {
 
@@ -20,28 +20,28 @@ bool path_less(const std::vector<std::string>& a, const std::vector<std::string>
       });
 }
 
-SessionFilterValue filter_operand(const view::FilterValue& v) {
+session::SessionFilterValue filter_operand(const view::FilterValue& v) {
   switch (v.index()) {
     case 0:
       return {std::get<0>(v)};
     case 1:
       return {std::get<1>(v)};
     case 2:
-      return {SessionRange{std::get<2>(v).lo, std::get<2>(v).hi}};
+      return {session::SessionRange{std::get<2>(v).lo, std::get<2>(v).hi}};
     default:
       return {std::monostate{}};
   }
 }
 
-SessionRgb rgb(const view::Rgb& c) {
+session::SessionRgb rgb(const view::Rgb& c) {
   return {c.r, c.g, c.b};
 }
 
-SessionHeat heat(ColRef col, const view::HeatSpec& h) {
-  SessionHeat out;
+session::SessionHeat heat(session::ColRef col, const view::HeatSpec& h) {
+  session::SessionHeat out;
   out.col = std::move(col);
-  out.mode = static_cast<SessionHeatMode>(h.mode);
-  out.color = static_cast<SessionHeatColor>(h.color);
+  out.mode = static_cast<session::SessionHeatMode>(h.mode);
+  out.color = static_cast<session::SessionHeatColor>(h.color);
   out.min = h.min;
   out.max = h.max;
   out.mid = h.mid;
@@ -52,45 +52,45 @@ SessionHeat heat(ColRef col, const view::HeatSpec& h) {
   return out;
 }
 
-SessionAggGroup agg_choice(const agg::AggGroupChoice& c) {
+session::SessionAggGroup agg_choice(const agg::AggGroupChoice& c) {
   if (c.kind == agg::AggGroupChoice::Kind::Preset) return {c.group};
   return {c.fns};
 }
 
-SessionColTypeOverride col_type(const view::ColTypeOverride& o) {
+session::SessionColTypeOverride col_type(const view::ColTypeOverride& o) {
   if (const auto* n = std::get_if<view::ColTypeNumber>(&o)) {
-    SessionNumInterp interp;
+    session::SessionNumInterp interp;
     interp.radix = n->format.decimal;
     if (n->format.has_thousands) interp.group = n->format.thousands;
     return interp;
   }
-  return SessionColTypeText{};
+  return session::SessionColTypeText{};
 }
 
 }  // namespace
 
-ColRef column_ref(const std::vector<std::string>& names, std::uint64_t index) {
-  ColRef r;
+session::ColRef column_ref(const std::vector<std::string>& names, std::uint64_t index) {
+  session::ColRef r;
   if (index < names.size()) r.name = names[index];
   std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(index, names.size()));
   r.ordinal = static_cast<std::uint64_t>(std::count(names.begin(), names.begin() + end, r.name));
   return r;
 }
 
-std::optional<SessionTab> snapshot_tab(const engine::TabDocument& tab) {
+std::optional<session::SessionTab> snapshot_tab(const engine::TabDocument& tab) {
   if (tab.path.empty()) return std::nullopt;
   // Copied once: every reference names the columns as they stand now.
   const std::vector<std::string> names = tab.buffer.names;
   auto ref = [&names](std::uint64_t i) { return column_ref(names, i); };
   const view::ViewSpec& v = tab.view;
 
-  SessionTab t;
+  session::SessionTab t;
   t.path = tab.path.native();
   for (const view::SortKey& k : v.sorts)
-    t.sorts.push_back({ref(k.col), static_cast<SessionSortDir>(k.dir), k.enabled});
+    t.sorts.push_back({ref(k.col), static_cast<session::SessionSortDir>(k.dir), k.enabled});
   for (const view::FilterRule& f : v.filters)
-    t.filters.push_back(
-        {ref(f.col), static_cast<SessionFilterOp>(f.op), filter_operand(f.value), f.enabled});
+    t.filters.push_back({ref(f.col), static_cast<session::SessionFilterOp>(f.op),
+                         filter_operand(f.value), f.enabled});
   for (const view::GroupKey& g : v.group_by)
     t.group_by.push_back({ref(g.col), g.enabled});
   t.collapsed.assign(v.collapsed.begin(), v.collapsed.end());
@@ -107,7 +107,7 @@ std::optional<SessionTab> snapshot_tab(const engine::TabDocument& tab) {
     const auto& w = v.col_widths[i];
     if (w)
       t.col_widths.push_back(
-          {ref(i), w->ch, static_cast<SessionWidthSource>(w->source), w->at_stat});
+          {ref(i), w->ch, static_cast<session::SessionWidthSource>(w->source), w->at_stat});
   }
   t.row_lines = v.row_lines;
   t.uniform_height = v.uniform_height;
@@ -115,7 +115,7 @@ std::optional<SessionTab> snapshot_tab(const engine::TabDocument& tab) {
 
   const grid::SearchSpec& s = tab.grid.search;
   t.search.open = s.open;
-  t.search.mode = static_cast<SessionSearchMode>(s.mode);
+  t.search.mode = static_cast<session::SessionSearchMode>(s.mode);
   t.search.query = s.query;
   t.search.case_sensitive = s.case_sensitive;
   t.search.regex = s.regex;
@@ -137,4 +137,4 @@ std::optional<SessionTab> snapshot_tab(const engine::TabDocument& tab) {
   return t;
 }
 
-}  // namespace velmora::session
+}  // namespace velmora::rebind

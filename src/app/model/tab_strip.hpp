@@ -13,22 +13,22 @@
 #include "app/model/app_state.hpp"
 #include "app/model/split_view.hpp"
 #include "engine/tab_document.hpp"
-#include "ui/measurer.hpp"
+#include "style/measurer.hpp"
 
-namespace velmora::ui {
+namespace velmora::app {
 
 inline constexpr float kTabStripHeight = 34.0f;
 inline constexpr float kTabTitleSize = 12.5f;
 inline constexpr float kTabPlusWidth = 34.0f;
 
 enum class TabRole : std::uint8_t { Focused, OtherPane, Hidden };
-TabRole tab_role(const app::SplitView& split, std::size_t index);
+TabRole tab_role(const SplitView& split, std::size_t index);
 
 // Left margin 12, the on-disk marker 12 (when the file changed or went), the
 // title, gap 8, close button 14, right margin 8.
 float tab_marker_width(grid::WatchBanner banner);
 float tab_width(float title_width, grid::WatchBanner banner);
-float tab_width(const engine::TabDocument& tab, const Measurer& measure);
+float tab_width(const engine::TabDocument& tab, const ui::Measurer& measure);
 
 // None without a path; otherwise the path (invalid UTF-8 shown as U+FFFD),
 // with " — changed on disk" or " — deleted" by the tab's on-disk state.
@@ -65,12 +65,12 @@ void record_tab_clicks(TabStripOutcome& out, std::size_t index, const TabClicks&
 
 // The split view after "Split view this tab" on `source` produced the copy
 // at `copy` (pane indices already shifted by the insertion).
-void split_with_copy(app::SplitView& split, std::size_t source, std::size_t copy);
+void split_with_copy(SplitView& split, std::size_t source, std::size_t copy);
 // The split view after a command-click on `target`.
-void command_click_tab(app::SplitView& split, std::size_t target);
+void command_click_tab(SplitView& split, std::size_t target);
 
 // Carries out the first outcome that applies: context action, then close,
 // then command-click, then plain click. Indices past the tab list do nothing.
-void apply_tab_strip_outcome(app::AppState& app, const TabStripOutcome& outcome);
+void apply_tab_strip_outcome(AppState& app, const TabStripOutcome& outcome);
 
-}  // namespace velmora::ui
+}  // namespace velmora::app

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/color.hpp"
+#include "style/color.hpp"
 
 namespace velmora::ui {
 

@@ -1,15 +1,13 @@
-#include "ui/panel_logic/tab_strip.hpp"
+#include "app/model/tab_strip.hpp"
 
 #include <algorithm>
 
 #include "app/model/tabs.hpp"
 #include "core/unicode.hpp"
 
-namespace velmora::ui {
+namespace velmora::app {
 
-namespace {}  // namespace
-
-TabRole tab_role(const app::SplitView& split, std::size_t index) {
+TabRole tab_role(const SplitView& split, std::size_t index) {
   if (!split.is_split) return index == split.panes[0] ? TabRole::Focused : TabRole::Hidden;
   if (index == split.panes[split.focused ? 1 : 0]) return TabRole::Focused;
   if (index == split.panes[0] || index == split.panes[1]) return TabRole::OtherPane;
@@ -24,9 +22,9 @@ float tab_width(float title_width, grid::WatchBanner banner) {
   return title_width + 12.0f + tab_marker_width(banner) + 8.0f + 14.0f + 8.0f;
 }
 
-float tab_width(const engine::TabDocument& tab, const Measurer& measure) {
+float tab_width(const engine::TabDocument& tab, const ui::Measurer& measure) {
   const float title =
-      tab.title.empty() ? 0.0f : measure(TextFamily::Proportional, kTabTitleSize, tab.title);
+      tab.title.empty() ? 0.0f : measure(ui::TextFamily::Proportional, kTabTitleSize, tab.title);
   return tab_width(title, tab.watch_banner);
 }
 
@@ -59,7 +57,7 @@ void record_tab_clicks(TabStripOutcome& out, std::size_t index, const TabClicks&
   }
 }
 
-void split_with_copy(app::SplitView& split, std::size_t source, std::size_t copy) {
+void split_with_copy(SplitView& split, std::size_t source, std::size_t copy) {
   if (!split.is_split) {
     split.is_split = true;
     split.panes = {source, copy};
@@ -73,7 +71,7 @@ void split_with_copy(app::SplitView& split, std::size_t source, std::size_t copy
   }
 }
 
-void command_click_tab(app::SplitView& split, std::size_t target) {
+void command_click_tab(SplitView& split, std::size_t target) {
   if (!split.is_split) {
     // Command-clicking the active tab leaves single view as it is.
     if (target == split.panes[0]) return;
@@ -95,27 +93,27 @@ void command_click_tab(app::SplitView& split, std::size_t target) {
   }
 }
 
-void apply_tab_strip_outcome(app::AppState& app, const TabStripOutcome& outcome) {
+void apply_tab_strip_outcome(AppState& app, const TabStripOutcome& outcome) {
   const std::size_t count = app.tabs.size();
   if (outcome.context) {
     const auto [action, i] = *outcome.context;
     switch (action) {
       case TabContextAction::Close:
-        app::close_tab(app, i);
+        close_tab(app, i);
         return;
       case TabContextAction::Duplicate:
         // The panes are read after the copy went in: it shifts those above i.
-        if (const auto n = app::duplicate_tab(app, i)) app::show_single(app.split, *n);
+        if (const auto n = duplicate_tab(app, i)) show_single(app.split, *n);
         return;
       case TabContextAction::Split:
-        if (const auto n = app::duplicate_tab(app, i)) split_with_copy(app.split, i, *n);
+        if (const auto n = duplicate_tab(app, i)) split_with_copy(app.split, i, *n);
         return;
       case TabContextAction::None:
         break;
     }
   }
   if (outcome.close) {
-    app::close_tab(app, *outcome.close);
+    close_tab(app, *outcome.close);
     return;
   }
   if (outcome.command_click) {
@@ -123,8 +121,8 @@ void apply_tab_strip_outcome(app::AppState& app, const TabStripOutcome& outcome)
     return;
   }
   if (outcome.plain_click && *outcome.plain_click < count) {
-    app::show_single(app.split, *outcome.plain_click);  // the focused-pane byte stays
+    show_single(app.split, *outcome.plain_click);  // the focused-pane byte stays
   }
 }
 
-}  // namespace velmora::ui
+}  // namespace velmora::app

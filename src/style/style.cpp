@@ -1,4 +1,4 @@
-#include "ui/style.hpp"
+#include "style/style.hpp"
 
 namespace velmora::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "grid/model/pane_logic.hpp"
+#include "grid/pane/pane_logic.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "ui/color.hpp"
+#include "style/color.hpp"
 
 #include <algorithm>
 #include <cmath>

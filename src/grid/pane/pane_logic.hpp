@@ -15,7 +15,7 @@
 #include "core/clock.hpp"
 #include "engine/load_msg.hpp"
 #include "engine/tab_document.hpp"
-#include "grid/model/width_sample.hpp"
+#include "grid/state/width_sample.hpp"
 
 namespace velmora::grid {
 

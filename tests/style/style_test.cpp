@@ -1,6 +1,6 @@
 // Palettes and the style a theme and density produce.
 
-#include "ui/style.hpp"
+#include "style/style.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // per-column lists and collapsed paths, the copied settings, and the file
 // size and time.
 
-#include "session/snapshot.hpp"
+#include "rebind/snapshot.hpp"
 
 #include <limits>
 
@@ -10,7 +10,7 @@
 
 #include "session/session_text.hpp"
 
-namespace velmora::session {
+namespace velmora::rebind {
 namespace {
 
 using agg::AggFn;
@@ -28,7 +28,7 @@ TEST(Snapshot, ColumnReferences) {
   struct Case {
     std::vector<std::string> names;
     std::uint64_t index;
-    ColRef want;
+    session::ColRef want;
   };
   const Case cases[] = {
       {{"id", "name", "id"}, 2, {"id", 1}},
@@ -66,7 +66,7 @@ TEST(Snapshot, PlainViewGivesEmptyListsButTheColumnOrder) {
               t->collapsed.empty() && t->heat.empty() && t->hidden_cols.empty() &&
               t->wrap_cols.empty() && t->col_widths.empty() && t->col_agg_group.empty() &&
               t->col_type.empty() && t->search.scope.empty());
-  EXPECT_EQ(t->col_order, (std::vector<ColRef>{{"a", 0}, {"b", 0}, {"c", 0}}));
+  EXPECT_EQ(t->col_order, (std::vector<session::ColRef>{{"a", 0}, {"b", 0}, {"c", 0}}));
   EXPECT_EQ(t->size, std::nullopt);
   EXPECT_EQ(t->mtime, std::nullopt);
 }
@@ -83,15 +83,18 @@ TEST(Snapshot, RulesKeepOrderAndSwitchedOffEntries) {
   tab.view.collapsed = {{"b"}, {"a", "x"}, {"a"}, {"\xC3\xA9"}, {"Z"}};
   auto t = snapshot_tab(tab);
   ASSERT_TRUE(t);
-  EXPECT_EQ(t->hidden_cols, (std::vector<ColRef>{{"a", 0}}));
-  EXPECT_EQ(t->sorts, (std::vector<SessionSort>{{{"a", 1}, SessionSortDir::Desc, false},
-                                                {{"b", 0}, SessionSortDir::Asc, true}}));
-  EXPECT_EQ(t->filters, (std::vector<SessionFilter>{
-                            {{"b", 0}, SessionFilterOp::Between, {SessionRange{1.0, 2.0}}, true},
-                            {{"a", 1}, SessionFilterOp::Contains, {std::string("x")}, false},
-                            {{"a", 0}, SessionFilterOp::IsNull, {std::monostate{}}, true},
-                            {{"", 0}, SessionFilterOp::Gte, {3.5}, true}}));
-  EXPECT_EQ(t->group_by, (std::vector<SessionGroup>{{{"b", 0}, false}, {{"a", 0}, true}}));
+  EXPECT_EQ(t->hidden_cols, (std::vector<session::ColRef>{{"a", 0}}));
+  EXPECT_EQ(t->sorts,
+            (std::vector<session::SessionSort>{{{"a", 1}, session::SessionSortDir::Desc, false},
+                                               {{"b", 0}, session::SessionSortDir::Asc, true}}));
+  EXPECT_EQ(
+      t->filters,
+      (std::vector<session::SessionFilter>{
+          {{"b", 0}, session::SessionFilterOp::Between, {session::SessionRange{1.0, 2.0}}, true},
+          {{"a", 1}, session::SessionFilterOp::Contains, {std::string("x")}, false},
+          {{"a", 0}, session::SessionFilterOp::IsNull, {std::monostate{}}, true},
+          {{"", 0}, session::SessionFilterOp::Gte, {3.5}, true}}));
+  EXPECT_EQ(t->group_by, (std::vector<session::SessionGroup>{{{"b", 0}, false}, {{"a", 0}, true}}));
   // Bytes compare unsigned: "é" (0xC3...) sorts after "b" and "Z".
   EXPECT_EQ(t->collapsed,
             (std::vector<std::vector<std::string>>{{"Z"}, {"a"}, {"a", "x"}, {"b"}, {"\xC3\xA9"}}));
@@ -121,28 +124,29 @@ TEST(Snapshot, PerColumnSettingsInAscendingIndex) {
   tab.first_visible_row = 77;
   auto t = snapshot_tab(tab);
   ASSERT_TRUE(t);
-  EXPECT_EQ(t->wrap_cols, (std::vector<SessionWrap>{{{"q", 0}, false}, {{"r", 0}, true}}));
-  EXPECT_EQ(t->col_widths,
-            (std::vector<SessionColWidth>{{{"p", 0}, 14.5f, SessionWidthSource::Fit, 23},
-                                          {{"r", 0}, 3.0f, SessionWidthSource::Minimum, 0}}));
+  EXPECT_EQ(t->wrap_cols, (std::vector<session::SessionWrap>{{{"q", 0}, false}, {{"r", 0}, true}}));
+  EXPECT_EQ(t->col_widths, (std::vector<session::SessionColWidth>{
+                               {{"p", 0}, 14.5f, session::SessionWidthSource::Fit, 23},
+                               {{"r", 0}, 3.0f, session::SessionWidthSource::Minimum, 0}}));
   ASSERT_EQ(t->heat.size(), 1u);
-  SessionHeat want_heat;
+  session::SessionHeat want_heat;
   want_heat.col = {"q", 0};
-  want_heat.mode = SessionHeatMode::Diverging;
-  want_heat.color = SessionHeatColor::Custom;
+  want_heat.mode = session::SessionHeatMode::Diverging;
+  want_heat.color = session::SessionHeatColor::Custom;
   want_heat.mid = 0.5;
   want_heat.custom_min = {1, 2, 3};
   want_heat.custom_mid = {4, 5, 6};
   want_heat.custom_max = {7, 8, 9};
   want_heat.rows = h.rows;
   EXPECT_EQ(t->heat[0], want_heat);
-  EXPECT_EQ(t->col_agg_group, (std::vector<SessionColAggGroup>{
+  EXPECT_EQ(t->col_agg_group, (std::vector<session::SessionColAggGroup>{
                                   {{"p", 0}, {std::vector<AggFn>{AggFn::Sum, AggFn::Sum}}},
                                   {{"r", 0}, {AggGroup::Finance}}}));
   // The thousands byte is saved only when digits are grouped.
-  EXPECT_EQ(t->col_type, (std::vector<SessionColType>{{{"p", 0}, SessionColTypeText{}},
-                                                      {{"q", 0}, SessionNumInterp{'.', ','}},
-                                                      {{"r", 0}, SessionNumInterp{',', {}}}}));
+  EXPECT_EQ(t->col_type,
+            (std::vector<session::SessionColType>{{{"p", 0}, session::SessionColTypeText{}},
+                                                  {{"q", 0}, session::SessionNumInterp{'.', ','}},
+                                                  {{"r", 0}, session::SessionNumInterp{',', {}}}}));
   EXPECT_EQ(t->row_lines, 3);
   EXPECT_TRUE(t->uniform_height);
   EXPECT_EQ(t->viewport_top_row, 77u);
@@ -160,8 +164,8 @@ TEST(Snapshot, SearchBar) {
   s.scope = std::vector<std::uint64_t>{1, 0};
   auto t = snapshot_tab(tab);
   ASSERT_TRUE(t);
-  SessionSearch want{true, SessionSearchMode::Goto, "q\"", true, false,
-                     true, {{"y", 0}, {"x", 0}},    "5"};
+  session::SessionSearch want{
+      true, session::SessionSearchMode::Goto, "q\"", true, false, true, {{"y", 0}, {"x", 0}}, "5"};
   EXPECT_EQ(t->search, want);
   // No scope and an empty scope both save as no limit.
   s.scope = std::nullopt;
@@ -200,12 +204,12 @@ TEST(Snapshot, SnapshotSurvivesTheSessionText) {
   tab.view.col_order = {2, 0, 1};
   tab.view.col_widths = {std::nullopt, view::ColumnWidth{view::WidthSource::Manual, 0, 9.25f}};
   tab.view.filters = {{1, view::FilterOp::Eq, std::numeric_limits<double>::quiet_NaN(), true}};
-  Session s;
+  session::Session s;
   s.tabs = {*snapshot_tab(tab)};
-  auto back = read_session_text(write_session_text(s));
+  auto back = session::read_session_text(session::write_session_text(s));
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(*back, s);
 }
 
 }  // namespace
-}  // namespace velmora::session
+}  // namespace velmora::rebind

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "panel_fixture.hpp"
-#include "ui/panel_logic/tab_strip.hpp"
+#include "app/model/tab_strip.hpp"
+#include "panel_logic/panel_fixture.hpp"
 
-namespace velmora::ui {
+namespace velmora::app {
 namespace {
 
-using app::SplitView;
+namespace testing = ui::testing;
 
 SplitView single(std::uint64_t t) {
   SplitView s;
@@ -22,8 +22,8 @@ SplitView split(std::uint64_t left, std::uint64_t right, std::uint8_t focused) {
 }
 
 // Tabs titled t0..t(n-1), loaded, each with its own path.
-app::AppState app_with(std::size_t n) {
-  app::AppState a;
+AppState app_with(std::size_t n) {
+  AppState a;
   for (std::size_t i = 0; i < n; ++i) {
     auto tab = testing::make_tab({{"x"}});
     tab.tab_id = 100 + i;
@@ -34,7 +34,7 @@ app::AppState app_with(std::size_t n) {
   return a;
 }
 
-std::vector<std::string> titles(const app::AppState& a) {
+std::vector<std::string> titles(const AppState& a) {
   std::vector<std::string> out;
   for (const auto& t : a.tabs)
     out.push_back(t.title);
@@ -49,7 +49,7 @@ TEST(TabStrip, RolesWidthAndTooltip) {
   EXPECT_EQ(tab_role(split(0, 2, 0), 0), TabRole::Focused);
   EXPECT_EQ(tab_role(split(0, 2, 0), 1), TabRole::Hidden);
 
-  const Measurer m = testing::fake_measurer();
+  const ui::Measurer m = testing::fake_measurer();
   auto tab = testing::make_tab({{"x"}});
   tab.title = "data.csv";  // 8 chars
   tab.path = "/home/u/data.csv";
@@ -181,4 +181,4 @@ TEST(TabStrip, ApplyingTheOutcomeRunsTheFirstRowOnly) {
 }
 
 }  // namespace
-}  // namespace velmora::ui
+}  // namespace velmora::app

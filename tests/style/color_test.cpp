@@ -1,6 +1,6 @@
 // Colour maths: premultiplied alpha, contrast and the heat-map overlay.
 
-#include "ui/color.hpp"
+#include "style/color.hpp"
 
 #include <limits>
 
