@@ -1,3 +1,33 @@
-// Program entry. The window and the application shell are built on the
-// runner and kit layers; until those exist the executable only starts and ends.
-int main() { return 0; }
+// Program entry: finish a staged update (which replaces this process when it
+// installs one), collect the paths to open, decode the window icon and hand
+// the main thread to the window runner until the window closes.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/window/icon.hpp"
+#include "app/window/window_app.hpp"
+#include "runner/runner.hpp"
+#include "update/apply.hpp"
+
+int main(int argc, char** argv) {
+  using namespace velmora;
+  // An error leaves the running build as it is: start normally.
+  (void)update::apply_staged_update();
+
+  app::window::StartArgs args;
+  for (int i = 1; i < argc; ++i) {
+    args.raw_args.emplace_back(argv[i]);
+    args.paths.emplace_back(argv[i]);  // kept verbatim; opening decides
+  }
+  runner::RunnerOptions options;
+  options.icon = app::window::window_icon();
+  auto result =
+      runner::run_native("Velmora", std::move(options), app::window::app_creator(std::move(args)));
+  if (!result) {
+    std::fprintf(stderr, "Error: %s\n", result.error().message.c_str());
+    return 1;
+  }
+  return 0;
+}

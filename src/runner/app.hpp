@@ -57,6 +57,10 @@ struct CreationContext {
   std::optional<std::filesystem::path> data_dir;
   RendererKind renderer = RendererKind::OpenGL;
   float pixels_per_point = 1.0f;
+  // What the application wants applied before its first frame; the creator
+  // records it here and the runner applies it (fonts are baked at the
+  // resulting scale), so nothing has to be replayed through a frame.
+  float interface_scale = 1.0f;
 };
 
 // Never returns null: the creator cannot fail.

@@ -32,6 +32,7 @@ class Frame {
     bool close = false;
     std::optional<Cursor> cursor;
     std::optional<std::string> clipboard;
+    bool save = false;
   };
 
   struct Info {
@@ -69,6 +70,9 @@ class Frame {
   void close() { out_.close = true; }
   void set_cursor(Cursor c) { out_.cursor = c; }
   void set_clipboard_text(std::string text) { out_.clipboard = std::move(text); }
+  // Runs the application's save (and writes the store) right after this
+  // frame; the 30 s auto-save clock starts again from then.
+  void request_save() { out_.save = true; }
   std::string clipboard_text() const;
   Result<void> open_url(std::string_view url) const;
 

@@ -1,7 +1,9 @@
 #include "runner/runner.hpp"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <SDL.h>
@@ -75,6 +77,14 @@ Cursor cursor_from_imgui(ImGuiMouseCursor c) {
   }
 }
 
+// Xlib converts window titles through the character type of the locale; in
+// the "C" locale a title with "—" never reaches _NET_WM_NAME. Only LC_CTYPE
+// changes, so number formatting stays as it is.
+void use_utf8_ctype() {
+  const char* ctype = std::setlocale(LC_CTYPE, "");
+  if (!ctype || !std::strstr(ctype, "UTF-8")) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 double seconds_since(Clock::time_point origin, Clock::time_point t) {
   return std::chrono::duration<double>(t - origin).count();
 }
@@ -95,6 +105,7 @@ class Loop {
 
  private:
   Result<void> start() {
+    use_utf8_ctype();
     prepare_gl_hints();
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a viewer must not keep the screen on
@@ -193,6 +204,9 @@ class Loop {
     app_ = creator(ctx);
     if (!app_) return fail(ErrorKind::Internal, "the application was not created");
     state_.persist_widgets = app_->persist_widget_memory();
+    // The scale the application asked for, before anything is baked.
+    interface_scale_ = sanitize_interface_scale(ctx.interface_scale);
+    scale_ = current_scale();
     return rebuild_fonts(scale_.ppp);
   }
 
@@ -336,6 +350,10 @@ class Loop {
     }
     if (out.font_rebuild) font_rebuild_ = true;
     if (out.close) close_requested_ = true;
+    if (out.save) {
+      save();
+      schedule.saved(now);
+    }
 
     if (had_events) {
       settle_ = kSettleFrames;

@@ -18,17 +18,6 @@ namespace {
 
 using testing::TempDir;
 
-struct RecordingGui final : AppGui {
-  std::vector<std::string> calls;
-  void install_fonts() override { calls.push_back("fonts"); }
-  void apply_theme(ui::Theme t, ui::Density d) override {
-    calls.push_back(std::string("theme ") + (t == ui::Theme::Light ? "light" : "dark") +
-                    (d == ui::Density::Compact ? " compact" : " comfortable"));
-  }
-  void set_interface_zoom(float s) override { calls.push_back("zoom " + std::to_string(s)); }
-  void disable_toolkit_zoom_keys_and_id_warning() override { calls.push_back("switches"); }
-};
-
 AppSetup setup_in(const std::filesystem::path& data) {
   AppSetup s;
   s.tab_context = testing::threadless_context();
@@ -50,14 +39,14 @@ session::Session session_with(const std::string& path) {
   return s;
 }
 
-TEST(ConstructApp, StartsEmptyWithClampedPrefsAndTheGuiStepsInOrder) {
+TEST(ConstructApp, StartsEmptyWithClampedPrefsAndRecordsWhatTheGuiMustApply) {
   TempDir dir("fresh");
   session::Prefs stored;
   stored.theme = ui::Theme::Light;
   stored.interface_scale = 5.0f;
   stored.cell_font_scale = std::numeric_limits<float>::quiet_NaN();
   stored.recent = {"/d/a.csv"};
-  RecordingGui gui;
+  GuiRequests gui;
   AppSetup setup = setup_in(dir.path);
   setup.stored_prefs = session::write_prefs(stored);
   setup.gui = &gui;
@@ -68,8 +57,8 @@ TEST(ConstructApp, StartsEmptyWithClampedPrefsAndTheGuiStepsInOrder) {
   EXPECT_FLOAT_EQ(app.prefs.interface_scale, 2.0f);
   EXPECT_FLOAT_EQ(app.prefs.cell_font_scale, 1.0f) << "a NaN scale falls back to the default";
   EXPECT_EQ(app.prefs.recent, stored.recent);
-  EXPECT_EQ(gui.calls, (std::vector<std::string>{"fonts", "theme light compact",
-                                                 "zoom " + std::to_string(2.0f), "switches"}));
+  EXPECT_EQ(gui, (GuiRequests{true, ui::Theme::Light, ui::Density::Compact, 2.0f, true}))
+      << "the window layer applies the clamped zoom, not the stored one";
 
   EXPECT_TRUE(app.tabs.empty()) << "construction opens no tab";
   EXPECT_EQ(app.pending_open_paths, (std::vector<std::filesystem::path>{"b.csv", "a.csv"}));

@@ -1,6 +1,7 @@
 // The per-frame update without a window: what the first frame opens, how
 // tabs are driven and watcher events routed, the title, the update
-// indicator and the auto-save timer. Tabs load through scripted workers the
+// indicator, the rules bar following the rules, and the actions panels
+// return. Tabs load through scripted workers the
 // test feeds, on a clock the test moves.
 
 #include <fcntl.h>
@@ -305,7 +306,10 @@ TEST_F(FrameUpdate, TitleFollowsTheActiveTabAndIsSentOnlyWhenItChanges) {
   EXPECT_EQ(app_.window_title, "Velmora \u2014 second.csv");
 
   FrameHooks hooks;  // a shortcut switches the tab before the title is made
-  hooks.shortcuts = [](AppState& app, bool) { show_single(app.split, 0); };
+  hooks.shortcuts = [](AppState& app, bool) -> UiAction {
+    show_single(app.split, 0);
+    return {};
+  };
   EXPECT_EQ(frame({}, hooks).title, std::optional<std::string>("Velmora \u2014 first.csv"));
 
   close_tab(app_, 0);
@@ -351,8 +355,7 @@ TEST_F(FrameUpdate, UpdateIndicatorShowsACheckUntilItsWindowEndsAndAsksForThatFr
   clock_.advance(20s);
   out = frame();
   EXPECT_EQ(out.indicator.kind, IK::None);
-  ASSERT_TRUE(out.repaint_after);
-  EXPECT_EQ(*out.repaint_after, 10s) << "only the auto-save is scheduled now";
+  EXPECT_FALSE(out.repaint_after) << "nothing left to wake for (saving is the runner's)";
 
   app_.update.shared->status = update::UpdateStatus::ready("1.0.0");
   app_.just_updated = "0.3.1";
@@ -362,44 +365,6 @@ TEST_F(FrameUpdate, UpdateIndicatorShowsACheckUntilItsWindowEndsAndAsksForThatFr
   app_.just_updated.reset();
   app_.update.shared.reset();  // no updater record at all
   EXPECT_EQ(frame().indicator.kind, IK::None);
-}
-
-TEST_F(FrameUpdate, AutoSaveWritesTheSessionEveryThirtySeconds) {
-  app_.data_dir = dir_.path;
-  app_.session_lock = session::SessionSlot(::open("/dev/null", O_RDONLY | O_CLOEXEC), 5);
-  ASSERT_TRUE(app_.session_lock.held());
-  const auto file = dir_.path / "session" / "5.ron";
-  open_path_in_tab(app_, "/nonexistent/s.csv");
-
-  FrameOutput out = frame();
-  EXPECT_FALSE(out.auto_saved) << "the first frame arms the timer";
-  ASSERT_TRUE(out.repaint_after);
-  EXPECT_EQ(*out.repaint_after, 30s) << "an idle window still wakes for the save";
-
-  clock_.advance(29s);
-  out = frame();
-  EXPECT_FALSE(out.auto_saved);
-  EXPECT_EQ(*out.repaint_after, 1s);
-  EXPECT_FALSE(std::filesystem::exists(file));
-
-  clock_.advance(1s);
-  out = frame();
-  EXPECT_TRUE(out.auto_saved);
-  auto saved = session::read_session_file_at(file);
-  ASSERT_TRUE(saved.has_value());
-  ASSERT_EQ(saved->tabs.size(), 1u);
-  EXPECT_EQ(saved->tabs[0].path, "/nonexistent/s.csv");
-  EXPECT_EQ(*out.repaint_after, 30s);
-
-  clock_.advance(95s);  // a long pause saves once, then 30 s from then
-  EXPECT_TRUE(frame().auto_saved);
-  EXPECT_FALSE(frame().auto_saved);
-
-  app_.session_lock = session::SessionSlot();  // no slot: the timer runs, nothing is written
-  std::filesystem::remove(file);
-  clock_.advance(30s);
-  EXPECT_TRUE(frame().auto_saved);
-  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(FrameUpdate, BannerButtonsDismissOrReloadTheTabInPlace) {
@@ -445,6 +410,70 @@ TEST_F(FrameUpdate, BannerButtonsDismissOrReloadTheTabInPlace) {
   request = {7, grid::BannerAction::Reload};
   frame({}, hooks);
   EXPECT_EQ(workers_.size(), 3u) << "an index out of range does nothing";
+}
+
+// The rules bar opens on the shown tabs when the active tab gets its first
+// rule (closing their search bar) and hides when the last rule goes; a tab's
+// first frame counts as no change.
+TEST_F(FrameUpdate, RulesBarFollowsTheActiveTabsRulesAppearingAndVanishing) {
+  for (const char* p : {"/nonexistent/a.csv", "/nonexistent/b.csv", "/nonexistent/c.csv"})
+    open_path_in_tab(app_, p);
+  app_.tabs[2].view.sorts.push_back(view::SortKey{});
+  frame();
+  EXPECT_FALSE(app_.tabs[2].show_rules) << "rules present on the first frame open nothing";
+
+  app_.split = SplitView{true, 1, {0, 1}, 0.5f};
+  app_.tabs[0].grid.search.open = true;
+  app_.tabs[1].view.filters.push_back(view::FilterRule{});
+  bool bar_drawn = false;
+  FrameHooks hooks;
+  hooks.rules_search_bar = [&](AppState&) -> UiAction {
+    bar_drawn = true;
+    return {};
+  };
+  frame({}, hooks);
+  EXPECT_TRUE(app_.tabs[0].show_rules && app_.tabs[1].show_rules) << "both panes' tabs";
+  EXPECT_FALSE(app_.tabs[0].grid.search.open);
+  EXPECT_FALSE(app_.tabs[2].show_rules) << "a hidden tab is left alone";
+  EXPECT_TRUE(bar_drawn);
+
+  app_.tabs[0].grid.search.open = true;
+  app_.tabs[1].view.filters.clear();
+  bar_drawn = false;
+  frame({}, hooks);
+  EXPECT_FALSE(app_.tabs[0].show_rules || app_.tabs[1].show_rules);
+  EXPECT_TRUE(app_.tabs[0].grid.search.open) << "vanishing rules keep the search bar";
+  EXPECT_FALSE(bar_drawn) << "the active (right) tab shows neither bar";
+
+  app_.tabs[1].view.group_by.push_back(view::GroupKey{});
+  app_.split = SplitView{};  // single view on tab 0, whose rules did not change
+  frame();
+  EXPECT_FALSE(app_.tabs[1].show_rules) << "only the active tab's change counts";
+}
+
+// An action a panel returns is applied before the next step draws.
+TEST_F(FrameUpdate, PanelActionsApplyRightAfterTheirHook) {
+  open_path_in_tab(app_, "/nonexistent/a.csv");
+  app_.tabs[0].show_rules = true;
+  std::vector<std::string> seen;
+  FrameHooks hooks;
+  hooks.shortcuts = [](AppState&, bool) -> UiAction { return ui_action::OpenFilterEditor{}; };
+  hooks.status_bar = [&](AppState& a, const UpdateIndicator&) -> UiAction {
+    seen.push_back(a.filter_panel.open ? "status: editor open" : "status: closed");
+    return ui_action::DismissUpdateNotice{"Update ready"};
+  };
+  hooks.rules_search_bar = [&](AppState& a) -> UiAction {
+    seen.push_back("rules: dismissed " + a.dismissed_update_notice.value_or(""));
+    return ui_action::RestartToUpdate{};
+  };
+  hooks.central_area = [&](AppState&, bool) {
+    seen.push_back("central");
+    return BannerRequest{};
+  };
+  FrameOutput out = frame({}, hooks);
+  EXPECT_EQ(seen, (std::vector<std::string>{"status: editor open", "rules: dismissed Update ready",
+                                            "central"}));
+  EXPECT_TRUE(out.restart_requested) << "the restart itself is the window layer's";
 }
 
 TEST(OverlayOpen, AnyPanelOrPopupCounts) {

@@ -63,6 +63,11 @@ TEST(WatchLoop, ReportsAfterQuietPeriodAndRequestsRepaint) {
   ASSERT_EQ(got.status, RecvStatus::Value);
   EXPECT_EQ(got.value->change, ChangeKind::Deleted);
   EXPECT_EQ(got.value->file_path, "/d/a.csv");
+  // The thread asks for the repaint after it sent the event (so the woken
+  // frame finds it): the request may land a moment after the event arrived.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (h.repaints->load() < 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
   EXPECT_GE(h.repaints->load(), 1);
   EXPECT_EQ(h.link->events.recv_for(700ms).status, RecvStatus::Empty);  // one report per burst
 }

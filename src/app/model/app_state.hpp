@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "agg/agg_fn.hpp"
@@ -53,8 +54,9 @@ struct AppState {
   // The update notice the user dismissed; a notice with this text is not shown.
   std::optional<std::string> dismissed_update_notice;
   std::string window_title;
-  // When the per-frame update next writes the session; unset until the first frame.
-  std::optional<Instant> next_auto_save;
+  // Whether each tab had view rules in the last frame, by tab id; a tab
+  // not listed is not seen yet (its first frame opens no rules bar).
+  std::unordered_map<std::uint64_t, bool> rules_seen;
 
   FilterPanelState filter_panel;
   ui::HeatPanelState heat_panel;

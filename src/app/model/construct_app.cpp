@@ -72,14 +72,15 @@ std::optional<std::string> take_just_updated_note(const std::filesystem::path& u
 
 AppState construct_app(AppSetup setup) {
   AppState app;
-  if (setup.gui) setup.gui->install_fonts();
+  if (setup.gui) setup.gui->install_program_fonts = true;
 
   app.prefs = session::clamp_prefs(
       session::read_prefs(setup.stored_prefs ? &*setup.stored_prefs : nullptr));
   if (setup.gui) {
-    setup.gui->apply_theme(app.prefs.theme, app.prefs.density);
-    setup.gui->set_interface_zoom(app.prefs.interface_scale);
-    setup.gui->disable_toolkit_zoom_keys_and_id_warning();
+    setup.gui->theme = app.prefs.theme;
+    setup.gui->density = app.prefs.density;
+    setup.gui->interface_zoom = app.prefs.interface_scale;
+    setup.gui->toolkit_zoom_keys_and_id_warning_off = true;
   }
 
   app.data_dir = resolve_data_dir(setup.data_dir);

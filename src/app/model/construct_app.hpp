@@ -19,17 +19,19 @@
 
 namespace velmora::app {
 
-// The start-up steps that need the GUI toolkit, filled in by the window layer.
-class AppGui {
- public:
-  virtual ~AppGui() = default;
-  virtual void install_fonts() = 0;
-  virtual void apply_theme(ui::Theme theme, ui::Density density) = 0;
-  virtual void set_interface_zoom(float interface_scale) = 0;
-  // The toolkit's own keyboard zoom of the whole interface (the program's
-  // shortcuts use those keys for the table text) and its on-screen warning
-  // about two widgets sharing one identifier.
-  virtual void disable_toolkit_zoom_keys_and_id_warning() = 0;
+// What construction asks of the GUI toolkit, recorded in order and applied
+// by the window layer before the first frame: the program's font families,
+// the theme and density of the preferences, the interface zoom, and the two
+// toolkit behaviours switched off (its keyboard zoom of the whole interface,
+// whose keys the program's shortcuts use for the table text, and its warning
+// about two widgets sharing one identifier).
+struct GuiRequests {
+  bool install_program_fonts = false;
+  ui::Theme theme = ui::Theme::Dark;
+  ui::Density density = ui::Density::Compact;
+  float interface_zoom = 1.0f;
+  bool toolkit_zoom_keys_and_id_warning_off = false;
+  bool operator==(const GuiRequests&) const = default;
 };
 
 using WatcherStarter = std::function<std::optional<watch::WatchLink>(RepaintHandle)>;
@@ -39,7 +41,7 @@ struct AppSetup {
   std::optional<std::string> stored_prefs;
   std::vector<std::filesystem::path> open_paths;  // the command line, in order
   engine::TabContext tab_context;                 // its repaint handle also serves the threads
-  AppGui* gui = nullptr;                          // null: no GUI steps (tests, tools)
+  GuiRequests* gui = nullptr;                     // filled when set; null: no GUI (tests, tools)
   // Unset: the per-user data directory. Set to an empty path: there is none.
   std::optional<std::filesystem::path> data_dir;
   // Unset: the build's own; an empty origin starts no update-check thread.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/model/frame_update_steps.hpp"
-#include "app/model/save_session.hpp"
 #include "app/model/tabs.hpp"
 
 namespace velmora::app {
@@ -17,25 +16,16 @@ void lower_to(std::optional<Nanos>& wake, Nanos d) {
 
 }  // namespace
 
-bool run_auto_save(AppState& app, Instant now, std::optional<Nanos>& wake) {
-  bool ran = false;
-  if (!app.next_auto_save) {
-    app.next_auto_save = now + kAutoSaveInterval;
-  } else if (now >= *app.next_auto_save) {
-    (void)save_session(app);  // failures are silent; the old file stays whole
-    // From now, not from the missed deadline: a long-idle window saves once.
-    app.next_auto_save = now + kAutoSaveInterval;
-    ran = true;
-  }
-  lower_to(wake, *app.next_auto_save - now);
-  return ran;
-}
-
 std::optional<std::string> update_window_title(AppState& app) {
   std::string title = window_title_for(app);
   if (title == app.window_title) return std::nullopt;
   app.window_title = title;
   return title;
+}
+
+void apply_panel_action(AppState& app, UiAction action, FrameOutput& out) {
+  if (apply_ui_action(app, std::move(action)) == UiIntent::RestartToUpdate)
+    out.restart_requested = true;
 }
 
 FrameOutput update_frame(AppState& app, const FrameInput& input, const FrameHooks& hooks) {
@@ -57,7 +47,7 @@ FrameOutput update_frame(AppState& app, const FrameInput& input, const FrameHook
   apply_watch_events(app);
 
   out.overlay_open = overlay_open(app, input.toolkit_popup_open);
-  if (hooks.shortcuts) hooks.shortcuts(app, out.overlay_open);
+  if (hooks.shortcuts) apply_panel_action(app, hooks.shortcuts(app, out.overlay_open), out);
 
   out.title = update_window_title(app);
 
@@ -67,16 +57,18 @@ FrameOutput update_frame(AppState& app, const FrameInput& input, const FrameHook
       read_update_indicator(app.just_updated, app.update.shared.get(), clock.now());
   out.indicator = std::move(reading.indicator);
   if (reading.repaint_after) lower_to(out.repaint_after, *reading.repaint_after);
-  if (hooks.status_bar) hooks.status_bar(app, out.indicator);
+  if (hooks.status_bar) apply_panel_action(app, hooks.status_bar(app, out.indicator), out);
 
-  if (!app.tabs.empty() && hooks.rules_search_bar) hooks.rules_search_bar(app);
+  if (!app.tabs.empty()) {
+    sync_rules_bar(app);
+    if (hooks.rules_search_bar && rules_search_bar_shown(app))
+      apply_panel_action(app, hooks.rules_search_bar(app), out);
+  }
 
   if (hooks.central_area) {
     const BannerRequest banner = hooks.central_area(app, out.overlay_open);
     apply_banner_action(app, banner.tab_index, banner.action);
   }
-
-  out.auto_saved = run_auto_save(app, clock.now(), out.repaint_after);
   return out;
 }
 

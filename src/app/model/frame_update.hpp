@@ -8,8 +8,9 @@
 // the dropped files, pump every tab, finish waiting duplicates, re-apply
 // pending views and then pending scrolls, apply watcher events, shortcuts,
 // title, top bars, update indicator, status bar, rules/search bar, central
-// area (and its banner button), auto-save. Only the first frame finds a
-// session or command-line paths to open.
+// area (and its banner button). Only the first frame finds a session or
+// command-line paths to open. Saving is the runner's: it calls the save
+// operation every 30 s and at exit.
 
 #include <chrono>
 #include <cstddef>
@@ -21,13 +22,11 @@
 
 #include "app/model/app_state.hpp"
 #include "app/model/frame_update_indicator.hpp"
+#include "app/model/ui_action.hpp"
 #include "core/clock.hpp"
 #include "grid/pane/pane_logic.hpp"
 
 namespace velmora::app {
-
-// The session is written this often while the window is open.
-inline constexpr std::chrono::seconds kAutoSaveInterval{30};
 
 struct FrameInput {
   // Files dropped on the window in this frame, in the toolkit's order; an
@@ -46,17 +45,19 @@ struct BannerRequest {
 };
 
 // The drawing steps, filled in by the window layer; an empty hook is skipped.
-// Each runs at its place in the frame's order and may change the record; a
-// panel that returns an action runs it before its hook returns.
+// Each runs at its place in the frame's order and may change the record. A
+// hook that returns a UiAction has it applied by update_frame right after
+// the hook returned, before the next step runs.
 struct FrameHooks {
-  std::function<void(AppState&, bool overlay_open)> shortcuts;
-  // Top bar (28 px), toolbar (46 px) and tab strip (34 px), top to bottom.
+  std::function<UiAction(AppState&, bool overlay_open)> shortcuts;
+  // Top bar (28 px), toolbar (46 px) and tab strip (34 px), top to bottom;
+  // they change the record directly.
   std::function<void(AppState&)> top_bars;
   // The 30-px bottom bar.
-  std::function<void(AppState&, const UpdateIndicator&)> status_bar;
-  // Only called with tabs; draws the bar above the status bar when the
-  // active tab's search or rules bar is open.
-  std::function<void(AppState&)> rules_search_bar;
+  std::function<UiAction(AppState&, const UpdateIndicator&)> status_bar;
+  // Only called with tabs, and only while the active tab's search bar is
+  // open or its rules bar is shown: the bar above the status bar.
+  std::function<UiAction(AppState&)> rules_search_bar;
   // The rest of the window: one or two grid panes.
   std::function<BannerRequest(AppState&, bool overlay_open)> central_area;
 };
@@ -67,18 +68,16 @@ struct FrameOutput {
   std::optional<std::string> title;    // set: the window's new title (only on a change)
   UpdateIndicator indicator;           // what the status bar was told
   bool overlay_open = false;
-  // The auto-save ran in this frame (the session file was written when a
-  // slot is held): the window layer stores the preferences now as well.
-  bool auto_saved = false;
+  // A panel asked for "Restart to update": the window layer stores the
+  // preferences and the session, then restarts (it needs the runner).
+  bool restart_requested = false;
 };
-
-// Arms the timer on its first call; when it is due, writes the session and
-// re-arms it 30 s on. Returns whether it ran; `wake` is lowered to the time
-// until it is next due.
-bool run_auto_save(AppState& app, Instant now, std::optional<Nanos>& wake);
 
 // Stores and reports the window title when it differs from the last one.
 std::optional<std::string> update_window_title(AppState& app);
+
+// Applies a panel's action; a restart is left to the window layer.
+void apply_panel_action(AppState& app, UiAction action, FrameOutput& out);
 
 FrameOutput update_frame(AppState& app, const FrameInput& input, const FrameHooks& hooks = {});
 

@@ -139,4 +139,56 @@ void apply_banner_action(AppState& app, std::size_t index, grid::BannerAction ac
   tab = std::move(fresh);  // the old tab is released here
 }
 
+namespace {
+
+bool has_rules(const engine::TabDocument& tab) {
+  return !tab.view.sorts.empty() || !tab.view.filters.empty() || !tab.view.group_by.empty();
+}
+
+// The tabs a rules-bar change applies to: both panes' tabs in split view
+// when both indices are valid, else the active tab; in single view the first
+// pane's tab when valid.
+template <typename F>
+void for_shown_tabs(AppState& app, F&& f) {
+  const std::size_t n = app.tabs.size();
+  const auto& panes = app.split.panes;
+  if (app.split.is_split) {
+    if (panes[0] < n && panes[1] < n) {
+      f(app.tabs[panes[0]]);
+      f(app.tabs[panes[1]]);
+    } else if (auto* tab = active_tab(app)) {
+      f(*tab);
+    }
+  } else if (panes[0] < n) {
+    f(app.tabs[panes[0]]);
+  }
+}
+
+}  // namespace
+
+void sync_rules_bar(AppState& app) {
+  std::optional<bool> appeared;  // true: appeared, false: vanished
+  if (const engine::TabDocument* active = active_tab(app)) {
+    auto seen = app.rules_seen.find(active->tab_id);
+    const bool now = has_rules(*active);
+    if (seen != app.rules_seen.end() && seen->second != now) appeared = now;
+  }
+  if (appeared) {
+    for_shown_tabs(app, [&](engine::TabDocument& t) {
+      if (*appeared) t.grid.search.open = false;
+      t.show_rules = *appeared;
+    });
+  }
+  std::unordered_map<std::uint64_t, bool> seen;
+  seen.reserve(app.tabs.size());
+  for (const auto& t : app.tabs)
+    seen.emplace(t.tab_id, has_rules(t));
+  app.rules_seen = std::move(seen);
+}
+
+bool rules_search_bar_shown(const AppState& app) {
+  const engine::TabDocument* tab = active_tab(app);
+  return tab && (tab->grid.search.open || tab->show_rules);
+}
+
 }  // namespace velmora::app

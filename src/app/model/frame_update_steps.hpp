@@ -59,6 +59,15 @@ std::string window_title_for(const AppState& app);
 // presses for the split-view focus.
 bool overlay_open(const AppState& app, bool toolkit_popup_open);
 
+// Opens the rules bar on the shown tabs (closing their search bar) when the
+// active tab gains its first sort, filter or group key, and hides it when the
+// last one goes; then remembers every tab's state for the next frame.
+void sync_rules_bar(AppState& app);
+
+// The bar above the status bar shows: the active tab's search bar is open or
+// its rules bar is shown.
+bool rules_search_bar_shown(const AppState& app);
+
 // The on-disk banner's button for tab `index` (out of range: nothing).
 // Dismiss hides the banner. Reload replaces the tab in place by a fresh load
 // of its file under a new id and queues its current view, search and first

@@ -1,0 +1,35 @@
+#pragma once
+// The opt-in frame trace: with VELMORA_TRACE=1 in the environment, one line
+// per frame on standard error, for measurements and the end-to-end tests:
+//   velmora-trace frame=N update_ms=T rows=R load=STATE t=S
+// N the frame number, T the CPU time update_frame took on the main thread in
+// milliseconds, R the body rows the panes drew, STATE the active tab's load
+// state (none, loading, parse_error, done, failed) and S the seconds since
+// the process started. Main thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmora::app::window {
+
+struct TraceLine {
+  std::uint64_t frame = 0;
+  double update_ms = 0;
+  std::uint64_t rows_drawn = 0;
+  std::string_view load_state = "none";
+  double since_start_s = 0;
+};
+
+std::string format_trace_line(const TraceLine& line);
+
+// Whether VELMORA_TRACE is "1" (read once).
+bool trace_enabled();
+
+// CPU time of the calling thread, in milliseconds.
+double thread_cpu_ms();
+// Seconds since the process started (from the kernel's start time, so the
+// time before main counts too).
+double seconds_since_process_start();
+
+}  // namespace velmora::app::window

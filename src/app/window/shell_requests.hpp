@@ -1,0 +1,19 @@
+#pragma once
+// What the bands ask of the window layer in one frame, carried out after the
+// frame's update (the file dialog blocks, a copy goes to the runner's
+// clipboard output). Reset every frame; main thread.
+
+#include <optional>
+#include <string>
+
+namespace velmora::app::window {
+
+struct ShellRequests {
+  bool open_file_dialog = false;
+  bool copy_selection = false;  // copy the active tab's selection
+  bool quit = false;
+  // A message the status bar shows for a while (a copy that was too large).
+  std::optional<std::string> notice;
+};
+
+}  // namespace velmora::app::window

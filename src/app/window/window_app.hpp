@@ -1,0 +1,23 @@
+#pragma once
+// The runner's application for Velmora: owns the application record, the kit
+// and the grid's table memory; each frame builds the drawing context, runs
+// update_frame with the bands as its hooks, then carries out what the bands
+// asked of the window (file dialog, clipboard, quit, restart). Main thread.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runner/app.hpp"
+
+namespace velmora::app::window {
+
+struct StartArgs {
+  std::vector<std::filesystem::path> paths;  // to open, in order
+  std::vector<std::string> raw_args;         // as given, for a restart
+};
+
+// The creator the runner calls once the window exists.
+runner::AppCreator app_creator(StartArgs args);
+
+}  // namespace velmora::app::window

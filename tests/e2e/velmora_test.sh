@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# End-to-end checks of the real program under Xvfb. Runs inside xvfb-run
+# (DISPLAY set). Usage: velmora_test.sh CASE VELMORA SHOTS_DIR
+#   files         files from the command line open in tabs; the title follows the active tab
+#   restore       closing and starting again restores the tabs and the active one
+#   two-slots     a second instance running beside the first takes its own session slot
+#   missing       a missing and an unreadable path fail in their tabs with a message; others work
+#   open-dialog   Ctrl+O opens the file the dialog answers (test override)
+#   vulkan-smoke  the program starts and draws on the Vulkan renderer
+set -euo pipefail
+case_name=$1
+velmora=$2
+shots=$3
+mkdir -p "$shots"
+source "$(dirname "$0")/lib.sh"
+
+e2e_home
+data=$E2E_TMP/files
+mkdir -p "$data"
+printf 'id,name,price\n1,apple,1.5\n2,pear,2.25\n3,plum,0.75\n' >"$data/fruit.csv"
+printf 'k\tv\nx\t1\ny\t2\n' >"$data/pairs.tsv"
+session_dir=$XDG_DATA_HOME/velmora/session
+
+quit_and_wait() {
+  e2e_key ctrl+q
+  e2e_wait_exit 0
+}
+
+# The tab paths a slot's session file lists, one per line.
+session_paths() { sed -n 's/^ *path: "\(.*\)",$/\1/p' "$session_dir/$1.ron"; }
+
+export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
+case "$case_name" in
+  files)
+    e2e_start "$velmora" "$data/fruit.csv" "$data/pairs.tsv"
+    e2e_wait_title "Velmora — pairs.tsv"
+    e2e_screenshot "$shots/velmora-files.png"
+    e2e_key ctrl+Page_Up
+    e2e_wait_title "Velmora — fruit.csv"
+    quit_and_wait
+    [ "$(session_paths 1 | tr '\n' ' ')" = "$data/fruit.csv $data/pairs.tsv " ] ||
+      e2e_die "session lists: $(session_paths 1)"
+    ;;
+
+  restore)
+    e2e_start "$velmora" "$data/fruit.csv" "$data/pairs.tsv"
+    e2e_wait_title "Velmora — pairs.tsv"
+    e2e_key ctrl+Page_Up
+    e2e_wait_title "Velmora — fruit.csv"
+    quit_and_wait
+    e2e_start "$velmora"
+    e2e_wait_title "Velmora — fruit.csv"
+    e2e_screenshot "$shots/velmora-restored.png"
+    e2e_key ctrl+Page_Down
+    e2e_wait_title "Velmora — pairs.tsv"
+    quit_and_wait
+    ;;
+
+  two-slots)
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "Velmora — fruit.csv"
+    first_pid=$E2E_PID
+    first_wid=$E2E_WID
+    e2e_start "$velmora" "$data/pairs.tsv"
+    e2e_wait_title "Velmora — pairs.tsv"
+    quit_and_wait
+    [ "$(session_paths 2)" = "$data/pairs.tsv" ] || e2e_die "slot 2 holds: $(session_paths 2)"
+    E2E_PID=$first_pid
+    E2E_WID=$first_wid
+    # Without a window manager the first window lost the keyboard focus to
+    # the second and does not get it back by itself.
+    xdotool windowfocus "$E2E_WID"
+    quit_and_wait
+    [ "$(session_paths 1)" = "$data/fruit.csv" ] || e2e_die "slot 1 holds: $(session_paths 1)"
+    ;;
+
+  missing)
+    printf 'a,b\n1,2\n' >"$data/locked.csv"
+    chmod 000 "$data/locked.csv"
+    e2e_start "$velmora" "$data/gone.csv" "$data/locked.csv" "$data/fruit.csv"
+    e2e_wait_title "Velmora — fruit.csv"
+    e2e_key ctrl+1
+    e2e_wait_title "Velmora — gone.csv"
+    e2e_screenshot "$shots/velmora-missing.png"
+    e2e_key ctrl+2
+    e2e_wait_title "Velmora — locked.csv"
+    e2e_screenshot "$shots/velmora-unreadable.png"
+    e2e_key ctrl+3
+    e2e_wait_title "Velmora — fruit.csv"
+    grep -q "velmora-trace" "$E2E_ERR" || true
+    quit_and_wait
+    ;;
+
+  open-dialog)
+    VELMORA_OPEN_DIALOG_RESULT=$data/pairs.tsv e2e_start "$velmora"
+    e2e_wait_title "Velmora"
+    e2e_screenshot "$shots/velmora-empty.png"
+    e2e_key ctrl+o
+    e2e_wait_title "Velmora — pairs.tsv"
+    quit_and_wait
+    ;;
+
+  vulkan-smoke)
+    VELMORA_RENDERER=vulkan e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "Velmora — fruit.csv"
+    e2e_screenshot "$shots/velmora-vulkan.png"
+    quit_and_wait
+    ;;
+
+  *)
+    e2e_die "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"
