@@ -26,12 +26,13 @@ frame::Column float_col(std::vector<double> cells) {
   return frame::Column::from_chunk(b.finish());
 }
 
-// Three rows: name, qty (one null), note (with a tab and a line feed), price.
+// Three rows: name (one with quotes), qty (one null), note (with a tab and a
+// line feed), price.
 buffer::TableBuffer sample() {
   return make_table(
       {"name", "qty", "note", "price"},
-      {text_col({"ann", "bob", "cy"}), int_col({1500000, std::nullopt, 7}),
-       text_col({"a\tb", "line1\nline2", std::nullopt}), float_col({1234567.5, 0.25, -3})});
+      {text_col({"ann", "bob", "6\" \"x\""}), int_col({1500000, std::nullopt, 7}),
+       text_col({"a\tb", "line1\r\nline2", std::nullopt}), float_col({1234567.5, 0.25, -3})});
 }
 
 struct FakeClipboard final : Clipboard {
@@ -50,11 +51,13 @@ TEST(SelectionText, JoinsCellsWithTabsAndRowsWithLineFeedsInDisplayOrder) {
   };
   const Case cases[] = {
       {"one cell: no tab, no line feed", {1, 0, 1, 0}, "ann"},
-      {"plain number forms, not the grid's compact display",
+      {"plain number forms, not the grid's compact display; a tab in a cell is quoted",
        {1, 1, 1, 3},
-       "1500000\ta\tb\t1234567.5"},
-      {"a null in the middle gives two adjacent tabs", {0, 0, 1, 2}, "cy\t7\t\nann\t1500000\ta\tb"},
-      {"tabs and line feeds inside cells are not quoted", {2, 2, 2, 2}, "line1\nline2"},
+       "1500000\t\"a\tb\"\t1234567.5"},
+      {"a null in the middle gives two adjacent tabs; quotes are doubled inside quotes",
+       {0, 0, 1, 2},
+       "\"6\"\" \"\"x\"\"\"\t7\t\nann\t1500000\t\"a\tb\""},
+      {"line breaks inside a cell stay inside its quotes", {2, 2, 2, 2}, "\"line1\r\nline2\""},
       {"beyond the last row and column: only the part inside", {1, 3, 99, 99}, "1234567.5\n0.25"},
       {"a null cell alone", {0, 2, 0, 2}, ""},
   };

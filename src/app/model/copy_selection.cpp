@@ -24,6 +24,22 @@ std::optional<Span> clamp_rect(const buffer::TableBuffer& table, std::size_t row
               std::min(std::min(r.c1, r.c2), last_col), std::min(std::max(r.c1, r.c2), last_col)};
 }
 
+// A cell holding a tab, a line break or a quote would break the rows and
+// columns of the pasted text, so it goes in quotes with its quotes doubled,
+// as spreadsheets write tab-separated text and read it back.
+void append_cell(std::string& row, std::string_view cell) {
+  if (cell.find_first_of("\t\n\r\"") == std::string_view::npos) {
+    row += cell;
+    return;
+  }
+  row += '"';
+  for (char ch : cell) {
+    if (ch == '"') row += '"';
+    row += ch;
+  }
+  row += '"';
+}
+
 // Appends the rows; false as soon as the text passes max_bytes.
 bool build(std::string& out, const buffer::TableBuffer& table, std::span<const std::uint32_t> order,
            std::span<const std::size_t> columns, const Span& s, std::size_t max_bytes) {
@@ -33,7 +49,7 @@ bool build(std::string& out, const buffer::TableBuffer& table, std::span<const s
     const std::uint32_t data_row = order[r];
     for (std::uint64_t c = s.first_col; c <= s.last_col; ++c) {
       if (c != s.first_col) row += '\t';
-      row += buffer::cell_text(table, data_row, columns[c]);
+      append_cell(row, buffer::cell_text(table, data_row, columns[c]));
     }
     const std::size_t extra = row.size() + (r != s.first_row ? 1 : 0);
     if (out.size() + extra > max_bytes) return false;

@@ -1,6 +1,8 @@
 #pragma once
 // Copying the selected cells as text for the clipboard: cells joined with a
-// tab, rows with a line feed, nothing after the last row, no quoting. The
+// tab, rows with a line feed, nothing after the last row; a cell holding a
+// tab, a line break or a quote is quoted as spreadsheets do (its quotes
+// doubled), so a paste gives back the same cells. The
 // cells are the data layer's plain text (cell_text), never the grid's number
 // display. Main thread.
 
