@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "kit/geometry.hpp"
-#include "ui/color.hpp"
+#include "style/color.hpp"
 
 namespace velmora::app::window {
 

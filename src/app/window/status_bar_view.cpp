@@ -17,6 +17,7 @@
 #include "runner/frame.hpp"
 #include "ui/panel_logic/status_texts.hpp"
 #include "ui/panel_logic/update_notice.hpp"
+#include "ui/widgets/type_badges.hpp"
 
 namespace velmora::app::window {
 
@@ -128,16 +129,16 @@ void left_part(kit::DrawContext& dc, AppState& app, Row& row, const StatusBarInp
   } else {
     const kit::WidgetId badge_id = id_of("vl_type_chip", tab->tab_id * 4099 + chip->column);
     auto g = kit.layout([&] {
-      kit::StyledText t = kit::dtype_badge_text(
-          chip->is_text ? kit::ColumnKind::Text : kit::ColumnKind::Number, p, false);
+      kit::StyledText t = ui::dtype_badge_text(
+          chip->is_text ? ui::ColumnKind::Text : ui::ColumnKind::Number, p, false);
       kit::LayoutJob j;
       j.append(t.text, 0, t.format(p[ui::pal::kText]));
       return j;
     }());
     kit::Rect r = row.take(g->size());
     ImGui::SetCursorScreenPos(kit::to_im(r.min));
-    kit::Response b = kit::dtype_badge(
-        kit, chip->is_text ? kit::ColumnKind::Text : kit::ColumnKind::Number, p, badge_id);
+    kit::Response b = ui::dtype_badge(
+        kit, chip->is_text ? ui::ColumnKind::Text : ui::ColumnKind::Number, p, badge_id);
     kit::show_tooltip_text(kit, b, "Click to convert this column's type");
   }
   row.separator(p);

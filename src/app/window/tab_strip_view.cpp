@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/model/tab_strip.hpp"
 #include "app/window/paint.hpp"
 #include "kit/icons.hpp"
 #include "kit/imgui_util.hpp"
@@ -10,7 +11,6 @@
 #include "kit/shared_widgets.hpp"
 #include "kit/tooltip.hpp"
 #include "runner/frame.hpp"
-#include "ui/panel_logic/tab_strip.hpp"
 
 namespace velmora::app::window {
 
@@ -25,9 +25,9 @@ kit::WidgetId id_of(const char* fixed, std::size_t index) {
 }
 
 // The three context-menu rows; the chosen action, if any.
-ui::TabContextAction context_menu(kit::Kit& kit, kit::WidgetId menu_id) {
-  ui::TabContextAction chosen = ui::TabContextAction::None;
-  ImGui::SetNextWindowSize(ImVec2(ui::kTabContextMenuWidth, 0));
+app::TabContextAction context_menu(kit::Kit& kit, kit::WidgetId menu_id) {
+  app::TabContextAction chosen = app::TabContextAction::None;
+  ImGui::SetNextWindowSize(ImVec2(app::kTabContextMenuWidth, 0));
   if (!ImGui::BeginPopupEx(menu_id, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_NoMove |
                                         ImGuiWindowFlags_AlwaysAutoResize))
@@ -35,11 +35,11 @@ ui::TabContextAction context_menu(kit::Kit& kit, kit::WidgetId menu_id) {
   for (int a = 0; a < 3; ++a) {
     kit::RowButtonSpec spec;
     kit::StyledText label;
-    label.text = std::string(ui::kTabContextLabels[a]);
+    label.text = std::string(app::kTabContextLabels[a]);
     spec.left.push_back(std::move(label));
     ImGui::PushID(a);
     if (kit::wide_button(kit, spec).clicked) {
-      chosen = static_cast<ui::TabContextAction>(a);
+      chosen = static_cast<app::TabContextAction>(a);
       ImGui::CloseCurrentPopup();
     }
     ImGui::PopID();
@@ -57,17 +57,17 @@ void draw_tab_strip(kit::DrawContext& dc, AppState& app, const kit::Rect& strip,
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const bool command_held = dc.frame.input().mods.ctrl;
   const float cy = strip.center().y;
-  ui::TabStripOutcome outcome;
+  app::TabStripOutcome outcome;
 
   float x = strip.min.x;
   for (std::size_t i = 0; i < app.tabs.size(); ++i) {
     const engine::TabDocument& tab = app.tabs[i];
-    const ui::TabRole role = ui::tab_role(app.split, i);
-    const bool focused = role == ui::TabRole::Focused;
-    auto title = text_galley(kit, tab.title, kit::Family::Proportional, ui::kTabTitleSize,
+    const app::TabRole role = app::tab_role(app.split, i);
+    const bool focused = role == app::TabRole::Focused;
+    auto title = text_galley(kit, tab.title, kit::Family::Proportional, app::kTabTitleSize,
                              p[focused ? ui::pal::kText : 5]);
-    const float marker = ui::tab_marker_width(tab.watch_banner);
-    const float width = ui::tab_width(title->width, tab.watch_banner);
+    const float marker = app::tab_marker_width(tab.watch_banner);
+    const float width = app::tab_width(title->width, tab.watch_banner);
     const kit::Rect r{{x, strip.min.y}, {x + width, strip.max.y}};
     x += width;
 
@@ -79,11 +79,11 @@ void draw_tab_strip(kit::DrawContext& dc, AppState& app, const kit::Rect& strip,
     const kit::Response close_r = kit::interact(kit, close_id, close, kit::Sense::Click);
     const kit::Response body = kit::interact(kit, body_id, r, kit::Sense::Click);
 
-    fill_rect(dl, r, p[role == ui::TabRole::Hidden ? ui::pal::kWindowFill : ui::pal::kExtremeBg]);
+    fill_rect(dl, r, p[role == app::TabRole::Hidden ? ui::pal::kWindowFill : ui::pal::kExtremeBg]);
     line(dl, {r.max.x - 0.5f, r.min.y}, {r.max.x - 0.5f, r.max.y}, p[ui::pal::kBorder]);
-    if (role == ui::TabRole::Focused) {
+    if (role == app::TabRole::Focused) {
       line(dl, {r.min.x, r.min.y + 1}, {r.max.x, r.min.y + 1}, p[kAccent], 2.0f);
-    } else if (role == ui::TabRole::OtherPane) {
+    } else if (role == app::TabRole::OtherPane) {
       ui::Rgba c = p[kAccent];
       c.a = 41;  // straight alpha over the accent
       dl->AddLine(ImVec2(r.min.x, r.min.y + 1), ImVec2(r.max.x, r.min.y + 1),
@@ -99,31 +99,31 @@ void draw_tab_strip(kit::DrawContext& dc, AppState& app, const kit::Rect& strip,
                             p[close_r.hovered ? ui::pal::kText : ui::pal::kQuietIcon]);
     paint_centered(kit, dl, *icon, close);
 
-    if (auto tip = ui::tab_tooltip(tab); tip && !close_r.hovered)
+    if (auto tip = app::tab_tooltip(tab); tip && !close_r.hovered)
       kit::show_tooltip_text(kit, body, *tip);
 
-    ui::TabClicks clicks;
+    app::TabClicks clicks;
     const kit::WidgetId menu_id = id_of("tab_menu", i);
     if (body.secondary_clicked) ImGui::OpenPopupEx(menu_id);
     clicks.context = context_menu(kit, menu_id);
     clicks.close_button = close_r.clicked;
     clicks.middle = body.middle_clicked;
     clicks.main = body.clicked && !close_r.clicked;
-    ui::record_tab_clicks(outcome, i, clicks, command_held);
+    app::record_tab_clicks(outcome, i, clicks, command_held);
     ImGui::PopID();
   }
 
   // "+": opens the file dialog.
-  const kit::Rect plus{{x, strip.min.y}, {x + ui::kTabPlusWidth, strip.max.y}};
+  const kit::Rect plus{{x, strip.min.y}, {x + app::kTabPlusWidth, strip.max.y}};
   const kit::Response pr = kit::interact(kit, id_of("tab_plus", 0), plus, kit::Sense::Click);
   if (pr.hovered) fill_rect(dl, plus, p[12]);
   auto plus_text = text_galley(kit, "+", kit::Family::Proportional, 17.0f,
                                p[pr.hovered ? ui::pal::kText : ui::pal::kQuietIcon]);
   paint_centered(kit, dl, *plus_text, plus);
-  kit::show_tooltip_text(kit, pr, ui::kTabPlusHover);
+  kit::show_tooltip_text(kit, pr, app::kTabPlusHover);
   if (pr.clicked) requests.open_file_dialog = true;
 
-  ui::apply_tab_strip_outcome(app, outcome);
+  app::apply_tab_strip_outcome(app, outcome);
 }
 
 }  // namespace velmora::app::window

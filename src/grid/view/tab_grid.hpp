@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "engine/tab_document.hpp"
-#include "grid/model/pane_logic.hpp"
+#include "grid/pane/pane_logic.hpp"
 #include "kit/draw_context.hpp"
 #include "kit/geometry.hpp"
-#include "ui/style.hpp"
+#include "style/style.hpp"
 
 namespace vl_table {
 class TableMemory;
