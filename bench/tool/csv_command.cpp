@@ -10,7 +10,9 @@
 //
 // The file is read batch by batch into one reused buffer (read_s, not part of
 // parse_s), so the peak RSS is that of the tables, as in the loader;
-// --in-memory reads the whole file up front instead.
+// --in-memory reads the whole file up front instead. sys_s and ctx_switches
+// are the kernel time and context switches of all threads while reading and
+// parsing.
 //
 // When a later batch holds a value that does not fit the first batch's type,
 // the column is widened (Int64 to Float64 when the value is a number, else to
@@ -38,6 +40,7 @@
 #include "commands.hpp"
 #include "frame/csv_reader.hpp"
 #include "frame/field_parse.hpp"
+#include "process_usage.hpp"
 
 namespace velmora::bench {
 
@@ -142,6 +145,7 @@ int run_csv_command(int argc, char** argv) {
     return 1;
   }
 
+  const ProcessUsage usage0 = ProcessUsage::now();
   std::optional<frame::Schema> schema;
   std::vector<frame::Table> segments;
   std::vector<std::string> widened;
@@ -194,6 +198,7 @@ int run_csv_command(int argc, char** argv) {
     ++batches;
   }
 
+  const ProcessUsage usage = ProcessUsage::now().since(usage0);
   std::string extra;
   if (!widened.empty()) {
     extra = ",\"widened\":[";
@@ -212,11 +217,12 @@ int run_csv_command(int argc, char** argv) {
   }
   double peak = peak_rss_mib();
   fmt::print(
-      "{{\"bytes\":{},\"rows\":{},\"cols\":{},\"parse_s\":{:.3f},\"peak_rss_mb\":{:.0f},"
+      "{{\"bytes\":{},\"rows\":{},\"cols\":{},\"parse_s\":{:.3f},\"sys_s\":{:.3f},"
+      "\"ctx_switches\":{},\"peak_rss_mb\":{:.0f},"
       "\"threads\":{},\"read_s\":{:.3f},\"batches\":{},\"table_mb\":{:.0f},\"peak_rss_ratio\":{:."
       "3f}{}}}\n",
-      file.size(), rows, cols, parse_s, peak, threads, file.read_s(), batches,
-      static_cast<double>(table_bytes) / 1048576.0,
+      file.size(), rows, cols, parse_s, usage.sys_s, usage.ctx_switches, peak, threads,
+      file.read_s(), batches, static_cast<double>(table_bytes) / 1048576.0,
       file.size() ? peak * 1048576.0 / static_cast<double>(file.size()) : 0.0, extra);
   return 0;
 }

@@ -5,8 +5,10 @@
 // every message to a TableBuffer as the tab's job pump does. Prints one JSON
 // line:
 // {"bytes":…,"rows":…,"cols":…,"encoding":…,"delimiter":…,"first_batch_s":…,
-//  "load_s":…,"peak_rss_mb":…,"typed_s":…,"typed_cols":…,"typed_peak_rss_mb":…,
-//  "threads":…}
+//  "load_s":…,"sys_s":…,"ctx_switches":…,"peak_rss_mb":…,"typed_s":…,"typed_cols":…,
+//  "typed_peak_rss_mb":…,"threads":…}
+// sys_s and ctx_switches are the kernel time and the context switches of all
+// the process's threads during the load (not the typing).
 // typed_s is the end-of-load typing a tab runs after the load: classifying
 // the text columns and casting those that hold numbers.
 // With --dump N the column names and the first N rows come first, cells
@@ -36,6 +38,7 @@
 #include "engine/load_worker.hpp"
 #include "engine/tab_document.hpp"
 #include "frame/cast.hpp"
+#include "process_usage.hpp"
 
 namespace velmora::bench {
 
@@ -112,6 +115,7 @@ struct Outcome {
   std::optional<char> delimiter;
   std::optional<double> first_batch_s;
   std::optional<double> load_s;
+  ProcessUsage usage;   // during the load
   std::string failure;  // set when the load did not reach End
 };
 
@@ -150,6 +154,7 @@ Outcome run_load(const std::string& file) {
   in.cancel = cancel;
 
   Outcome out;
+  const ProcessUsage usage0 = ProcessUsage::now();
   Clock::time_point t0 = Clock::now();
   std::thread worker(engine::load_worker, std::move(in));
   auto elapsed = [t0] { return std::chrono::duration<double>(Clock::now() - t0).count(); };
@@ -175,6 +180,7 @@ Outcome run_load(const std::string& file) {
       ended = true;
     } else if (std::holds_alternative<msg::End>(*m)) {
       out.load_s = elapsed();
+      out.usage = ProcessUsage::now().since(usage0);
       ended = true;
     } else if (auto* failed = std::get_if<msg::Failed>(&*m)) {
       out.failure = failed->text;
@@ -268,11 +274,13 @@ int run_load_command(int argc, char** argv) {
   std::string delimiter = out.delimiter ? std::string(1, *out.delimiter) : std::string();
   fmt::print(
       "{{\"bytes\":{},\"rows\":{},\"cols\":{},\"encoding\":{},\"delimiter\":{},"
-      "\"first_batch_s\":{:.4f},\"load_s\":{:.4f},\"peak_rss_mb\":{:.1f},\"typed_s\":{:.4f},"
+      "\"first_batch_s\":{:.4f},\"load_s\":{:.4f},\"sys_s\":{:.3f},\"ctx_switches\":{},"
+      "\"peak_rss_mb\":{:.1f},\"typed_s\":{:.4f},"
       "\"typed_cols\":{},\"typed_peak_rss_mb\":{:.1f},\"threads\":{}}}\n",
       bytes, out.buffer.row_count(), out.buffer.column_count(), json_string(out.encoding),
-      json_string(delimiter), out.first_batch_s.value_or(0), out.load_s.value_or(0), load_peak_mib,
-      typing.seconds, typing.columns, peak_rss_mib(), threads);
+      json_string(delimiter), out.first_batch_s.value_or(0), out.load_s.value_or(0),
+      out.usage.sys_s, out.usage.ctx_switches, load_peak_mib, typing.seconds, typing.columns,
+      peak_rss_mib(), threads);
   return 0;
 }
 

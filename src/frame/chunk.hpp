@@ -55,6 +55,9 @@ class ScopedChunkTextLimit {
 }  // namespace detail
 
 struct Chunk {
+  // Keeps alive the memory that vectors borrowed from (PodVector::borrow):
+  // producers pack the small vectors of many chunks into one block.
+  std::shared_ptr<const void> backing;
   DataType type = DataType::Null;
   std::size_t length = 0;
   std::size_t null_count = 0;

@@ -1,5 +1,7 @@
 #include "frame/csv_assemble.hpp"
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,9 +17,18 @@ constexpr std::size_t kHuge = std::size_t{2} << 20;
 // Below this a call's columns go to the ordinary allocator: a mapping of our
 // own would waste a page per vector on small reads.
 constexpr std::size_t kArenaMin = std::size_t{1} << 20;
+// Vectors below this go to the ordinary allocator even when there is an
+// arena: each arena vector takes whole pages, which on a wide table (many
+// columns, few rows per batch) would cost far more than the values.
+constexpr std::size_t kArenaVectorMin = std::size_t{64} << 10;
 
 std::size_t page_round(std::size_t b) {
   return (b + kPage - 1) & ~(kPage - 1);
+}
+
+// The arena bytes a vector of `bytes` takes: none when it is small.
+std::size_t arena_bytes(std::size_t bytes) {
+  return bytes >= kArenaVectorMin ? page_round(bytes) : 0;
 }
 
 // Hands out page-aligned ranges of one private mapping, each of which the
@@ -48,19 +59,57 @@ class Arena {
   char* next_ = nullptr;
 };
 
-// n uninitialised elements, from the arena when there is one.
+constexpr std::size_t kSlabAlign = 64;
+
+std::size_t slab_round(std::size_t b) {
+  return (b + kSlabAlign - 1) & ~(kSlabAlign - 1);
+}
+
+// The small vectors of one call, packed into one block that every chunk
+// borrowing from it keeps alive. A column costs its values plus a few bytes
+// of alignment, not a page per vector; the block goes when its last chunk
+// does. Big blocks are a huge-page mapping, first touched by the copy tasks.
+class Slab {
+ public:
+  explicit Slab(std::size_t bytes) {
+    if (bytes == 0) return;
+    if (bytes >= kArenaMin) {
+      const std::size_t len = page_round(bytes);
+      void* raw = ::mmap(nullptr, len, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (raw == MAP_FAILED) throw std::bad_alloc();
+      ::madvise(raw, len, MADV_HUGEPAGE);  // advisory
+      block_ = std::shared_ptr<void>(raw, [len](void* p) { ::munmap(p, len); });
+    } else {
+      void* raw = std::aligned_alloc(kSlabAlign, slab_round(bytes));
+      if (!raw) throw std::bad_alloc();
+      block_ = std::shared_ptr<void>(raw, [](void* p) { std::free(p); });
+    }
+    next_ = static_cast<char*>(block_.get());
+  }
+  char* take(std::size_t bytes) {
+    char* p = next_;
+    next_ += slab_round(bytes);
+    return p;
+  }
+  const std::shared_ptr<void>& block() const { return block_; }
+
+ private:
+  std::shared_ptr<void> block_;
+  char* next_ = nullptr;
+};
+
+// n uninitialised elements: a big vector from the arena when there is one,
+// a small one from the slab.
 template <class T>
-PodVector<T> make_vector(Arena* arena, std::size_t n) {
+PodVector<T> make_vector(Arena* arena, Slab& slab, std::size_t n) {
   if (n == 0) return {};
-  if (arena) {
+  if (arena && arena_bytes(n * sizeof(T)) != 0) {
     std::size_t bytes = page_round(n * sizeof(T));
     return PodVector<T>::adopt_mapping(reinterpret_cast<T*>(arena->take(bytes)), n,
                                        bytes / sizeof(T));
   }
-  PodVector<T> v;
-  v.reserve(n);
-  v.resize(n);
-  return v;
+  return PodVector<T>::borrow(reinterpret_cast<T*>(slab.take(n * sizeof(T))), n);
 }
 
 struct ColumnPlan {
@@ -69,24 +118,26 @@ struct ColumnPlan {
   std::vector<std::size_t> byte_base;  // per piece
 };
 
-std::size_t column_footprint(DataType t, std::size_t rows, const ColumnPlan& plan) {
-  std::size_t b = 0;
-  if (plan.nulls && t != DataType::Null) b += page_round((rows + 63) / 64 * 8);
+// The byte sizes of the vectors a column's chunk gets (0: none).
+std::array<std::size_t, 3> column_vectors(DataType t, std::size_t rows, const ColumnPlan& plan) {
+  std::array<std::size_t, 3> v{};
+  if (plan.nulls && t != DataType::Null) v[0] = (rows + 63) / 64 * 8;
   switch (t) {
     case DataType::Int64:
     case DataType::Float64:
-      b += page_round(rows * 8);
+      v[1] = rows * 8;
       break;
     case DataType::Bool:
-      b += page_round(rows);
+      v[1] = rows;
       break;
     case DataType::Utf8:
-      b += page_round((rows + 1) * sizeof(std::uint32_t)) + page_round(plan.bytes);
+      v[1] = (rows + 1) * sizeof(std::uint32_t);
+      v[2] = plan.bytes;
       break;
     case DataType::Null:
       break;
   }
-  return b;
+  return v;
 }
 
 void fill_validity(Chunk& chunk, std::span<PieceScratch* const> pieces,
@@ -130,7 +181,8 @@ std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
   if (rows == 0) return out;
 
   std::vector<ColumnPlan> plans(ncols);
-  std::size_t footprint = 0;
+  std::size_t footprint = 0;   // bytes of the big vectors, page-rounded
+  std::size_t data_bytes = 0;  // bytes of all vectors
   for (std::size_t c = 0; c < ncols; ++c) {
     ColumnPlan& p = plans[c];
     p.byte_base.resize(npieces);
@@ -140,14 +192,29 @@ std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
       p.byte_base[k] = p.bytes;
       p.bytes += s.bytes.size();
     }
-    footprint += column_footprint(types[c], rows, p);
+    for (std::size_t b : column_vectors(types[c], rows, p)) {
+      footprint += arena_bytes(b);
+      data_bytes += b;
+    }
   }
 
   std::unique_ptr<Arena> arena;
   if (footprint >= kArenaMin) arena = std::make_unique<Arena>(footprint);
+  auto in_slab = [&](std::size_t b) { return b != 0 && !(arena && arena_bytes(b) != 0); };
+  std::size_t slab_size = 0;
+  std::vector<bool> borrows(ncols, false);
+  for (std::size_t c = 0; c < ncols; ++c) {
+    for (std::size_t b : column_vectors(types[c], rows, plans[c])) {
+      if (!in_slab(b)) continue;
+      slab_size += slab_round(b);
+      borrows[c] = true;
+    }
+  }
+  Slab slab(slab_size);
   std::vector<std::shared_ptr<Chunk>> chunks(ncols);
   for (std::size_t c = 0; c < ncols; ++c) {
     auto ch = std::make_shared<Chunk>();
+    if (borrows[c]) ch->backing = slab.block();
     ch->type = types[c];
     ch->length = rows;
     const ColumnPlan& p = plans[c];
@@ -155,21 +222,21 @@ std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
       ch->null_count = rows;
     } else {
       ch->null_count = p.nulls;
-      if (p.nulls) ch->validity = make_vector<std::uint64_t>(arena.get(), (rows + 63) / 64);
+      if (p.nulls) ch->validity = make_vector<std::uint64_t>(arena.get(), slab, (rows + 63) / 64);
     }
     switch (types[c]) {
       case DataType::Int64:
-        ch->ints = make_vector<std::int64_t>(arena.get(), rows);
+        ch->ints = make_vector<std::int64_t>(arena.get(), slab, rows);
         break;
       case DataType::Float64:
-        ch->floats = make_vector<double>(arena.get(), rows);
+        ch->floats = make_vector<double>(arena.get(), slab, rows);
         break;
       case DataType::Bool:
-        ch->bools = make_vector<std::uint8_t>(arena.get(), rows);
+        ch->bools = make_vector<std::uint8_t>(arena.get(), slab, rows);
         break;
       case DataType::Utf8:
-        ch->offsets = make_vector<std::uint32_t>(arena.get(), rows + 1);
-        ch->bytes = make_vector<char>(arena.get(), p.bytes);
+        ch->offsets = make_vector<std::uint32_t>(arena.get(), slab, rows + 1);
+        ch->bytes = make_vector<char>(arena.get(), slab, p.bytes);
         break;
       case DataType::Null:
         break;
@@ -220,7 +287,7 @@ std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
     }
   };
   const std::size_t tasks = npieces * ncols + ncols;
-  if (arena) {
+  if (data_bytes >= kArenaMin) {
     workers.for_each(tasks, copy);
   } else {
     for (std::size_t t = 0; t < tasks; ++t)

@@ -1,6 +1,7 @@
 #include "frame/pod_vector.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <sys/mman.h>
@@ -25,25 +26,30 @@ void* map_bytes(std::size_t bytes) {
 }
 }  // namespace
 
-void* pod_allocate(std::size_t bytes, bool* mapped) {
+void* pod_allocate(std::size_t bytes, PodStorage* storage) {
   if (bytes >= kMapThreshold) {
-    *mapped = true;
+    *storage = PodStorage::Mapped;
     return map_bytes(bytes);
   }
-  *mapped = false;
+  *storage = PodStorage::Heap;
   void* p = std::malloc(bytes ? bytes : 1);
   if (!p) throw std::bad_alloc();
   return p;
 }
 
-void* pod_reallocate(void* p, std::size_t old_bytes, std::size_t new_bytes, bool* mapped) {
-  if (*mapped) {
+void* pod_reallocate(void* p, std::size_t old_bytes, std::size_t new_bytes, PodStorage* storage) {
+  if (*storage == PodStorage::Borrowed) {
+    void* q = pod_allocate(new_bytes, storage);
+    std::memcpy(q, p, old_bytes < new_bytes ? old_bytes : new_bytes);
+    return q;
+  }
+  if (*storage == PodStorage::Mapped) {
     if (new_bytes < kMapThreshold && new_bytes < old_bytes) {
       void* q = std::malloc(new_bytes ? new_bytes : 1);
       if (!q) throw std::bad_alloc();
       std::memcpy(q, p, new_bytes);
       ::munmap(p, round_to_page(old_bytes));
-      *mapped = false;
+      *storage = PodStorage::Heap;
       return q;
     }
     // The kernel moves page tables, not bytes.
@@ -56,7 +62,7 @@ void* pod_reallocate(void* p, std::size_t old_bytes, std::size_t new_bytes, bool
     void* q = map_bytes(new_bytes);
     std::memcpy(q, p, old_bytes < new_bytes ? old_bytes : new_bytes);
     std::free(p);
-    *mapped = true;
+    *storage = PodStorage::Mapped;
     return q;
   }
   void* q = std::realloc(p, new_bytes ? new_bytes : 1);
@@ -64,11 +70,16 @@ void* pod_reallocate(void* p, std::size_t old_bytes, std::size_t new_bytes, bool
   return q;
 }
 
-void pod_free(void* p, std::size_t bytes, bool mapped) {
-  if (mapped) {
-    ::munmap(p, round_to_page(bytes));
-  } else {
-    std::free(p);
+void pod_free(void* p, std::size_t bytes, PodStorage storage) {
+  switch (storage) {
+    case PodStorage::Mapped:
+      ::munmap(p, round_to_page(bytes));
+      break;
+    case PodStorage::Heap:
+      std::free(p);
+      break;
+    case PodStorage::Borrowed:
+      break;
   }
 }
 

@@ -16,10 +16,16 @@
 namespace velmora::frame {
 
 namespace detail {
-// Returns at least `bytes` of memory; *mapped tells how to release it.
-void* pod_allocate(std::size_t bytes, bool* mapped);
-void* pod_reallocate(void* p, std::size_t old_bytes, std::size_t new_bytes, bool* mapped);
-void pod_free(void* p, std::size_t bytes, bool mapped);
+// Where a vector's memory comes from, and so how it is released.
+enum class PodStorage : unsigned char {
+  Heap,      // malloc
+  Mapped,    // a mapping of its own
+  Borrowed,  // someone else's: never released by the vector, copied on growth
+};
+// Returns at least `bytes` of memory; *storage tells how to release it.
+void* pod_allocate(std::size_t bytes, PodStorage* storage);
+void* pod_reallocate(void* p, std::size_t old_bytes, std::size_t new_bytes, PodStorage* storage);
+void pod_free(void* p, std::size_t bytes, PodStorage storage);
 }  // namespace detail
 
 template <class T>
@@ -35,14 +41,14 @@ class PodVector {
       : data_(std::exchange(o.data_, nullptr)),
         size_(std::exchange(o.size_, 0)),
         cap_(std::exchange(o.cap_, 0)),
-        mapped_(std::exchange(o.mapped_, false)) {}
+        storage_(std::exchange(o.storage_, detail::PodStorage::Heap)) {}
   PodVector& operator=(PodVector&& o) noexcept {
     if (this != &o) {
       release();
       data_ = std::exchange(o.data_, nullptr);
       size_ = std::exchange(o.size_, 0);
       cap_ = std::exchange(o.cap_, 0);
-      mapped_ = std::exchange(o.mapped_, false);
+      storage_ = std::exchange(o.storage_, detail::PodStorage::Heap);
     }
     return *this;
   }
@@ -57,7 +63,19 @@ class PodVector {
     v.data_ = data;
     v.size_ = size;
     v.cap_ = capacity;
-    v.mapped_ = true;
+    v.storage_ = detail::PodStorage::Mapped;
+    return v;
+  }
+
+  // Uses `size` elements at `data` that belong to someone else (a slab that
+  // the owner of the vector keeps alive longer than the vector). The vector
+  // never releases them; growing it first copies them into memory of its own.
+  static PodVector borrow(T* data, std::size_t size) {
+    PodVector v;
+    v.data_ = data;
+    v.size_ = size;
+    v.cap_ = size;
+    v.storage_ = detail::PodStorage::Borrowed;
     return v;
   }
 
@@ -78,10 +96,10 @@ class PodVector {
   void reserve(std::size_t n) {
     if (n <= cap_) return;
     if (data_) {
-      data_ =
-          static_cast<T*>(detail::pod_reallocate(data_, cap_ * sizeof(T), n * sizeof(T), &mapped_));
+      data_ = static_cast<T*>(
+          detail::pod_reallocate(data_, cap_ * sizeof(T), n * sizeof(T), &storage_));
     } else {
-      data_ = static_cast<T*>(detail::pod_allocate(n * sizeof(T), &mapped_));
+      data_ = static_cast<T*>(detail::pod_allocate(n * sizeof(T), &storage_));
     }
     cap_ = n;
   }
@@ -113,7 +131,7 @@ class PodVector {
       return;
     }
     data_ = static_cast<T*>(
-        detail::pod_reallocate(data_, cap_ * sizeof(T), size_ * sizeof(T), &mapped_));
+        detail::pod_reallocate(data_, cap_ * sizeof(T), size_ * sizeof(T), &storage_));
     cap_ = size_;
   }
 
@@ -123,16 +141,16 @@ class PodVector {
     return c < need ? need : c;
   }
   void release() {
-    if (data_) detail::pod_free(data_, cap_ * sizeof(T), mapped_);
+    if (data_) detail::pod_free(data_, cap_ * sizeof(T), storage_);
     data_ = nullptr;
     size_ = cap_ = 0;
-    mapped_ = false;
+    storage_ = detail::PodStorage::Heap;
   }
 
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t cap_ = 0;
-  bool mapped_ = false;
+  detail::PodStorage storage_ = detail::PodStorage::Heap;
 };
 
 }  // namespace velmora::frame

@@ -308,3 +308,48 @@ TEST(CsvReader, PartialInputStopsAfterTheLastCompleteRecord) {
 
 }  // namespace
 }  // namespace velmora::frame
+
+namespace velmora::frame {
+namespace {
+
+// A wide input of few rows: every column's chunk must cost about its values,
+// not whole pages, and stay readable after the rest of the table is gone.
+TEST(CsvReader, WideInputCostsItsDataAndColumnsOutliveTheirTable) {
+  constexpr std::size_t kCols = 3000;
+  std::string in;
+  for (std::size_t c = 0; c < kCols; ++c)
+    in += (c ? ",g" : "g") + std::to_string(c);
+  in += '\n';
+  for (int r = 0; r < 4; ++r) {
+    for (std::size_t c = 0; c < kCols; ++c)
+      in += (c ? ",t" : "t") + std::to_string(c * 10 + r);
+    in += '\n';
+  }
+  Table t = read_ok(in, {});
+  ASSERT_EQ(t.width(), kCols);
+  std::size_t held = 0;
+  for (const Column& col : t.columns()) {
+    for (const ChunkPtr& ch : col.chunks())
+      held += ch->bytes.capacity() + ch->offsets.capacity() * 4 + ch->validity.capacity() * 8;
+  }
+  EXPECT_LT(held, in.size() * 2);
+
+  Column kept = t.column(kCols - 1);
+  t = Table();
+  EXPECT_EQ(kept.value(3), Value(std::string_view("t29993")));
+}
+
+TEST(PodVector, BorrowedMemoryIsCopiedOnGrowthAndNeverReleased) {
+  std::vector<int> owner{1, 2, 3};
+  {
+    auto v = PodVector<int>::borrow(owner.data(), owner.size());
+    v.push_back(4);
+    v[0] = 9;
+    EXPECT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[3], 4);
+  }
+  EXPECT_EQ(owner, (std::vector<int>{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace velmora::frame
