@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace velmora::bench {
@@ -22,6 +23,11 @@ int run_csv_command(int argc, char** argv);
 
 // velmora-bench load FILE [--threads N] [--dump N]
 int run_load_command(int argc, char** argv);
+// The load command's work and JSON line for FILE (threads 0: the machine's).
+int load_and_report(const std::string& file, unsigned threads, std::size_t dump);
+
+// velmora-bench wide FILE [--threads N]
+int run_wide_command(int argc, char** argv);
 
 // velmora-bench view FILE [--threads N] [--runs R] [--case FIELD]
 int run_view_command(int argc, char** argv);

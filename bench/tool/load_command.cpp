@@ -255,16 +255,20 @@ int run_load_command(int argc, char** argv) {
     std::fputs("usage: velmora-bench load FILE [--threads N] [--dump N]\n", stderr);
     return 2;
   }
+  return load_and_report(args->file, args->threads, args->dump);
+}
+
+int load_and_report(const std::string& file, unsigned threads_arg, std::size_t dump) {
   std::error_code ec;
-  std::uintmax_t bytes = std::filesystem::file_size(args->file, ec);
+  std::uintmax_t bytes = std::filesystem::file_size(file, ec);
   if (ec) bytes = 0;
 
   unsigned threads =
-      args->threads ? args->threads : static_cast<unsigned>(tbb::info::default_concurrency());
+      threads_arg ? threads_arg : static_cast<unsigned>(tbb::info::default_concurrency());
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
 
-  Outcome out = run_load(args->file);
-  if (args->dump) dump_rows(out.buffer, args->dump);
+  Outcome out = run_load(file);
+  if (dump) dump_rows(out.buffer, dump);
   if (!out.failure.empty()) {
     std::fprintf(stderr, "velmora-bench load: %s\n", out.failure.c_str());
     return 1;

@@ -17,6 +17,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"csv", velmora::bench::run_csv_command, "csv FILE [--threads N] [--in-memory]"},
     {"load", velmora::bench::run_load_command, "load FILE [--threads N] [--dump N]"},
+    {"wide", velmora::bench::run_wide_command, "wide FILE [--threads N]"},
     {"view", velmora::bench::run_view_command, "view FILE [--threads N] [--runs R] [--case FIELD]"},
 };
 
