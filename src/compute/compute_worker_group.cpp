@@ -1,6 +1,7 @@
 #include "compute/compute_worker_group.hpp"
 
 #include "compute/compute_worker_rows.hpp"
+#include "frame/pod_vector.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -151,7 +152,9 @@ Level split_level(const frame::Table& table, std::size_t col, std::span<const st
   const std::size_t per_block = (n + blocks - 1) / blocks;
   auto begin_of = [&](std::size_t b) { return std::min(n, b * per_block); };
 
-  std::vector<std::uint32_t> ids = zeroed_rows(n);
+  // Uninitialised and in huge pages: each block's thread is the first to
+  // touch its part, instead of one thread zeroing all of it beforehand.
+  frame::PodVector<std::uint32_t> ids(n);
   std::vector<BlockKeys> keys(blocks);
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     BlockReader reader(column, keys[b]);

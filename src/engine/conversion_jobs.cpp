@@ -1,6 +1,7 @@
 #include "engine/conversion_jobs.hpp"
 
 #include <atomic>
+#include <optional>
 #include <utility>
 
 #include <tbb/parallel_for.h>
@@ -93,19 +94,37 @@ ConversionResult sentinel_cast_job(std::vector<PendingConversion> casts, buffer:
   ConversionResult result;
   if (table.frame) {
     frame::Table& t = *table.frame;
-    for (const PendingConversion& p : casts) {
-      if (p.column >= t.width()) continue;
+    // The columns are parsed in parallel (a wide table has thousands of small
+    // ones), then put in place in request order. Only the first request for a
+    // column applies: after it the column is no longer text.
+    std::vector<std::optional<frame::Column>> parsed(casts.size());
+    std::vector<std::uint64_t> nulled(casts.size(), 0);
+    std::vector<bool> first(casts.size(), false);
+    {
+      std::vector<bool> seen(t.width(), false);
+      for (std::size_t k = 0; k < casts.size(); ++k) {
+        const std::size_t c = casts[k].column;
+        if (c >= t.width() || seen[c]) continue;
+        seen[c] = true;
+        first[k] = t.column(c).type() == frame::DataType::Utf8;
+      }
+    }
+    tbb::parallel_for(std::size_t{0}, casts.size(), [&](std::size_t k) {
+      if (!first[k]) return;
+      const PendingConversion& p = casts[k];
       const frame::Column& col = t.column(p.column);
-      if (col.type() != frame::DataType::Utf8) continue;
       const frame::DataType target =
           p.target_type ? *p.target_type : number_target_type(col, p.format);
-      std::uint64_t nulled = 0;
-      frame::Column numbers = parse_text_column(col, p.sentinels, p.format, target, &nulled);
-      if (!t.replace_column(p.column, std::move(numbers))) continue;
+      parsed[k] = parse_text_column(col, p.sentinels, p.format, target, &nulled[k]);
+    });
+    for (std::size_t k = 0; k < casts.size(); ++k) {
+      if (!parsed[k]) continue;
+      const PendingConversion& p = casts[k];
+      if (!t.replace_column(p.column, std::move(*parsed[k]))) continue;
       if (p.column < table.ranges.size()) table.ranges[p.column].reset();
       // A classified cast loses only its sentinels, by design; a user cast
       // turns every non-number to null, which the user is told about.
-      if (!p.target_type && nulled > 0) result.nulled.push_back({p.column, nulled});
+      if (!p.target_type && nulled[k] > 0) result.nulled.push_back({p.column, nulled[k]});
     }
   }
   for (std::uint64_t col : to_text) {
