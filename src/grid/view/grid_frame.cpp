@@ -199,6 +199,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
     del.selection_snapshot = CellRect{std::min(s.r1, s.r2), std::min(s.c1, s.c2),
                                       std::max(s.r1, s.r2), std::max(s.c1, s.c2)};
   }
+  del.visible = visible;
   del.display_rows = order;
   del.row_count = n_rows;
   del.group_headers = headers;
