@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "grid/model/grid_state.hpp"
+#include "grid/state/grid_state.hpp"
 #include "view/view_spec.hpp"
 
 namespace velmora::grid {

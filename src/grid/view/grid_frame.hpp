@@ -7,7 +7,7 @@
 
 #include "engine/tab_document.hpp"
 #include "grid/model/auto_widths.hpp"
-#include "grid/model/pane_logic.hpp"
+#include "grid/pane/pane_logic.hpp"
 #include "grid/view/tab_grid.hpp"
 #include "kit/draw_context.hpp"
 #include "vl_table/memory.hpp"

@@ -12,7 +12,7 @@
 #include "grid/view/grid_paint.hpp"
 #include "grid/view/group_overlay.hpp"
 #include "kit/layers.hpp"
-#include "ui/color.hpp"
+#include "style/color.hpp"
 
 namespace velmora::grid {
 

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "grid/model/header_cells.hpp"
-#include "grid/model/pane_logic.hpp"
+#include "grid/pane/pane_logic.hpp"
 #include "grid/model/row_height_index.hpp"
 #include "grid/view/cell_delegate.hpp"
 

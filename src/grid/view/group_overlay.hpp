@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "grid/model/pane_logic.hpp"
+#include "grid/pane/pane_logic.hpp"
 #include "grid/view/cell_delegate.hpp"
 
 namespace velmora::grid {

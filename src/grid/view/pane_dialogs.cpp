@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "grid/model/pane_logic.hpp"
+#include "grid/pane/pane_logic.hpp"
 #include "grid/view/cell_delegate.hpp"
 #include "kit/layers.hpp"
 #include "kit/shared_widgets.hpp"

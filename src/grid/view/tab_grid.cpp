@@ -6,7 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "grid/model/pane_logic.hpp"
+#include "grid/pane/pane_logic.hpp"
 #include "grid/view/cell_delegate.hpp"
 #include "grid/view/grid_frame.hpp"
 #include "grid/view/grid_paint.hpp"
