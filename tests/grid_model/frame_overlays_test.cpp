@@ -1,0 +1,125 @@
+// The geometry the grid frame paints over the table, and the menu items'
+// effects on the view rules and grid state.
+
+#include <gtest/gtest.h>
+
+#include "grid/model/context_menus.hpp"
+#include "grid/model/frame_overlays.hpp"
+
+namespace velmora::grid {
+namespace {
+
+TEST(PositionsInOrder, ListOrderAndHiddenColumnsSkipped) {
+  const std::vector<std::size_t> visible{4, 2, 7};
+  EXPECT_EQ(positions_in_order(visible, std::vector<std::uint64_t>{7, 3, 4}),
+            (std::vector<std::uint64_t>{2, 0}));
+  EXPECT_TRUE(positions_in_order(visible, std::vector<std::uint64_t>{}).empty());
+}
+
+TEST(UniformRowTopOffset, IndexWhenBuiltElseDefaultHeight) {
+  EXPECT_DOUBLE_EQ(uniform_row_top_offset(nullptr, 18, 6, 24, 10'000'000'000ull), 24e10);
+  RowHeightIndex index;
+  EXPECT_DOUBLE_EQ(uniform_row_top_offset(&index, 18, 6, 30, 3), 90.0);  // not built
+  reset_row_heights(index, 5, 2);
+  EXPECT_DOUBLE_EQ(uniform_row_top_offset(&index, 18, 6, 30, 3), 3 * (6 + 2 * 18.0));
+}
+
+TEST(LaidOutRowSpan, RunOfRowsAndNearestEnd) {
+  LaidOutRowSpan rows;
+  EXPECT_FALSE(rows.nearest(3, {}));
+  for (std::uint64_t r = 10; r < 13; ++r) rows.record(r, 100.0f + 20.0f * (r - 10));
+  rows.record(11, 121.0f);  // the second region rewrites a row
+  const RowTopFn top = [](std::uint64_t r) { return 20.0 * static_cast<double>(r); };
+  EXPECT_EQ(rows.nearest(11, top), 121.0f);
+  EXPECT_EQ(rows.nearest(15, top), 140.0f + 60.0f);  // below: from the last row
+  EXPECT_EQ(rows.nearest(8, top), 100.0f - 40.0f);   // above: from the first row
+  rows.record(40, 5.0f);                             // not continuing the run: a new run
+  EXPECT_EQ(rows.first(), 40u);
+  EXPECT_EQ(rows.count(), 1u);
+}
+
+TEST(MatchStripBins, OneBinPerPointAndDensities) {
+  // 10 rows into 4 points: bins [0,2) [2,5) [5,7) [7,10).
+  const std::vector<std::uint32_t> flags{1, 1, 0, 0, 0, 1, 0, 3, 3, 3};
+  const StripBins b = match_strip_bins(flags, 10, 4.9f);
+  EXPECT_EQ(b.count, 4u);
+  EXPECT_EQ(b.filled, (std::vector<StripBin>{{0, 1.0f}, {2, 0.5f}, {3, 1.0f}}));
+  // Fewer rows than points: one bin per row; a flag list shorter than N
+  // leaves the rest empty.
+  const StripBins c = match_strip_bins(std::vector<std::uint32_t>{0, 1}, 3, 500.0f);
+  EXPECT_EQ(c.count, 3u);
+  EXPECT_EQ(c.filled, (std::vector<StripBin>{{1, 1.0f}}));
+  EXPECT_EQ(match_strip_bins(flags, 0, 100.0f).count, 0u);
+  EXPECT_EQ(match_strip_bins(flags, 10, -3.0f).count, 1u);  // no body: one bin
+}
+
+TEST(ColumnRuns, AdjacentPositionsJoinAndUndrawnColumnsSkip) {
+  const std::vector<std::size_t> visible{5, 6, 7, 8};
+  // Widget columns 0 (gutter) .. 4; column 4 (position 3) not drawn.
+  const std::vector<std::optional<float>> left{0.0f, 40.0f, 90.0f, 150.0f, std::nullopt};
+  EXPECT_EQ(column_runs(visible, std::vector<std::uint64_t>{6, 5}, left, 300.0f),
+            (std::vector<ColumnRun>{{40.0f, 150.0f}}));
+  // The run reaching the last drawn column ends at the header's right edge.
+  EXPECT_EQ(column_runs(visible, std::vector<std::uint64_t>{7}, left, 300.0f),
+            (std::vector<ColumnRun>{{150.0f, 300.0f}}));
+  EXPECT_TRUE(column_runs(visible, std::vector<std::uint64_t>{8, 99}, left, 300.0f).empty());
+}
+
+TEST(OutlineWithin, SidesOutsideTheBoundsAreLeftOut) {
+  const Box bounds{0, 0, 100, 100};
+  EXPECT_EQ(outline_within({10, 10, 50, 50}, bounds).size(), 4u);
+  const std::vector<Segment> cut = outline_within({-10, 20, 50, 150}, bounds);
+  // Top only (bottom below, left outside); right side clipped to the bounds.
+  EXPECT_EQ(cut, (std::vector<Segment>{{0, 20, 50, 20}, {50, 20, 50, 100}}));
+  EXPECT_TRUE(outline_within({200, 200, 300, 300}, bounds).empty());
+}
+
+TEST(HighlightRects, WholeTableColumnsAndCells) {
+  const std::vector<std::size_t> visible{0, 1, 2};
+  const std::vector<std::optional<float>> left{0.0f, 40.0f, 100.0f, 160.0f};
+  LaidOutRowSpan rows;
+  for (std::uint64_t r = 0; r < 5; ++r) rows.record(r, 50.0f + 20.0f * r);
+  HighlightFrame f;
+  f.visible = visible;
+  f.col_left = left;
+  f.header_right = 220.0f;
+  f.gutter_header_right = 40.0f;
+  f.body_top = 50.0f;
+  f.body = {0, 50, 220, 400};
+  f.rows = &rows;
+  f.row_top = [](std::uint64_t r) { return 20.0 * static_cast<double>(r); };
+  f.display_rows = 5;
+  // Whole table ends at the last row's bottom.
+  EXPECT_EQ(highlight_rects(highlight::WholeTable{}, f), (std::vector<Box>{{40, 50, 220, 150}}));
+  EXPECT_EQ(highlight_rects(highlight::Columns{{2, 1}}, f), (std::vector<Box>{{100, 50, 220, 150}}));
+  EXPECT_EQ(highlight_rects(highlight::Cells{{0}, 3, 1, 0}, f),
+            (std::vector<Box>{{40, 70, 100, 130}}));
+  // Nothing laid out: no cell outline.
+  LaidOutRowSpan none;
+  f.rows = &none;
+  EXPECT_TRUE(highlight_rects(highlight::Cells{{0}, 0, 0, 0}, f).empty());
+  EXPECT_TRUE(highlight_rects(highlight::None{}, f).empty());
+}
+
+TEST(ContextMenus, SingleSortKeyHideAndPostedCommands) {
+  view::ViewSpec v;
+  GridState g;
+  v.sorts = {{1, view::SortDir::Desc, true}, {2, view::SortDir::Asc, false}, {0}};
+  sort_by_single_key(v, g, 2, view::SortDir::Asc);
+  EXPECT_EQ(v.sorts, (std::vector<view::SortKey>{{2, view::SortDir::Asc, true}}));
+  EXPECT_TRUE(g.view_changed);
+
+  v.col_visible = {true, true};
+  hide_column(v, 1);
+  hide_column(v, 5);  // past the list: nothing
+  EXPECT_EQ(v.col_visible, (std::vector<bool>{true, false}));
+
+  g.nav_command.code = 3;
+  g.nav_command.row_delta = 4;
+  post_nav_command(g, kNavSelectAll);
+  EXPECT_EQ(g.nav_command.code, kNavSelectAll);
+  EXPECT_EQ(g.nav_command.row_delta, 0);
+}
+
+}  // namespace
+}  // namespace velmora::grid
