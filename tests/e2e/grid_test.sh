@@ -26,6 +26,10 @@ header_y=121
 row0_y=147
 row_h=24
 gutter_x=20
+# Columns of the three-column fixture below: name and price cells, price's sort toggle.
+name_x=110
+price_x=180
+price_sort_x=200
 
 row_y() { echo $((row0_y + $1 * row_h)); }
 
@@ -57,11 +61,110 @@ case "$case_name" in
     e2e_wait_title "fruit.csv"
     wait_rows $'1\tpear\t2.25\n2\tapple\t1.5\n3\tplum\t0.75'
     # The sort toggle sits at the right end of the "price" header.
-    e2e_click "$PRICE_SORT_X" "$header_y"
+    e2e_click "$price_sort_x" "$header_y"
     wait_rows $'3\tplum\t0.75\n2\tapple\t1.5\n1\tpear\t2.25'
     e2e_screenshot "$shots/grid-sorted.png"
-    e2e_click "$PRICE_SORT_X" "$header_y"
+    e2e_click "$price_sort_x" "$header_y"
     wait_rows $'1\tpear\t2.25\n2\tapple\t1.5\n3\tplum\t0.75'
+    quit
+    ;;
+  rect-copy)
+    printf 'id,name,price\n1,pear,2.25\n2,apple,1.5\n3,plum,0.75\n' >"$data/fruit.csv"
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "fruit.csv"
+    wait_rows $'1\tpear\t2.25\n2\tapple\t1.5\n3\tplum\t0.75'
+    e2e_click "$name_x" "$(row_y 0)"
+    xdotool keydown shift
+    e2e_click "$price_x" "$(row_y 1)"
+    xdotool keyup shift
+    e2e_key ctrl+c
+    e2e_wait_clipboard $'pear\t2.25\napple\t1.5'
+    e2e_screenshot "$shots/grid-rect-selected.png"
+    quit
+    ;;
+  parse-error | parse-cancel)
+    # Valid UTF-8 for the first chunks, then a value that is not.
+    python3 -c '
+import sys
+head = "a,b\n" + "".join(f"{i},row{i}\n" for i in range(40000))
+tail = "".join(f"{i},x\n" for i in range(40001, 40100))
+sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
+' >"$data/bad.csv"
+    e2e_start "$velmora" "$data/bad.csv"
+    e2e_wait_title "bad.csv"
+    sleep 2
+    e2e_screenshot "$shots/grid-$case_name-dialog.png"
+    if [ "$case_name" = parse-error ]; then
+      # Retry meets the same value again and asks again; Ignore reads on to the end.
+      e2e_click 559 464
+      sleep 1
+      e2e_click 609 464
+      sleep 1
+      e2e_key ctrl+End
+      e2e_key ctrl+c
+      e2e_wait_clipboard x
+    else
+      # Escape cancels: the load stops and the rows read so far stay.
+      e2e_key Escape
+      sleep 1
+      e2e_key ctrl+End
+      e2e_key ctrl+c
+      sleep 0.5
+      got=$(timeout 2 xclip -o -selection clipboard)
+      case "$got" in row*) ;; *) e2e_die "last cell after Cancel is '$got'" ;; esac
+    fi
+    e2e_screenshot "$shots/grid-$case_name-after.png"
+    quit
+    ;;
+  ragged)
+    printf 'a,b\n1,2\n3,4,5\n6,7\n8,9,10,11\n' >"$data/rag.csv"
+    e2e_start "$velmora" "$data/rag.csv"
+    e2e_wait_title "rag.csv"
+    sleep 1.5
+    e2e_screenshot "$shots/grid-ragged-notice.png"
+    # The notice's link "row 4" selects that row and closes the notice.
+    e2e_click 565 394
+    e2e_key ctrl+c
+    e2e_wait_clipboard $'8\t9\t10\t11'
+    quit
+    ;;
+  disk)
+    printf 'id,name\n1,a\n2,b\n' >"$data/disk.csv"
+    e2e_start "$velmora" "$data/disk.csv"
+    e2e_wait_title "disk.csv"
+    wait_rows $'1\ta\n2\tb'
+    printf 'id,name\n1,new\n2,rows\n3,here\n' >"$data/disk.csv"
+    sleep 2
+    e2e_screenshot "$shots/grid-changed-on-disk.png"
+    e2e_click 187 121  # "Reload" in the banner
+    wait_rows $'1\tnew\n2\trows\n3\there'
+    rm "$data/disk.csv"
+    sleep 2
+    e2e_screenshot "$shots/grid-deleted.png"
+    wait_rows $'1\tnew\n2\trows\n3\there'
+    quit
+    ;;
+  big)
+    big=${VELMORA_BIG_FILE:-/work/data/ref10m.csv}
+    [ -r "$big" ] || { echo "SKIP: $big is not readable"; exit 0; }
+    last=$(tail -n 1 "$big" | cut -d, -f1)
+    e2e_start "$velmora" "$big"
+    e2e_wait_title "ref10m.csv"
+    # Scroll while the file loads.
+    e2e_pointer_to 400 400
+    for i in $(seq 1 10); do xdotool click 5; sleep 0.05; done
+    e2e_screenshot "$shots/grid-big-loading.png"
+    # Once every row is in, Ctrl+End reaches the last one.
+    for i in $(seq 1 120); do
+      e2e_key ctrl+End
+      e2e_key Home
+      e2e_key ctrl+c
+      got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
+      [ "$got" = "$last" ] && break
+      sleep 0.5
+    done
+    [ "$got" = "$last" ] || e2e_die "the last row's id copies as '$got', expected '$last'"
+    e2e_screenshot "$shots/grid-big-end.png"
     quit
     ;;
   *)
