@@ -27,7 +27,8 @@ TEST(UniformRowTopOffset, IndexWhenBuiltElseDefaultHeight) {
 TEST(LaidOutRowSpan, RunOfRowsAndNearestEnd) {
   LaidOutRowSpan rows;
   EXPECT_FALSE(rows.nearest(3, {}));
-  for (std::uint64_t r = 10; r < 13; ++r) rows.record(r, 100.0f + 20.0f * (r - 10));
+  for (std::uint64_t r = 10; r < 13; ++r)
+    rows.record(r, 100.0f + 20.0f * (r - 10));
   rows.record(11, 121.0f);  // the second region rewrites a row
   const RowTopFn top = [](std::uint64_t r) { return 20.0 * static_cast<double>(r); };
   EXPECT_EQ(rows.nearest(11, top), 121.0f);
@@ -78,7 +79,8 @@ TEST(HighlightRects, WholeTableColumnsAndCells) {
   const std::vector<std::size_t> visible{0, 1, 2};
   const std::vector<std::optional<float>> left{0.0f, 40.0f, 100.0f, 160.0f};
   LaidOutRowSpan rows;
-  for (std::uint64_t r = 0; r < 5; ++r) rows.record(r, 50.0f + 20.0f * r);
+  for (std::uint64_t r = 0; r < 5; ++r)
+    rows.record(r, 50.0f + 20.0f * r);
   HighlightFrame f;
   f.visible = visible;
   f.col_left = left;
@@ -91,7 +93,8 @@ TEST(HighlightRects, WholeTableColumnsAndCells) {
   f.display_rows = 5;
   // Whole table ends at the last row's bottom.
   EXPECT_EQ(highlight_rects(highlight::WholeTable{}, f), (std::vector<Box>{{40, 50, 220, 150}}));
-  EXPECT_EQ(highlight_rects(highlight::Columns{{2, 1}}, f), (std::vector<Box>{{100, 50, 220, 150}}));
+  EXPECT_EQ(highlight_rects(highlight::Columns{{2, 1}}, f),
+            (std::vector<Box>{{100, 50, 220, 150}}));
   EXPECT_EQ(highlight_rects(highlight::Cells{{0}, 3, 1, 0}, f),
             (std::vector<Box>{{40, 70, 100, 130}}));
   // Nothing laid out: no cell outline.

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "compute/grouping.hpp"
-#include "grid/state/grid_state.hpp"
 #include "grid/model/group_rows.hpp"
 #include "grid/model/header_cells.hpp"
 #include "grid/model/row_height_index.hpp"
+#include "grid/state/grid_state.hpp"
 
 namespace velmora::grid {
 

@@ -9,8 +9,8 @@
 #include <span>
 
 #include "grid/model/header_cells.hpp"
-#include "grid/pane/pane_logic.hpp"
 #include "grid/model/row_height_index.hpp"
+#include "grid/pane/pane_logic.hpp"
 #include "grid/view/cell_delegate.hpp"
 
 namespace velmora::grid {
