@@ -131,7 +131,8 @@ Response list_row(Kit& kit, const ui::Palette& p, bool& checked, std::string_vie
     float cy = r.rect.center().y;
     Rect sq{{x0, cy - 6.0f}, {x0 + 12.0f, cy + 6.0f}};
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRect(to_im(sq.min), to_im(sq.max), to_im_color(p[5]), 2.0f, ImDrawFlags_None, 1.0f);
+    dl->AddRect(to_im(sq.min), to_im(sq.max), to_im_color(p[ui::pal::kCheckOutline]), 2.0f,
+                ImDrawFlags_None, 1.0f);
     if (checked) {
       StyledText mark = icon_text(kIconCheck, 11.0f);
       mark.color = ui::ensure_contrast(p[ui::pal::kWindowFill], p[ui::pal::kAccent]);

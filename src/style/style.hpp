@@ -25,10 +25,14 @@ inline constexpr std::size_t kCentralFill = 0;
 inline constexpr std::size_t kPanelFill = 1;
 inline constexpr std::size_t kWindowFill = 2;  // also the background for legible accents
 inline constexpr std::size_t kText = 4;
+inline constexpr std::size_t kCheckOutline = 5;  // the check box of list rows
 inline constexpr std::size_t kQuietIcon = 6;
 inline constexpr std::size_t kBorder = 7;
 inline constexpr std::size_t kExtremeBg = 8;
 inline constexpr std::size_t kFaintBg = 9;
+inline constexpr std::size_t kGutterFill = 10;  // the row-number gutter
+inline constexpr std::size_t kRowNumber = 11;
+inline constexpr std::size_t kGutterHover = 12;
 inline constexpr std::size_t kGreen = 13;
 inline constexpr std::size_t kOrange = 14;
 inline constexpr std::size_t kRed = 15;
@@ -36,6 +40,8 @@ inline constexpr std::size_t kPurple = 16;
 inline constexpr std::size_t kBlue = 17;
 inline constexpr std::size_t kYellow = 18;
 inline constexpr std::size_t kAccent = 19;
+inline constexpr std::size_t kCellTooltipFill = 20;
+inline constexpr std::size_t kCellTooltipOutline = 21;
 }  // namespace pal
 
 // The constant table of a theme; the reference stays valid for the program's life.

@@ -42,7 +42,7 @@ struct RecordingClipboard : Clipboard {
   void copy_text(std::string text) override { texts.push_back(std::move(text)); }
 };
 
-NavCommand nav(std::uint8_t code, NavDirection d = NavDirection::Left) {
+NavCommand nav(grid::NavCode code, NavDirection d = NavDirection::Left) {
   NavCommand c;
   c.code = code;
   c.direction = d;
@@ -114,73 +114,79 @@ TEST(Shortcuts, GridKeyTable) {
   const Case cases[] = {
       {"Ctrl+Shift+Right translates: the Ctrl row wins",
        {press(Key::Right, kCtrlShift)},
-       nav(nav_code::kTranslate, NavDirection::Right),
+       nav(grid::NavCode::Translate, NavDirection::Right),
        none_vp},
       {"Ctrl+Alt+Up translates",
        {press(Key::Up, kCtrlAlt)},
-       nav(nav_code::kTranslate, NavDirection::Up),
+       nav(grid::NavCode::Translate, NavDirection::Up),
        none_vp},
       {"Alt+Shift+Down pans down",
        {press(Key::Down, kAltShift)},
        none_nav,
-       {viewport_code::kPanDown, 0}},
-      {"Alt+Left pans left", {press(Key::Left, kAlt)}, none_nav, {viewport_code::kPanLeft, 0}},
+       {grid::ViewportCode::PanDown, 0}},
+      {"Alt+Left pans left", {press(Key::Left, kAlt)}, none_nav, {grid::ViewportCode::PanLeft, 0}},
       {"Shift+Up extends",
        {press(Key::Up, kShift)},
-       nav(nav_code::kExtend, NavDirection::Up),
+       nav(grid::NavCode::Extend, NavDirection::Up),
        none_vp},
-      {"Left moves", {press(Key::Left)}, nav(nav_code::kMove, NavDirection::Left), none_vp},
+      {"Left moves", {press(Key::Left)}, nav(grid::NavCode::Move, NavDirection::Left), none_vp},
       {"Left and Down in one frame keep Down",
        {press(Key::Down), press(Key::Left)},
-       nav(nav_code::kMove, NavDirection::Down),
+       nav(grid::NavCode::Move, NavDirection::Down),
        none_vp},
       {"Ctrl+Shift+Home",
        {press(Key::Home, kCtrlShift)},
-       nav(nav_code::kExtendTableStart),
+       nav(grid::NavCode::ExtendTableStart),
        none_vp},
-      {"Ctrl+Home", {press(Key::Home, kCtrl)}, nav(nav_code::kTableStart), none_vp},
-      {"Shift+Home", {press(Key::Home, kShift)}, nav(nav_code::kExtendRowStart), none_vp},
-      {"Home", {press(Key::Home)}, nav(nav_code::kRowStart), none_vp},
-      {"Ctrl+Shift+End", {press(Key::End, kCtrlShift)}, nav(nav_code::kExtendTableEnd), none_vp},
-      {"Ctrl+End", {press(Key::End, kCtrl)}, nav(nav_code::kTableEnd), none_vp},
-      {"Shift+End", {press(Key::End, kShift)}, nav(nav_code::kExtendRowEnd), none_vp},
-      {"End", {press(Key::End)}, nav(nav_code::kRowEnd), none_vp},
+      {"Ctrl+Home", {press(Key::Home, kCtrl)}, nav(grid::NavCode::TableStart), none_vp},
+      {"Shift+Home", {press(Key::Home, kShift)}, nav(grid::NavCode::ExtendRowStart), none_vp},
+      {"Home", {press(Key::Home)}, nav(grid::NavCode::RowStart), none_vp},
+      {"Ctrl+Shift+End",
+       {press(Key::End, kCtrlShift)},
+       nav(grid::NavCode::ExtendTableEnd),
+       none_vp},
+      {"Ctrl+End", {press(Key::End, kCtrl)}, nav(grid::NavCode::TableEnd), none_vp},
+      {"Shift+End", {press(Key::End, kShift)}, nav(grid::NavCode::ExtendRowEnd), none_vp},
+      {"End", {press(Key::End)}, nav(grid::NavCode::RowEnd), none_vp},
       {"Alt+PageDown pages right",
        {press(Key::PageDown, kAlt)},
        none_nav,
-       {viewport_code::kPageRight, 0}},
+       {grid::ViewportCode::PageRight, 0}},
       {"Alt+PageUp pages left",
        {press(Key::PageUp, kAlt)},
        none_nav,
-       {viewport_code::kPageLeft, 0}},
-      {"Shift+PageDown", {press(Key::PageDown, kShift)}, nav(nav_code::kExtendPageDown), none_vp},
-      {"Shift+PageUp", {press(Key::PageUp, kShift)}, nav(nav_code::kExtendPageUp), none_vp},
-      {"PageDown", {press(Key::PageDown)}, nav(nav_code::kPageDown), none_vp},
-      {"PageUp", {press(Key::PageUp)}, nav(nav_code::kPageUp), none_vp},
+       {grid::ViewportCode::PageLeft, 0}},
+      {"Shift+PageDown",
+       {press(Key::PageDown, kShift)},
+       nav(grid::NavCode::ExtendPageDown),
+       none_vp},
+      {"Shift+PageUp", {press(Key::PageUp, kShift)}, nav(grid::NavCode::ExtendPageUp), none_vp},
+      {"PageDown", {press(Key::PageDown)}, nav(grid::NavCode::PageDown), none_vp},
+      {"PageUp", {press(Key::PageUp)}, nav(grid::NavCode::PageUp), none_vp},
       {"Ctrl+PageDown switches tabs and never pages",
        {press(Key::PageDown, kCtrl)},
        none_nav,
        none_vp},
-      {"Ctrl+Space", {press(Key::Space, kCtrl)}, nav(nav_code::kSelectColumns), none_vp},
+      {"Ctrl+Space", {press(Key::Space, kCtrl)}, nav(grid::NavCode::SelectColumns), none_vp},
       {"Ctrl+Shift+Space: the Ctrl check took the press",
        {press(Key::Space, kCtrlShift)},
-       nav(nav_code::kSelectColumns),
+       nav(grid::NavCode::SelectColumns),
        none_vp},
-      {"Shift+Space", {press(Key::Space, kShift)}, nav(nav_code::kSelectRows), none_vp},
+      {"Shift+Space", {press(Key::Space, kShift)}, nav(grid::NavCode::SelectRows), none_vp},
       {"plain Space does nothing", {press(Key::Space)}, none_nav, none_vp},
-      {"Ctrl+A", {press(Key::A, kCtrl)}, nav(nav_code::kSelectAll), none_vp},
+      {"Ctrl+A", {press(Key::A, kCtrl)}, nav(grid::NavCode::SelectAll), none_vp},
       {"Ctrl+D clears the selection",
        {press(Key::D, kCtrl)},
-       nav(nav_code::kClearSelection),
+       nav(grid::NavCode::ClearSelection),
        none_vp},
       {"Alt+3 jumps to column 2",
        {press(digit_key(3), kAlt)},
        none_nav,
-       {viewport_code::kJumpToColumn, 2}},
+       {grid::ViewportCode::JumpToColumn, 2}},
       {"Alt+0 jumps to column 9",
        {press(digit_key(0), kAlt)},
        none_nav,
-       {viewport_code::kJumpToColumn, 9}},
+       {grid::ViewportCode::JumpToColumn, 9}},
   };
   for (const Case& c : cases) {
     AppState app = app_with_tabs(2);
@@ -195,7 +201,7 @@ TEST(Shortcuts, FirstMatchingRowLeavesTheOtherPressesToTheWidgets) {
   AppState app = app_with_tabs(1);
   KeyFrame f = frame_of({press(Key::Left), press(Key::Left, kCtrl)});
   run(app, f);
-  EXPECT_EQ(app.tabs[0].grid.nav_command, nav(nav_code::kTranslate, NavDirection::Left));
+  EXPECT_EQ(app.tabs[0].grid.nav_command, nav(grid::NavCode::Translate, NavDirection::Left));
   EXPECT_FALSE(f.presses[0].consumed);
   EXPECT_TRUE(f.presses[1].consumed);
 }
@@ -204,7 +210,7 @@ TEST(Shortcuts, GridCommandsGoToTheFocusedPane) {
   AppState app = app_with_tabs(3);
   app.split = SplitView{true, 1, {0, 2}, 0.5f};
   run(app, {press(Key::Down)});
-  EXPECT_EQ(app.tabs[2].grid.nav_command, nav(nav_code::kMove, NavDirection::Down));
+  EXPECT_EQ(app.tabs[2].grid.nav_command, nav(grid::NavCode::Move, NavDirection::Down));
   EXPECT_EQ(app.tabs[0].grid.nav_command, NavCommand{});
 }
 
@@ -327,7 +333,7 @@ TEST(Shortcuts, TypingInTheSearchInputKeepsGridAndDigitKeysForTheField) {
   EXPECT_FALSE(f.presses[1].consumed);
   EXPECT_FALSE(f.presses[2].consumed);
   EXPECT_FALSE(f.presses[3].consumed);
-  EXPECT_EQ(app.tabs[0].grid.nav_command, nav(nav_code::kClearSelection));
+  EXPECT_EQ(app.tabs[0].grid.nav_command, nav(grid::NavCode::ClearSelection));
   EXPECT_TRUE(out.apply_theme);
   EXPECT_TRUE(s.focus_request);  // Ctrl+F acted
 }
@@ -369,7 +375,7 @@ TEST(Shortcuts, GridKeyGates) {
   AppState app = app_with_tabs(1);
   app.tabs[0].grid.search.open = true;
   run(app, {press(Key::Down)});
-  EXPECT_EQ(app.tabs[0].grid.nav_command, nav(nav_code::kMove, NavDirection::Down));
+  EXPECT_EQ(app.tabs[0].grid.nav_command, nav(grid::NavCode::Move, NavDirection::Down));
 }
 
 // Escape reduces the selection step by step, then closes the search bar.

@@ -171,16 +171,16 @@ TEST(CellInput, ClickShiftDragAndHandle) {
   hover_cell(st, 8, 3);
   EXPECT_EQ(st.selection, (CellRect{6, 1, 8, 3}));
   EXPECT_EQ(st.cursor, (CellPos{6, 1}));
-  EXPECT_EQ(st.nav_command.code, NavCommand::kNone);
+  EXPECT_EQ(st.nav_command.code, NavCode::None);
 
   // Dragging the handle posts a translation and leaves the selection alone.
   st.drag_selecting = false;
   st.handle_dragging = true;
   const auto before = st.selection;
   hover_cell(st, 6, 1);
-  EXPECT_EQ(st.nav_command.code, NavCommand::kNone);  // still on the cursor
+  EXPECT_EQ(st.nav_command.code, NavCode::None);  // still on the cursor
   hover_cell(st, 3, 4);
-  EXPECT_EQ(st.nav_command.code, kNavTranslateBy);
+  EXPECT_EQ(st.nav_command.code, NavCode::TranslateBy);
   EXPECT_EQ(st.nav_command.row_delta, -3);
   EXPECT_EQ(st.nav_command.col_delta, 3);
   EXPECT_EQ(st.selection, before);

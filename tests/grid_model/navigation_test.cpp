@@ -9,9 +9,13 @@ namespace {
 
 using compute::GroupHeader;
 
+// Commands by their numeric codes, so the cases also pin the codes' values.
 NavCommand nav(std::uint8_t code, NavDirection d = NavDirection::Left, std::int64_t dr = 0,
                std::int64_t dc = 0) {
-  return NavCommand{code, d, dr, dc};
+  return NavCommand{static_cast<NavCode>(code), d, dr, dc};
+}
+ViewportCommand viewport(std::uint64_t code, std::uint64_t payload) {
+  return ViewportCommand{static_cast<ViewportCode>(code), payload};
 }
 
 struct Table {
@@ -168,7 +172,7 @@ TEST(NavCommand, EveryCodeOnAPlainTable) {
     EXPECT_EQ(g.selection, c.want_selection) << c.name;
     EXPECT_EQ(g.cursor, c.want_cursor) << c.name;
     EXPECT_EQ(g.selection_kind, c.want_kind) << c.name;
-    EXPECT_EQ(g.nav_command.code, NavCommand::kNone) << c.name;
+    EXPECT_EQ(g.nav_command.code, NavCode::None) << c.name;
   }
 }
 
@@ -384,14 +388,14 @@ TEST(ViewportCommand, EveryCode) {
   };
   for (const Case& c : cases) {
     GridState g;
-    g.viewport_command = ViewportCommand{c.code, c.payload};
+    g.viewport_command = viewport(c.code, c.payload);
     run_viewport_command(g, t.ctx(c.view));
     EXPECT_EQ(g.scroll_to_row, c.row) << c.name;
     EXPECT_EQ(g.scroll_to_col, c.col) << c.name;
     EXPECT_EQ(g.align_top, c.top) << c.name;
     EXPECT_EQ(g.align_bottom, c.bottom) << c.name;
     EXPECT_EQ(g.keyboard_step, c.step) << c.name;
-    EXPECT_EQ(g.viewport_command.code, ViewportCommand::kNone) << c.name;
+    EXPECT_EQ(g.viewport_command.code, ViewportCode::None) << c.name;
   }
 }
 
@@ -400,15 +404,15 @@ TEST(ViewportCommand, NoVisibleColumnsRequestNoColumnAndNoViewDropsTheCommand) {
   t.rows = 10;  // every column hidden: only the gutter exists
   for (std::uint64_t code : {2u, 3u, 4u, 5u, 6u}) {
     GridState g;
-    g.viewport_command = ViewportCommand{code, 0};
+    g.viewport_command = viewport(code, 0);
     run_viewport_command(g, t.ctx(rows_cols(0, 5, 0, 1)));
     EXPECT_FALSE(g.scroll_to_col.has_value()) << code;
   }
   GridState g;
-  g.viewport_command = ViewportCommand{1, 0};
+  g.viewport_command = viewport(1, 0);
   EXPECT_FALSE(run_viewport_command(g, t.ctx()));
   EXPECT_FALSE(g.scroll_to_row.has_value());
-  EXPECT_EQ(g.viewport_command.code, ViewportCommand::kNone);
+  EXPECT_EQ(g.viewport_command.code, ViewportCode::None);
 }
 
 TEST(GridCommands, OnlyTheLastPostedCommandRuns) {

@@ -31,8 +31,8 @@ TEST(ScrollRequests, KeyboardStepKeepsAVisibleRowAndBringsOneBelowToTheBottom) {
   g.scroll_to_row = 15;
   g.keyboard_step = true;
   ScrollInstructions out = consume_scroll_requests(g, fx.frame());
-  EXPECT_EQ(g.row_scroll.goal, 100.0f);  // row 15 stays 100 points below the top
-  EXPECT_EQ(g.row_scroll.state, 2);      // already there: snapped this frame
+  EXPECT_EQ(g.row_scroll.goal, 100.0f);              // row 15 stays 100 points below the top
+  EXPECT_EQ(g.row_scroll.state, ScrollState::Idle);  // already there: snapped this frame
   ASSERT_TRUE(out.row_anchor.has_value());
   EXPECT_EQ(out.row_anchor->row, 15u);
   EXPECT_EQ(out.row_anchor->offset, 100.0f);
@@ -44,17 +44,17 @@ TEST(ScrollRequests, KeyboardStepKeepsAVisibleRowAndBringsOneBelowToTheBottom) {
   g.keyboard_step = true;
   out = consume_scroll_requests(g, fx.frame());
   EXPECT_EQ(g.row_scroll.goal, 180.0f);  // its bottom meets the body bottom
-  EXPECT_EQ(g.row_scroll.state, 0);
+  EXPECT_EQ(g.row_scroll.state, ScrollState::Running);
   EXPECT_TRUE(out.repaint);
   // It started from where row 20 was (200 points down) and converges.
   float last = out.row_anchor->offset;
   EXPECT_LT(last, 200.0f);
-  for (int i = 0; i < 60 && g.row_scroll.state == 0; ++i) {
+  for (int i = 0; i < 60 && g.row_scroll.state == ScrollState::Running; ++i) {
     out = consume_scroll_requests(g, fx.frame());
     EXPECT_LE(out.row_anchor->offset, last);
     last = out.row_anchor->offset;
   }
-  EXPECT_EQ(g.row_scroll.state, 2);
+  EXPECT_EQ(g.row_scroll.state, ScrollState::Idle);
   EXPECT_EQ(last, 180.0f);
 }
 
@@ -71,10 +71,10 @@ TEST(ScrollRequests, TargetIsClampedToTheContent) {
 TEST(ScrollRequests, PlainRequestsStopAnimationsAndPickAnAlignment) {
   Fixture fx;
   GridState g;
-  g.row_scroll = ScrollAnimation{5, 0.0f, 50.0f, 0};
+  g.row_scroll = ScrollAnimation{5, 0.0f, 50.0f, ScrollState::Running};
   g.scroll_to_row = 30;
   ScrollInstructions out = consume_scroll_requests(g, fx.frame());
-  EXPECT_EQ(g.row_scroll.state, 2);
+  EXPECT_EQ(g.row_scroll.state, ScrollState::Idle);
   EXPECT_EQ(out.scroll_to_rows, (ScrollRequest{30, ScrollAlignment::MakeVisible}));
   EXPECT_TRUE(out.plain_scroll);
 
@@ -114,7 +114,7 @@ TEST(ScrollRequests, StaleRequestsAreClampedAndGutterOnlyTablesGetNoColumn) {
   g.scroll_to_row = 3;
   g.scroll_to_col = 1;
   g.restore_scroll = RowAnchor{3, 0.0f};
-  g.col_scroll = ScrollAnimation{1, 0.0f, 40.0f, 0};
+  g.col_scroll = ScrollAnimation{1, 0.0f, 40.0f, ScrollState::Running};
   out = consume_scroll_requests(g, no_cols);
   EXPECT_FALSE(out.scroll_to_columns || out.column_anchor || out.scroll_to_rows || out.row_anchor);
 }
@@ -173,17 +173,17 @@ TEST(SelectionSlide, JumpsWithoutPixelModeAndSlidesWithIt) {
   GridState g;
   g.selection = CellRect{2, 0, 3, 1};
   EXPECT_FALSE(update_selection_slide(g, slide_frame(false)));
-  EXPECT_EQ(g.selection_slide.state, 1);
+  EXPECT_EQ(g.selection_slide.state, SlideState::Settled);
   // Columns 0..1 drawn at 40 and 140, column 2's edge at 240; rows 2..3 at 90..130.
   EXPECT_EQ(g.selection_slide.current, (Rect{40.0f, 90.0f, 200.0f, 40.0f}));
 
   g.selection = CellRect{5, 1, 5, 2};  // right edge: column 3 was not drawn
   EXPECT_TRUE(update_selection_slide(g, slide_frame(true)));
-  EXPECT_EQ(g.selection_slide.state, 0);
+  EXPECT_EQ(g.selection_slide.state, SlideState::Sliding);
   EXPECT_EQ(g.selection_slide.target, (Rect{140.0f, 150.0f, 360.0f, 20.0f}));
-  for (int i = 0; i < 60 && g.selection_slide.state == 0; ++i)
+  for (int i = 0; i < 60 && g.selection_slide.state == SlideState::Sliding; ++i)
     update_selection_slide(g, slide_frame(true));
-  EXPECT_EQ(g.selection_slide.state, 1);
+  EXPECT_EQ(g.selection_slide.state, SlideState::Settled);
   EXPECT_EQ(g.selection_slide.current, g.selection_slide.target);
 
   // A row above the body is raised to the body top; no selection, no slide.
@@ -192,11 +192,11 @@ TEST(SelectionSlide, JumpsWithoutPixelModeAndSlidesWithIt) {
   EXPECT_EQ(g.selection_slide.current.y, 76.0f);
   g.selection.reset();
   update_selection_slide(g, slide_frame(true));
-  EXPECT_EQ(g.selection_slide.state, 2);
+  EXPECT_EQ(g.selection_slide.state, SlideState::None);
   // A left column whose edge was not recorded gives no rectangle.
   g.selection = CellRect{1, 3, 1, 3};
   update_selection_slide(g, slide_frame(false));
-  EXPECT_EQ(g.selection_slide.state, 2);
+  EXPECT_EQ(g.selection_slide.state, SlideState::None);
 }
 
 TEST(AnimationFraction, FollowsTheExponentialRate) {

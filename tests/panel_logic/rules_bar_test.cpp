@@ -176,16 +176,16 @@ TEST(RulesBarPaint, OpacityAndColourScaling) {
     EXPECT_EQ(rules_opacity(base, false), disabled);
   }
   const Palette& p = palette(Theme::Dark);
-  const Rgba g = p[13];
-  const Rgba text = ensure_contrast(p[2], g);
+  const Rgba g = p[pal::kGreen];
+  const Rgba text = ensure_contrast(p[pal::kWindowFill], g);
   const auto on = rules_pill_colors(p, 13, true, false);
   EXPECT_EQ(on.body_fill, with_alpha(g, 20));
   EXPECT_EQ(on.body_outline, with_alpha(g, 90));
   EXPECT_EQ(on.strip_fill, with_alpha(g, 16));
   EXPECT_EQ(on.strip_line, with_alpha(g, 60));
   EXPECT_EQ(on.text, text);
-  EXPECT_EQ(on.label, p[4]);
-  EXPECT_EQ(on.remove, p[6]);
+  EXPECT_EQ(on.label, p[pal::kText]);
+  EXPECT_EQ(on.remove, p[pal::kQuietIcon]);
   EXPECT_EQ(on.grip, scaled(text, 0.75f));
   EXPECT_EQ(on.area_hover, with_alpha(g, 55));
   EXPECT_EQ(rules_pill_colors(p, 13, true, true).strip_fill, with_alpha(g, 34));
@@ -195,7 +195,7 @@ TEST(RulesBarPaint, OpacityAndColourScaling) {
   EXPECT_EQ(off.strip_fill, with_alpha(g, 13));
   EXPECT_EQ(off.badge_fill, with_alpha(g, 16));
   EXPECT_EQ(off.area_hover, with_alpha(g, 55));  // hover is not faded
-  EXPECT_EQ(off.label, scaled(p[4], 0.4f));
+  EXPECT_EQ(off.label, scaled(p[pal::kText], 0.4f));
   EXPECT_EQ(off.label.a, 102);  // 255 * 0.4, every channel scaled
   EXPECT_EQ(off.icon, scaled(text, 0.4f));
 }

@@ -193,7 +193,7 @@ TEST(HeatmapSwatch, GradientSegmentsRunThroughTheStops) {
   const ui::Palette& p = palette(Theme::Dark);
   EXPECT_EQ(heat_swatch_colors(view::HeatColor::Viridis, p, st).size(), 4u);
   EXPECT_EQ(heat_swatch_colors(view::HeatColor::Custom, p, st)[2], (Rgba{0xD9, 0x40, 0x40, 255}));
-  EXPECT_EQ(heat_swatch_colors(view::HeatColor::Green, p, st), std::vector<Rgba>{p[13]});
+  EXPECT_EQ(heat_swatch_colors(view::HeatColor::Green, p, st), std::vector<Rgba>{p[pal::kGreen]});
   EXPECT_EQ(heat_color_name(view::HeatColor::Purple), "Purple");
 }
 

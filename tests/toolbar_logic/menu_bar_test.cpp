@@ -69,12 +69,12 @@ TEST(MenuBar, LabelsAndShortcuts) {
 TEST(MenuBar, EditCommandsPostIntoTheGrid) {
   engine::TabDocument t = testing::sample_tab();
   post_edit_command(t, M::SelectAll);
-  EXPECT_EQ(t.grid.nav_command.code, 20);
+  EXPECT_EQ(t.grid.nav_command.code, grid::NavCode::SelectAll);
   post_edit_command(t, M::ClearSelection);
-  EXPECT_EQ(t.grid.nav_command.code, 21);
+  EXPECT_EQ(t.grid.nav_command.code, grid::NavCode::ClearSelection);
   t.grid.nav_command = {};
   post_edit_command(t, M::Copy);
-  EXPECT_EQ(t.grid.nav_command.code, grid::NavCommand::kNone);
+  EXPECT_EQ(t.grid.nav_command.code, grid::NavCode::None);
 }
 
 TEST(MenuBar, RecentLabels) {

@@ -34,14 +34,14 @@ constexpr Chord alt(Key k) {
   return Chord{k, false, false, false, true};
 }
 
-grid::NavCommand nav(std::uint8_t code, grid::NavDirection d = grid::NavDirection::Left) {
+grid::NavCommand nav(grid::NavCode code, grid::NavDirection d = grid::NavDirection::Left) {
   grid::NavCommand c;
   c.code = code;
   c.direction = d;
   return c;
 }
 
-void post_viewport(AppState& app, std::uint64_t code, std::uint64_t payload = 0) {
+void post_viewport(AppState& app, grid::ViewportCode code, std::uint64_t payload = 0) {
   if (auto* tab = active_tab(app))
     tab->grid.viewport_command = grid::ViewportCommand{code, payload};
 }
@@ -107,36 +107,36 @@ void global_keys(AppState& app, KeyFrame& frame, ShortcutIntents& out) {
       if (index < n) switch_to(app, index);
     }
   }
-  if (take_chord(frame, cmd(Key::D))) post_nav_command(app, nav(nav_code::kClearSelection));
+  if (take_chord(frame, cmd(Key::D))) post_nav_command(app, nav(grid::NavCode::ClearSelection));
 }
 
 void arrow_keys(AppState& app, KeyFrame& frame) {
   struct Arrow {
     Key key;
     grid::NavDirection dir;
-    std::uint64_t pan;
+    grid::ViewportCode pan;
   };
   static constexpr std::array<Arrow, 4> kArrows{{
-      {Key::Left, grid::NavDirection::Left, viewport_code::kPanLeft},
-      {Key::Right, grid::NavDirection::Right, viewport_code::kPanRight},
-      {Key::Up, grid::NavDirection::Up, viewport_code::kPanUp},
-      {Key::Down, grid::NavDirection::Down, viewport_code::kPanDown},
+      {Key::Left, grid::NavDirection::Left, grid::ViewportCode::PanLeft},
+      {Key::Right, grid::NavDirection::Right, grid::ViewportCode::PanRight},
+      {Key::Up, grid::NavDirection::Up, grid::ViewportCode::PanUp},
+      {Key::Down, grid::NavDirection::Down, grid::ViewportCode::PanDown},
   }};
   for (const Arrow& a : kArrows) {
     if (take_chord(frame, ctrl(a.key))) {
-      post_nav_command(app, nav(nav_code::kTranslate, a.dir));
+      post_nav_command(app, nav(grid::NavCode::Translate, a.dir));
     } else if (take_chord(frame, alt(a.key))) {
       post_viewport(app, a.pan);
     } else if (take_chord(frame, shift(a.key))) {
-      post_nav_command(app, nav(nav_code::kExtend, a.dir));
+      post_nav_command(app, nav(grid::NavCode::Extend, a.dir));
     } else if (take_chord(frame, plain(a.key))) {
-      post_nav_command(app, nav(nav_code::kMove, a.dir));
+      post_nav_command(app, nav(grid::NavCode::Move, a.dir));
     }
   }
 }
 
 // Cmd+Shift, Cmd, Shift, plain.
-void edge_key(AppState& app, KeyFrame& frame, Key key, const std::array<std::uint8_t, 4>& codes) {
+void edge_key(AppState& app, KeyFrame& frame, Key key, const std::array<grid::NavCode, 4>& codes) {
   if (take_chord(frame, cmd_shift(key))) {
     post_nav_command(app, nav(codes[0]));
   } else if (take_chord(frame, cmd(key))) {
@@ -148,8 +148,8 @@ void edge_key(AppState& app, KeyFrame& frame, Key key, const std::array<std::uin
   }
 }
 
-void page_key(AppState& app, KeyFrame& frame, Key key, std::uint64_t alt_code,
-              std::uint8_t shift_code, std::uint8_t plain_code) {
+void page_key(AppState& app, KeyFrame& frame, Key key, grid::ViewportCode alt_code,
+              grid::NavCode shift_code, grid::NavCode plain_code) {
   if (take_chord(frame, alt(key))) {
     post_viewport(app, alt_code);
   } else if (take_chord(frame, shift(key))) {
@@ -162,21 +162,21 @@ void page_key(AppState& app, KeyFrame& frame, Key key, std::uint64_t alt_code,
 void grid_keys(AppState& app, KeyFrame& frame) {
   arrow_keys(app, frame);
   edge_key(app, frame, Key::Home,
-           {nav_code::kExtendTableStart, nav_code::kTableStart, nav_code::kExtendRowStart,
-            nav_code::kRowStart});
-  edge_key(
-      app, frame, Key::End,
-      {nav_code::kExtendTableEnd, nav_code::kTableEnd, nav_code::kExtendRowEnd, nav_code::kRowEnd});
-  page_key(app, frame, Key::PageDown, viewport_code::kPageRight, nav_code::kExtendPageDown,
-           nav_code::kPageDown);
-  page_key(app, frame, Key::PageUp, viewport_code::kPageLeft, nav_code::kExtendPageUp,
-           nav_code::kPageUp);
-  if (take_chord(frame, ctrl(Key::Space))) post_nav_command(app, nav(nav_code::kSelectColumns));
-  if (take_chord(frame, shift(Key::Space))) post_nav_command(app, nav(nav_code::kSelectRows));
-  if (take_chord(frame, cmd(Key::A))) post_nav_command(app, nav(nav_code::kSelectAll));
+           {grid::NavCode::ExtendTableStart, grid::NavCode::TableStart,
+            grid::NavCode::ExtendRowStart, grid::NavCode::RowStart});
+  edge_key(app, frame, Key::End,
+           {grid::NavCode::ExtendTableEnd, grid::NavCode::TableEnd, grid::NavCode::ExtendRowEnd,
+            grid::NavCode::RowEnd});
+  page_key(app, frame, Key::PageDown, grid::ViewportCode::PageRight, grid::NavCode::ExtendPageDown,
+           grid::NavCode::PageDown);
+  page_key(app, frame, Key::PageUp, grid::ViewportCode::PageLeft, grid::NavCode::ExtendPageUp,
+           grid::NavCode::PageUp);
+  if (take_chord(frame, ctrl(Key::Space))) post_nav_command(app, nav(grid::NavCode::SelectColumns));
+  if (take_chord(frame, shift(Key::Space))) post_nav_command(app, nav(grid::NavCode::SelectRows));
+  if (take_chord(frame, cmd(Key::A))) post_nav_command(app, nav(grid::NavCode::SelectAll));
   for (int d = 0; d <= 9; ++d) {
     if (take_chord(frame, alt(digit_key(d))))
-      post_viewport(app, viewport_code::kJumpToColumn,
+      post_viewport(app, grid::ViewportCode::JumpToColumn,
                     d == 0 ? 9 : static_cast<std::uint64_t>(d - 1));
   }
   if (take_chord(frame, plain(Key::Question)) || take_chord(frame, shift(Key::Slash)))

@@ -26,40 +26,6 @@ inline constexpr float kMinCellFontScale = 0.6f;
 inline constexpr float kMaxCellFontScale = 2.0f;
 inline constexpr float kCellFontScaleStep = 0.1f;
 
-// The grid's navigation command codes the handler posts.
-namespace nav_code {
-inline constexpr std::uint8_t kMove = 0;
-inline constexpr std::uint8_t kExtend = 1;
-inline constexpr std::uint8_t kTranslate = 2;
-inline constexpr std::uint8_t kRowStart = 4;
-inline constexpr std::uint8_t kRowEnd = 5;
-inline constexpr std::uint8_t kExtendRowStart = 6;
-inline constexpr std::uint8_t kExtendRowEnd = 7;
-inline constexpr std::uint8_t kTableStart = 8;
-inline constexpr std::uint8_t kTableEnd = 9;
-inline constexpr std::uint8_t kExtendTableStart = 10;
-inline constexpr std::uint8_t kExtendTableEnd = 11;
-inline constexpr std::uint8_t kPageUp = 16;
-inline constexpr std::uint8_t kPageDown = 17;
-inline constexpr std::uint8_t kExtendPageUp = 18;
-inline constexpr std::uint8_t kExtendPageDown = 19;
-inline constexpr std::uint8_t kSelectAll = 20;
-inline constexpr std::uint8_t kClearSelection = 21;
-inline constexpr std::uint8_t kSelectColumns = 22;
-inline constexpr std::uint8_t kSelectRows = 23;
-}  // namespace nav_code
-
-// The grid's viewport command codes.
-namespace viewport_code {
-inline constexpr std::uint64_t kPanUp = 0;
-inline constexpr std::uint64_t kPanDown = 1;
-inline constexpr std::uint64_t kPanLeft = 2;
-inline constexpr std::uint64_t kPanRight = 3;
-inline constexpr std::uint64_t kPageLeft = 4;
-inline constexpr std::uint64_t kPageRight = 5;
-inline constexpr std::uint64_t kJumpToColumn = 6;
-}  // namespace viewport_code
-
 // What the window layer does after the handler ran.
 struct ShortcutIntents {
   bool open_file_dialog = false;

@@ -179,7 +179,7 @@ void hover_cell(GridState& state, std::uint64_t position, std::uint64_t j) {
     const CellPos c = *state.cursor;
     if (c.row == position && c.col == j) return;
     NavCommand cmd;
-    cmd.code = kNavTranslateBy;
+    cmd.code = NavCode::TranslateBy;
     cmd.row_delta = static_cast<std::int64_t>(position) - static_cast<std::int64_t>(c.row);
     cmd.col_delta = static_cast<std::int64_t>(j) - static_cast<std::int64_t>(c.col);
     state.nav_command = cmd;
@@ -207,7 +207,7 @@ void drag_over_row(GridState& state, std::uint64_t position, std::uint64_t visib
 
 GutterFill gutter_fill(const ui::Palette& palette, const GridState& state,
                        const std::optional<CellRect>& selection, std::uint64_t position) {
-  GutterFill f{palette[10], std::nullopt};
+  GutterFill f{palette[ui::pal::kGutterFill], std::nullopt};
   if (state.selection_kind == SelectionKind::Rows && selection && selection->r1 <= position &&
       position <= selection->r2)
     f.selected = ui::with_alpha(palette[ui::pal::kAccent], 71);

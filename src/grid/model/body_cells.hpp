@@ -143,8 +143,6 @@ void start_cell_drag(GridState& state, std::uint64_t position, std::uint64_t j, 
 // left to the command).
 void hover_cell(GridState& state, std::uint64_t position, std::uint64_t j);
 
-inline constexpr std::uint8_t kNavTranslateBy = 3;
-
 // A click on the row-number gutter of row `position`: Rows kind, the whole
 // row (with Shift and a cursor, every row from the cursor's, which stays).
 // Nothing without visible columns.

@@ -96,7 +96,7 @@ void run_goto_request(GridState& g, const NavContext& ctx) {
 
 bool run_viewport_command(GridState& g, const NavContext& ctx) {
   const ViewportCommand cmd = std::exchange(g.viewport_command, ViewportCommand{});
-  if (cmd.code == ViewportCommand::kNone || !ctx.last_visible) return false;
+  if (cmd.code == ViewportCode::None || !ctx.last_visible) return false;
   const TableViewport& v = *ctx.last_visible;
   const std::int64_t cols = static_cast<std::int64_t>(ctx.visible.size());  // widget columns - 1
   const std::int64_t cs = static_cast<std::int64_t>(v.col_begin);
@@ -108,34 +108,34 @@ bool run_viewport_command(GridState& g, const NavContext& ctx) {
     return true;
   };
   switch (cmd.code) {
-    case 0:  // PanUp
+    case ViewportCode::PanUp:
       g.scroll_to_row = v.row_begin == 0 ? 0 : v.row_begin - 1;
       g.align_top = true;
       g.keyboard_step = true;
       break;
-    case 1:  // PanDown
+    case ViewportCode::PanDown:
       g.scroll_to_row = ctx.display_rows == 0 ? 0 : std::min(v.row_end, ctx.display_rows - 1);
       g.align_bottom = true;
       g.keyboard_step = true;
       break;
-    case 2:  // PanLeft
+    case ViewportCode::PanLeft:
       if (set_col(std::max<std::int64_t>(cs - 1, 1))) g.keyboard_step = true;
       break;
-    case 3:  // PanRight
+    case ViewportCode::PanRight:
       if (set_col(std::min(ce, cols))) {
         g.align_bottom = true;
         g.keyboard_step = true;
       }
       break;
-    case 4: {  // PageLeft
+    case ViewportCode::PageLeft: {
       const std::int64_t n = ce - cs;
       set_col(n > 0 ? std::max<std::int64_t>(cs - n, 1) : std::max<std::int64_t>(cs - 1, 1));
       break;
     }
-    case 5:  // PageRight
+    case ViewportCode::PageRight:
       set_col(ce > cs ? std::min(ce, cols) : std::min(cs + 1, cols));
       break;
-    case 6:  // JumpToColumn
+    case ViewportCode::JumpToColumn:
       if (cmd.payload < ctx.visible.size()) {
         g.scroll_to_col = cmd.payload + 1;
         g.keyboard_step = true;

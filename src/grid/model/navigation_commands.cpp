@@ -79,7 +79,7 @@ std::pair<u64, u64> first_last_rows(const NavContext& ctx, u64 n) {
 
 bool run_nav_command(GridState& g, const NavContext& ctx) {
   const NavCommand cmd = std::exchange(g.nav_command, NavCommand{});
-  if (cmd.code >= NavCommand::kNone) return false;
+  if (cmd.code == NavCode::None) return false;
   const u64 n = ctx.row_count;
   const u64 cc = ctx.visible.size();
   const u64 last_col = cap(~u64{0}, cc);
@@ -121,25 +121,25 @@ bool run_nav_command(GridState& g, const NavContext& ctx) {
   };
 
   switch (cmd.code) {
-    case 0:  // Move
+    case NavCode::Move:
       if (horizontal) {
         move_to(r, left_dir ? sat_sub(c, 1) : std::min(c + 1, last_col));
       } else {
         move_to(step(r, backwards ? -1 : 1), c);
       }
       break;
-    case 1:  // Extend
+    case NavCode::Extend:
       if (horizontal) {
         extend_to(mr, left_dir ? sat_sub(mc, 1) : std::min(mc + 1, last_col));
       } else {
         extend_to(clamp_index(static_cast<i64>(mr) + (backwards ? -1 : 1), n), mc);
       }
       break;
-    case 2:
-    case 3: {  // Translate, TranslateBy
+    case NavCode::Translate:
+    case NavCode::TranslateBy: {
       i64 dr = 0;
       i64 dc = 0;
-      if (cmd.code == 3) {
+      if (cmd.code == NavCode::TranslateBy) {
         dr = pull_back(e.top, e.bottom, n, cmd.row_delta);
         dc = pull_back(e.left, e.right, cc, cmd.col_delta);
       } else {
@@ -153,7 +153,7 @@ bool run_nav_command(GridState& g, const NavContext& ctx) {
       // The stored cursor moves with its corner, even when it lay outside.
       const CellPos from = g.cursor.value_or(cur);
       new_cur = CellPos{cap(shifted(from.row, dr), n), cap(shifted(from.col, dc), cc)};
-      if (cmd.code == 2) {
+      if (cmd.code == NavCode::Translate) {
         if (cmd.direction == NavDirection::Right) {
           scroll_to = CellPos{sel->r1, sel->c2};
         } else if (cmd.direction == NavDirection::Down) {
@@ -164,72 +164,72 @@ bool run_nav_command(GridState& g, const NavContext& ctx) {
       }
       break;
     }
-    case 4:
+    case NavCode::RowStart:
       move_to(r, 0);
-      break;  // RowStart
-    case 5:
+      break;
+    case NavCode::RowEnd:
       move_to(r, last_col);
-      break;  // RowEnd
-    case 6:
+      break;
+    case NavCode::ExtendRowStart:
       extend_to(mr, 0);
-      break;  // ExtendRowStart
-    case 7:
+      break;
+    case NavCode::ExtendRowEnd:
       extend_to(mr, last_col);
-      break;  // ExtendRowEnd
-    case 8:
+      break;
+    case NavCode::TableStart:
       move_to(first_row, 0);
-      break;  // TableStart
-    case 9:
+      break;
+    case NavCode::TableEnd:
       move_to(last_row, last_col);
-      break;  // TableEnd
-    case 10:
+      break;
+    case NavCode::ExtendTableStart:
       extend_to(first_row, 0);
-      break;  // ExtendTableStart
-    case 11:
+      break;
+    case NavCode::ExtendTableEnd:
       extend_to(last_row, last_col);
-      break;  // ExtendTableEnd
-    case 12:
+      break;
+    case NavCode::ColumnStart:
       move_to(first_row, c);
-      break;  // ColumnStart
-    case 13:
+      break;
+    case NavCode::ColumnEnd:
       move_to(last_row, c);
-      break;  // ColumnEnd
-    case 14:
+      break;
+    case NavCode::ExtendColumnStart:
       extend_to(first_row, mc);
-      break;  // ExtendColumnStart
-    case 15:
+      break;
+    case NavCode::ExtendColumnEnd:
       extend_to(last_row, mc);
-      break;  // ExtendColumnEnd
-    case 16:
+      break;
+    case NavCode::PageUp:
       move_to(step(r, -static_cast<i64>(page)), c);
-      break;  // PageUp
-    case 17:
+      break;
+    case NavCode::PageDown:
       move_to(step(r, static_cast<i64>(page)), c);
-      break;  // PageDown
-    case 18:
+      break;
+    case NavCode::ExtendPageUp:
       extend_to(sat_sub(mr, page), mc);
-      break;  // ExtendPageUp
-    case 19:
+      break;
+    case NavCode::ExtendPageDown:
       extend_to(cap(mr + page, n), mc);
-      break;  // ExtendPageDown
-    case 20:  // SelectAll
+      break;
+    case NavCode::SelectAll:
       new_cur = CellPos{0, 0};
       sel = CellRect{0, 0, cap(~u64{0}, n), last_col};
       break;
-    case 21:  // ClearSelection
+    case NavCode::ClearSelection:
       has_cursor = false;
       break;
-    case 22:  // SelectColumns: the cursor keeps the column the selection started in
+    case NavCode::SelectColumns:  // the cursor keeps the column the selection started in
       new_cur = CellPos{0, cap(s.c1, cc)};
       sel = CellRect{0, cap(e.left, cc), cap(~u64{0}, n), cap(e.right, cc)};
       kind = SelectionKind::Columns;
       break;
-    case 23:  // SelectRows
+    case NavCode::SelectRows:
       new_cur = CellPos{cap(s.r1, n), 0};
       sel = CellRect{cap(e.top, n), 0, cap(e.bottom, n), last_col};
       kind = SelectionKind::Rows;
       break;
-    default:
+    case NavCode::None:
       break;
   }
 
@@ -244,8 +244,10 @@ bool run_nav_command(GridState& g, const NavContext& ctx) {
     write_scroll_target(g, locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible,
                                                 scroll_to->row, data_col, ctx.last_visible, false));
   }
-  const bool smooth = cmd.code <= 2 || (cmd.code >= 16 && cmd.code <= 19);
-  const bool plain = cmd.code >= 4 && cmd.code <= 15;
+  // Single steps and pages animate; jumps to a row, column or table edge do not.
+  const bool smooth = cmd.code <= NavCode::Translate ||
+                      (cmd.code >= NavCode::PageUp && cmd.code <= NavCode::ExtendPageDown);
+  const bool plain = cmd.code >= NavCode::RowStart && cmd.code <= NavCode::ExtendColumnEnd;
   if (smooth) g.keyboard_step = true;
   if (plain) g.keyboard_step = false;
   return true;

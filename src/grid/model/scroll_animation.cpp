@@ -9,12 +9,6 @@
 namespace velmora::grid {
 namespace {
 
-constexpr std::uint8_t kRunning = 0;
-constexpr std::uint8_t kIdle = 2;
-constexpr std::uint8_t kSliding = 0;
-constexpr std::uint8_t kSettled = 1;
-constexpr std::uint8_t kNoSlide = 2;
-
 // x(k): the left edge of widget column k within the scrolled columns.
 double column_left(std::span<const float> widths, std::uint64_t k) {
   const std::uint64_t n = k == 0 ? 0 : std::min<std::uint64_t>(k - 1, widths.size());
@@ -32,7 +26,7 @@ double clamp_scroll(double s, double content, double view) {
 bool step_animation(ScrollAnimation& a, float dt) {
   if (std::fabs(a.goal - a.current) <= kSnapDistance) {
     a.current = a.goal;
-    a.state = kIdle;
+    a.state = ScrollState::Idle;
     return false;
   }
   a.current += (a.goal - a.current) * animation_fraction(kScrollRate, dt);
@@ -62,7 +56,7 @@ void start_row_scroll(GridState& g, const ScrollFrame& f, std::uint64_t row, boo
   const float target = static_cast<float>(y - s);
   std::uint64_t from = row;
   float current = target;
-  if (g.row_scroll.state == kRunning) {
+  if (g.row_scroll.state == ScrollState::Running) {
     from = g.row_scroll.target;
     current = g.row_scroll.current;
   } else if (g.top_anchor) {
@@ -70,7 +64,7 @@ void start_row_scroll(GridState& g, const ScrollFrame& f, std::uint64_t row, boo
     current = g.top_anchor->offset;
   }
   if (from != row) current = static_cast<float>(current + y - f.tops.top(from));
-  g.row_scroll = ScrollAnimation{row, current, target, kRunning};
+  g.row_scroll = ScrollAnimation{row, current, target, ScrollState::Running};
 }
 
 void start_col_scroll(GridState& g, const ScrollFrame& f, std::uint64_t col, bool align_end) {
@@ -87,7 +81,7 @@ void start_col_scroll(GridState& g, const ScrollFrame& f, std::uint64_t col, boo
   const float target = static_cast<float>(x - s);
   std::uint64_t from = col;
   float current = target;
-  if (g.col_scroll.state == kRunning) {
+  if (g.col_scroll.state == ScrollState::Running) {
     from = g.col_scroll.target;
     current = g.col_scroll.current;
   } else if (g.col_anchor) {
@@ -95,7 +89,7 @@ void start_col_scroll(GridState& g, const ScrollFrame& f, std::uint64_t col, boo
     current = g.col_anchor->offset;
   }
   if (from != col) current = static_cast<float>(current + x - column_left(w, from));
-  g.col_scroll = ScrollAnimation{col, current, target, kRunning};
+  g.col_scroll = ScrollAnimation{col, current, target, ScrollState::Running};
 }
 
 }  // namespace
@@ -125,7 +119,7 @@ ScrollInstructions consume_scroll_requests(GridState& g, const ScrollFrame& f) {
   }
   if (cols == 0) {
     col.reset();
-    g.col_scroll.state = kIdle;
+    g.col_scroll.state = ScrollState::Idle;
   } else if (col) {
     col = std::clamp<std::uint64_t>(*col, 1, cols);
   }
@@ -133,19 +127,19 @@ ScrollInstructions consume_scroll_requests(GridState& g, const ScrollFrame& f) {
   const bool changed = g.selection != g.prev_selection;
   g.prev_selection = g.selection;
   out.pixel_selection =
-      g.selection && (g.selection_slide.state == kSliding || (changed && keyboard));
+      g.selection && (g.selection_slide.state == SlideState::Sliding || (changed && keyboard));
 
   if (row) {
     if (keyboard) {
       start_row_scroll(g, f, *row, align_top, align_bottom);
     } else {
-      g.row_scroll.state = kIdle;
+      g.row_scroll.state = ScrollState::Idle;
     }
   }
   bool row_animated = false;
-  if (g.row_scroll.state == kRunning) {
+  if (g.row_scroll.state == ScrollState::Running) {
     if (f.display_rows == 0) {
-      g.row_scroll.state = kIdle;
+      g.row_scroll.state = ScrollState::Idle;
     } else {
       row_animated = true;
       g.row_scroll.target = std::min(g.row_scroll.target, f.display_rows - 1);
@@ -157,11 +151,11 @@ ScrollInstructions consume_scroll_requests(GridState& g, const ScrollFrame& f) {
     if (keyboard) {
       start_col_scroll(g, f, *col, align_bottom);
     } else {
-      g.col_scroll.state = kIdle;
+      g.col_scroll.state = ScrollState::Idle;
     }
   }
   bool col_animated = false;
-  if (g.col_scroll.state == kRunning) {
+  if (g.col_scroll.state == ScrollState::Running) {
     col_animated = true;
     g.col_scroll.target = std::clamp<std::uint64_t>(g.col_scroll.target, 1, cols);
     out.repaint |= step_animation(g.col_scroll, f.dt);
@@ -232,17 +226,17 @@ bool update_selection_slide(GridState& g, const SlideFrame& f) {
   SelectionSlide& slide = g.selection_slide;
   const std::optional<Rect> target = g.selection ? slide_target(g, f) : std::nullopt;
   if (!target) {
-    slide.state = kNoSlide;
+    slide.state = SlideState::None;
     return false;
   }
-  if (f.pixel_selection && slide.state != kNoSlide) {
-    slide.state = kSliding;
+  if (f.pixel_selection && slide.state != SlideState::None) {
+    slide.state = SlideState::Sliding;
   } else {
     slide.current = *target;
-    slide.state = kSettled;
+    slide.state = SlideState::Settled;
   }
   slide.target = *target;
-  if (!f.pixel_selection || slide.state != kSliding) return false;
+  if (!f.pixel_selection || slide.state != SlideState::Sliding) return false;
 
   Corners cur = corners(slide.current);
   const Corners to = corners(slide.target);
@@ -251,7 +245,7 @@ bool update_selection_slide(GridState& g, const SlideFrame& f) {
       std::fabs(to.x1 - cur.x1) <= kSnapDistance && std::fabs(to.y1 - cur.y1) <= kSnapDistance;
   if (near) {
     slide.current = slide.target;
-    slide.state = kSettled;
+    slide.state = SlideState::Settled;
     return false;
   }
   const float k = animation_fraction(kSlideRate, f.dt);

@@ -38,20 +38,57 @@ struct CellPos {
 
 enum class NavDirection : std::uint8_t { Left = 0, Right = 1, Up = 2, Down = 3 };
 
-// Code 24 is no command; the codes are the grid's navigation commands.
+// The grid's navigation commands by their codes; None (24) is no command.
+enum class NavCode : std::uint8_t {
+  Move = 0,
+  Extend = 1,
+  Translate = 2,
+  TranslateBy = 3,
+  RowStart = 4,
+  RowEnd = 5,
+  ExtendRowStart = 6,
+  ExtendRowEnd = 7,
+  TableStart = 8,
+  TableEnd = 9,
+  ExtendTableStart = 10,
+  ExtendTableEnd = 11,
+  ColumnStart = 12,
+  ColumnEnd = 13,
+  ExtendColumnStart = 14,
+  ExtendColumnEnd = 15,
+  PageUp = 16,
+  PageDown = 17,
+  ExtendPageUp = 18,
+  ExtendPageDown = 19,
+  SelectAll = 20,
+  ClearSelection = 21,
+  SelectColumns = 22,
+  SelectRows = 23,
+  None = 24,
+};
+
 struct NavCommand {
-  static constexpr std::uint8_t kNone = 24;
-  std::uint8_t code = kNone;
+  NavCode code = NavCode::None;
   NavDirection direction = NavDirection::Left;
   std::int64_t row_delta = 0;
   std::int64_t col_delta = 0;
   bool operator==(const NavCommand&) const = default;
 };
 
-// Code 7 is no command.
+// The grid's viewport commands by their codes; None (7) is no command.
+enum class ViewportCode : std::uint64_t {
+  PanUp = 0,
+  PanDown = 1,
+  PanLeft = 2,
+  PanRight = 3,
+  PageLeft = 4,
+  PageRight = 5,
+  JumpToColumn = 6,  // payload: the visible column position
+  None = 7,
+};
+
 struct ViewportCommand {
-  static constexpr std::uint64_t kNone = 7;
-  std::uint64_t code = kNone;
+  ViewportCode code = ViewportCode::None;
   std::uint64_t payload = 0;
   bool operator==(const ViewportCommand&) const = default;
 };
@@ -93,12 +130,14 @@ struct ColAnchor {
   bool operator==(const ColAnchor&) const = default;
 };
 
-// A scroll animation; state 0 running, 2 idle.
+enum class ScrollState : std::uint8_t { Running = 0, Idle = 2 };
+
+// A scroll animation.
 struct ScrollAnimation {
   std::uint64_t target = 0;
   float current = 0.0f;
   float goal = 0.0f;
-  std::uint8_t state = 2;
+  ScrollState state = ScrollState::Idle;
   bool operator==(const ScrollAnimation&) const = default;
 };
 
@@ -110,11 +149,13 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// The selection rectangle in points while it slides; state 0 sliding, 1 settled, 2 none.
+enum class SlideState : std::uint8_t { Sliding = 0, Settled = 1, None = 2 };
+
+// The selection rectangle in points while it slides.
 struct SelectionSlide {
   Rect current;
   Rect target;
-  std::uint8_t state = 2;
+  SlideState state = SlideState::None;
   bool operator==(const SelectionSlide&) const = default;
 };
 

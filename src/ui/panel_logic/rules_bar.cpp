@@ -82,7 +82,7 @@ RulesPill rules_pill(const engine::TabDocument& tab, RulesItem item) {
     case RulesItemKind::Group: {
       const auto& key = view.group_by.at(item.index);
       p.widget_id = "vl_group_pill";
-      p.base_color = 16;
+      p.base_color = pal::kPurple;
       p.icon = rules_glyph::kGroup;
       if (view.group_by.size() >= 2) p.badge = item.index + 1;
       p.label = column_name(tab, key.col);
@@ -92,7 +92,7 @@ RulesPill rules_pill(const engine::TabDocument& tab, RulesItem item) {
     case RulesItemKind::Sort: {
       const auto& key = view.sorts.at(item.index);
       p.widget_id = "vl_sort_pill";
-      p.base_color = 19;
+      p.base_color = pal::kAccent;
       if (view.sorts.size() >= 2) p.badge = item.index + 1;
       p.second = key.dir == view::SortDir::Desc ? rules_glyph::kSortDesc : rules_glyph::kSortAsc;
       p.second_hover = "Toggle sort direction";
@@ -103,7 +103,7 @@ RulesPill rules_pill(const engine::TabDocument& tab, RulesItem item) {
     case RulesItemKind::Filter: {
       const auto& rule = view.filters.at(item.index);
       p.widget_id = "vl_filter_pill";
-      p.base_color = 13;
+      p.base_color = pal::kGreen;
       p.icon = rules_glyph::kFilter;
       p.second = rules_glyph::kEditFilter;
       p.second_hover = "Edit filter";

@@ -182,15 +182,15 @@ std::vector<Rgba> heat_swatch_colors(view::HeatColor color, const Palette& palet
                                      const HeatPanelState& state) {
   switch (color) {
     case view::HeatColor::Accent:
-      return {palette[19]};
+      return {palette[pal::kAccent]};
     case view::HeatColor::Green:
-      return {palette[13]};
+      return {palette[pal::kGreen]};
     case view::HeatColor::Orange:
-      return {palette[14]};
+      return {palette[pal::kOrange]};
     case view::HeatColor::Red:
-      return {palette[15]};
+      return {palette[pal::kRed]};
     case view::HeatColor::Purple:
-      return {palette[16]};
+      return {palette[pal::kPurple]};
     case view::HeatColor::Viridis:
       return {rgb_hex(0x440154), rgb_hex(0x3B528B), rgb_hex(0x21918C), rgb_hex(0xC8DC32)};
     case view::HeatColor::Custom:

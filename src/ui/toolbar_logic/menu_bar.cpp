@@ -8,9 +8,6 @@
 namespace velmora::ui {
 namespace {
 
-constexpr std::uint8_t kNavSelectAll = 20;
-constexpr std::uint8_t kNavClearSelection = 21;
-
 struct Shortcut {
   KeyModifiers mods;
   Key key;
@@ -141,9 +138,9 @@ MenuContext menu_context(std::size_t tab_count, const engine::TabDocument* activ
 
 void post_edit_command(engine::TabDocument& tab, MenuCommand command) {
   if (command == MenuCommand::SelectAll)
-    tab.grid.nav_command = grid::NavCommand{kNavSelectAll};
+    tab.grid.nav_command = grid::NavCommand{grid::NavCode::SelectAll};
   else if (command == MenuCommand::ClearSelection)
-    tab.grid.nav_command = grid::NavCommand{kNavClearSelection};
+    tab.grid.nav_command = grid::NavCommand{grid::NavCode::ClearSelection};
 }
 
 std::string recent_label(const std::filesystem::path& path) {
