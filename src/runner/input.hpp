@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "style/geometry.hpp"
+
 namespace velmora::runner {
 
-struct Vec2 {
-  float x = 0.0f, y = 0.0f;
-  friend bool operator==(const Vec2&, const Vec2&) = default;
-};
+using ui::Vec2;
 
 // A logical key: an SDL keycode (SDLK_*), which follows the keyboard layout.
 using Key = std::int32_t;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "style/color.hpp"
+#include "style/geometry.hpp"
 
 namespace velmora::ui {
 
@@ -51,12 +52,6 @@ const Palette& palette(Theme theme);
 Rgba selection_tint(const Palette& p);
 // Accent at alpha 0x47: the stronger tint, also the style's selection fill.
 Rgba hover_tint(const Palette& p);
-
-struct Vec2 {
-  float x = 0;
-  float y = 0;
-  friend bool operator==(const Vec2&, const Vec2&) = default;
-};
 
 struct Stroke {
   float width = 0;

@@ -9,14 +9,12 @@
 #include <optional>
 #include <vector>
 
+#include "style/geometry.hpp"
 #include "vl_table/ids.hpp"
 
 namespace vl_table {
 
-struct Vec2 {
-  float x = 0.0f, y = 0.0f;
-  friend bool operator==(const Vec2&, const Vec2&) = default;
-};
+using velmora::ui::Vec2;
 
 // A half-open range [start, end) of row or column numbers.
 struct Range {

@@ -41,7 +41,7 @@ TEST(LocateBodyRow, GroupedRowsMapToConsecutivePositions) {
 }
 
 TEST(SelectionHandle, CornerFollowsTheCursorsSideOfTheSelection) {
-  const Box cell{0, 0, 100, 20};
+  const Rect cell{0, 0, 100, 20};
   GridState st;
   st.cursor = CellPos{5, 2};
   struct Case {
@@ -81,8 +81,8 @@ TEST(BodySeparator, MarkedThenBetweenSelectedColumns) {
   EXPECT_EQ(body_separator_color(pal(), true, sel, 2, 1, 6), pal()[14]);            // marked wins
   EXPECT_EQ(selection_fill(pal(), SelectionKind::Cells), ui::hover_tint(pal()));
   EXPECT_EQ(selection_fill(pal(), SelectionKind::Rows), ui::selection_tint(pal()));
-  EXPECT_EQ(box_intersection(Box{0, 0, 10, 10}, Box{5, 5, 20, 20}), (Box{5, 5, 10, 10}));
-  EXPECT_FALSE(box_intersection(Box{0, 0, 10, 10}, Box{10, 0, 20, 10}));
+  EXPECT_EQ(box_intersection(Rect{0, 0, 10, 10}, Rect{5, 5, 20, 20}), (Rect{5, 5, 10, 10}));
+  EXPECT_FALSE(box_intersection(Rect{0, 0, 10, 10}, Rect{10, 0, 20, 10}));
 }
 
 TEST(PartialDisplay, NumbersAndText) {

@@ -53,42 +53,42 @@ TEST(HeaderColors, TintIsOneSixthOfTheRuleColour) {
 
 TEST(HeaderLayout, NormalNarrowAndGroupedSplits) {
   const float s = 1.0f, ch = 8.0f;  // full width 34 + 6 + 24 = 64
-  const Box wide{0, 0, 100, 30};
+  const Rect wide{0, 0, 100, 30};
   const HeaderLayout n = header_layout(wide, s, ch, false);
   EXPECT_FALSE(n.narrow);
   EXPECT_EQ(n.sort_width, 20.0f);
-  EXPECT_EQ(n.grip, (Box{0, 0, 14, 30}));
-  EXPECT_EQ(n.label, (Box{14, 0, 80, 30}));
-  EXPECT_EQ(n.sort_visual, (Box{80, 0, 100, 30}));
+  EXPECT_EQ(n.grip, (Rect{0, 0, 14, 30}));
+  EXPECT_EQ(n.label, (Rect{14, 0, 80, 30}));
+  EXPECT_EQ(n.sort_visual, (Rect{80, 0, 100, 30}));
   EXPECT_EQ(n.grip_glyph_size, 12.0f);
 
-  const Box small{0, 0, 60, 30};
+  const Rect small{0, 0, 60, 30};
   const HeaderLayout r = header_layout(small, s, ch, false);
   EXPECT_TRUE(r.narrow);
   EXPECT_EQ(r.grip_width, 0.0f);
-  EXPECT_EQ(r.grip, (Box{46, 0, 60, 15}));  // grip above the arrows in a 14 s strip
-  EXPECT_EQ(r.sort_hit, (Box{46, 15, 60, 30}));
-  EXPECT_EQ(r.label, (Box{0, 0, 46, 30}));
+  EXPECT_EQ(r.grip, (Rect{46, 0, 60, 15}));  // grip above the arrows in a 14 s strip
+  EXPECT_EQ(r.sort_hit, (Rect{46, 15, 60, 30}));
+  EXPECT_EQ(r.label, (Rect{0, 0, 46, 30}));
   EXPECT_EQ(r.grip_glyph_size, 9.0f);
 
-  for (const Box& b : {wide, small}) {
+  for (const Rect& b : {wide, small}) {
     const HeaderLayout g = header_layout(b, s, ch, true);
     EXPECT_FALSE(g.grip);
-    EXPECT_EQ(g.label.max_x, g.sort_left);
-    EXPECT_EQ(g.label.min_x, b.min_x);
+    EXPECT_EQ(g.label.max.x, g.sort_left);
+    EXPECT_EQ(g.label.min.x, b.min.x);
   }
 
   // A cell narrower than the sort strip leaves the label nothing.
-  const HeaderLayout tiny = header_layout(Box{10, 0, 15, 30}, s, ch, false);
+  const HeaderLayout tiny = header_layout(Rect{10, 0, 15, 30}, s, ch, false);
   EXPECT_EQ(tiny.sort_width, 5.0f);
   EXPECT_EQ(tiny.label.width(), 0.0f);
 
-  EXPECT_EQ(sort_toggle_hit(n, wide, 4.0f).max_x, 96.0f);
-  EXPECT_EQ(sort_toggle_hit(n, wide, 40.0f).max_x, 80.0f);
+  EXPECT_EQ(sort_toggle_hit(n, wide, 4.0f).max.x, 96.0f);
+  EXPECT_EQ(sort_toggle_hit(n, wide, 40.0f).max.x, 80.0f);
 }
 
 TEST(HeaderLabel, SpacesWrapAndAlignment) {
-  const Box cell{0, 0, 100, 30};
+  const Rect cell{0, 0, 100, 30};
   const HeaderLayout l = header_layout(cell, 1.3f, 8.0f, false);  // sort 26, grip 18.2
   const HeaderLabel text = header_label(cell, l, false, 2);
   EXPECT_FLOAT_EQ(text.wrap_width, 100 - 26 - 18.2f - 6);
@@ -101,9 +101,10 @@ TEST(HeaderLabel, SpacesWrapAndAlignment) {
   EXPECT_EQ(num.max_rows, 1u);
   EXPECT_FLOAT_EQ(num.space_after, 26.0f);
   EXPECT_FLOAT_EQ(num.space_before, 18.2f);
-  EXPECT_EQ(header_label(Box{0, 0, 10, 30}, header_layout(Box{0, 0, 10, 30}, 1, 8, false), false, 2)
-                .wrap_width,
-            1.0f);
+  EXPECT_EQ(
+      header_label(Rect{0, 0, 10, 30}, header_layout(Rect{0, 0, 10, 30}, 1, 8, false), false, 2)
+          .wrap_width,
+      1.0f);
 }
 
 TEST(DropReorder, BeforeAfterSelfAndMissing) {
@@ -131,7 +132,7 @@ TEST(DropReorder, BeforeAfterSelfAndMissing) {
   EXPECT_FALSE(reorder_on_drop(order, 1, 1, true, flag));
   EXPECT_FALSE(flag);  // on itself: no drop at all
 
-  const Box cell{10, 0, 30, 20};
+  const Rect cell{10, 0, 30, 20};
   EXPECT_TRUE(drop_after(20.0f, cell));
   EXPECT_FALSE(drop_after(19.9f, cell));
   EXPECT_TRUE(drop_after(std::nullopt, cell));
@@ -169,7 +170,7 @@ TEST(SortIndicator, RankOnlyWithSeveralKeysAndWideCells) {
   EXPECT_EQ(sort_indicator(two, 4, true).rank, std::nullopt);
   EXPECT_FALSE(sort_indicator(two, 7, false).sorted);
 
-  const Box area{80, 0, 100, 30};
+  const Rect area{80, 0, 100, 30};
   const auto unsorted = sort_glyphs(SortIndicator{}, area, 2.0f);
   ASSERT_EQ(unsorted.size(), 2u);
   EXPECT_EQ(unsorted[0], (PlacedGlyph{kGlyphChevronUp, 90, 9, 16}));
@@ -208,7 +209,7 @@ TEST(RoundedMark, OnlyDefaultModeWithFewerDecimals) {
   EXPECT_FALSE(shows_rounded(&overflow));
   EXPECT_FALSE(shows_rounded(&no_spec));
   EXPECT_FALSE(shows_rounded(nullptr));
-  EXPECT_EQ(busy_spinner_box(Box{0, 0, 100, 30}, 1.0f), (Box{85, 3, 97, 15}));
+  EXPECT_EQ(busy_spinner_box(Rect{0, 0, 100, 30}, 1.0f), (Rect{85, 3, 97, 15}));
 }
 
 }  // namespace

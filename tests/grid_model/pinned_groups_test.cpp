@@ -210,12 +210,12 @@ TEST(Cards, FitAndPaging) {
   ASSERT_EQ(first.cards.size(), 2u);
   EXPECT_EQ(first.cards[0], (PlacedCard{0, 0.0f, std::nullopt}));
   EXPECT_EQ(first.cards[1], (PlacedCard{1, 117.0f, 108.0f}));
-  EXPECT_EQ(first.next, (Box{226, 43, 240, 57}));
+  EXPECT_EQ(first.next, (Rect{226, 43, 240, 57}));
 
   const std::uint64_t index = apply_page_step(0, PageStep::Next, cards.size());
   EXPECT_EQ(index, 1u);
   const CardStrip second = layout_cards(cards, index, band, 50.0f, 1.0f);
-  EXPECT_EQ(second.prev, (Box{0, 43, 14, 57}));
+  EXPECT_EQ(second.prev, (Rect{0, 43, 14, 57}));
   ASSERT_FALSE(second.cards.empty());
   EXPECT_EQ(second.cards[0].index, 1u);
   EXPECT_FLOAT_EQ(second.cards[0].x, 18.0f);

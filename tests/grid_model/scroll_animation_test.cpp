@@ -175,12 +175,12 @@ TEST(SelectionSlide, JumpsWithoutPixelModeAndSlidesWithIt) {
   EXPECT_FALSE(update_selection_slide(g, slide_frame(false)));
   EXPECT_EQ(g.selection_slide.state, SlideState::Settled);
   // Columns 0..1 drawn at 40 and 140, column 2's edge at 240; rows 2..3 at 90..130.
-  EXPECT_EQ(g.selection_slide.current, (Rect{40.0f, 90.0f, 200.0f, 40.0f}));
+  EXPECT_EQ(g.selection_slide.current, (Rect::from_size({40.0f, 90.0f}, {200.0f, 40.0f})));
 
   g.selection = CellRect{5, 1, 5, 2};  // right edge: column 3 was not drawn
   EXPECT_TRUE(update_selection_slide(g, slide_frame(true)));
   EXPECT_EQ(g.selection_slide.state, SlideState::Sliding);
-  EXPECT_EQ(g.selection_slide.target, (Rect{140.0f, 150.0f, 360.0f, 20.0f}));
+  EXPECT_EQ(g.selection_slide.target, (Rect::from_size({140.0f, 150.0f}, {360.0f, 20.0f})));
   for (int i = 0; i < 60 && g.selection_slide.state == SlideState::Sliding; ++i)
     update_selection_slide(g, slide_frame(true));
   EXPECT_EQ(g.selection_slide.state, SlideState::Settled);
@@ -189,7 +189,7 @@ TEST(SelectionSlide, JumpsWithoutPixelModeAndSlidesWithIt) {
   // A row above the body is raised to the body top; no selection, no slide.
   g.selection = CellRect{0, 0, 0, 0};
   update_selection_slide(g, slide_frame(false));
-  EXPECT_EQ(g.selection_slide.current.y, 76.0f);
+  EXPECT_EQ(g.selection_slide.current.min.y, 76.0f);
   g.selection.reset();
   update_selection_slide(g, slide_frame(true));
   EXPECT_EQ(g.selection_slide.state, SlideState::None);

@@ -20,17 +20,19 @@ engine::TabDocument make_tab(const std::vector<testing::ColSpec>& cols) {
 }
 
 TEST(AnchoredPopup, OpensTowardsTheLargerRoomAndNeverLeftOfEight) {
-  const grid::Rect content{0, 0, 1000, 800};
+  const Rect content{{0, 0}, {1000, 800}};
   struct Case {
-    grid::Rect anchor;
+    Rect anchor;
     float width;
     PopupPlacement want;
   };
   const std::vector<Case> cases = {
-      {{600, 770, 40, 20}, 260, {380, 765, true}},  // foot of the window: upwards
-      {{600, 100, 40, 20}, 150, {490, 125, false}},
-      {{10, 770, 40, 20}, 260, {8, 765, true}},      // near the left edge
-      {{600, 390, 40, 20}, 200, {440, 415, false}},  // equal room: downwards
+      {Rect::from_size({600, 770}, {40, 20}),
+       260,
+       {380, 765, true}},  // foot of the window: upwards
+      {Rect::from_size({600, 100}, {40, 20}), 150, {490, 125, false}},
+      {Rect::from_size({10, 770}, {40, 20}), 260, {8, 765, true}},      // near the left edge
+      {Rect::from_size({600, 390}, {40, 20}), 200, {440, 415, false}},  // equal room: downwards
   };
   for (const auto& c : cases)
     EXPECT_EQ(anchored_popup(c.anchor, content, c.width), c.want);

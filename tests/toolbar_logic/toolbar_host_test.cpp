@@ -7,11 +7,11 @@
 namespace velmora::ui {
 namespace {
 
-const Box kWindow{0.0f, 0.0f, 1200.0f, 800.0f};
+const Rect kWindow{0.0f, 0.0f, 1200.0f, 800.0f};
 
 TEST(ToolbarHost, PanelPlacement) {
   struct Case {
-    Box anchor;
+    Rect anchor;
     float width;
     PanelPlacement want;
   };
@@ -27,7 +27,7 @@ TEST(ToolbarHost, PanelPlacement) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(place_panel(c.anchor, kWindow, c.width), c.want)
-        << c.anchor.left << "," << c.anchor.top;
+        << c.anchor.min.x << "," << c.anchor.min.y;
   EXPECT_EQ(toolbar_panel_width(ToolbarPanel::Filter), 440.0f);
   EXPECT_EQ(toolbar_panel_width(ToolbarPanel::Heat), 260.0f);
   EXPECT_EQ(toolbar_panel_width(ToolbarPanel::RowHeight), 150.0f);
@@ -43,8 +43,8 @@ TEST(ToolbarHost, PanelsWithoutTheirButtonClose) {
   Flags f;
   f.filter = f.heat = f.convert = f.number_format = true;
   ToolbarAnchors anchors;
-  anchors.filter = Box{1, 1, 2, 2};
-  anchors.number_format = Box{3, 3, 4, 4};
+  anchors.filter = Rect{1, 1, 2, 2};
+  anchors.number_format = Rect{3, 3, 4, 4};
   const auto shown = settle_panel_flags(f.refs(), anchors, true);
   EXPECT_EQ(shown, (std::array<bool, 5>{true, false, false, false, true}));
   EXPECT_TRUE(f.filter);
@@ -56,7 +56,7 @@ TEST(ToolbarHost, PanelsWithoutTheirButtonClose) {
 TEST(ToolbarHost, RowHeightPanelFollowsItsBoxClicksAndTheTab) {
   Flags f;
   ToolbarAnchors anchors;
-  anchors.row_height = RowHeightAnchor{Box{1, 1, 2, 2}, true};
+  anchors.row_height = RowHeightAnchor{Rect{1, 1, 2, 2}, true};
   EXPECT_TRUE(settle_panel_flags(f.refs(), anchors, true)[2]);
   anchors.row_height->clicked = false;
   EXPECT_TRUE(settle_panel_flags(f.refs(), anchors, true)[2]) << "stays open without a click";
@@ -73,8 +73,8 @@ TEST(ToolbarHost, RowHeightPanelFollowsItsBoxClicksAndTheTab) {
 }
 
 TEST(ToolbarHost, CloseDecisions) {
-  const Box panel{100, 100, 300, 300};
-  const Box anchor{250, 60, 300, 92};
+  const Rect panel{100, 100, 300, 300};
+  const Rect anchor{250, 60, 300, 92};
   auto press_at = [](float x, float y) {
     PanelInput in;
     in.main_pressed = in.any_pressed = true;
@@ -101,7 +101,7 @@ TEST(ToolbarHost, CloseDecisions) {
   PanelInput esc;
   esc.escape_pressed = true;
   EXPECT_TRUE(panel_closes(esc, panel, anchor));
-  EXPECT_TRUE(panel_closes(esc, Box{500, 500, 700, 700}, Box{600, 400, 700, 432}));
+  EXPECT_TRUE(panel_closes(esc, Rect{500, 500, 700, 700}, Rect{600, 400, 700, 432}));
 }
 
 TEST(ToolbarHost, FilterRowSelectionLastsUntilAnyPress) {

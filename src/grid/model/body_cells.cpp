@@ -43,17 +43,17 @@ ui::Rgba selection_fill(const ui::Palette& palette, SelectionKind kind) {
   return kind == SelectionKind::Cells ? ui::hover_tint(palette) : ui::selection_tint(palette);
 }
 
-std::optional<Box> box_intersection(const Box& a, const Box& b) {
-  const Box c{std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y), std::min(a.max_x, b.max_x),
-              std::min(a.max_y, b.max_y)};
-  if (!c.visible()) return std::nullopt;
+std::optional<Rect> box_intersection(const Rect& a, const Rect& b) {
+  const Rect c{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y), std::min(a.max.x, b.max.x),
+               std::min(a.max.y, b.max.y)};
+  if (!c.is_positive()) return std::nullopt;
   return c;
 }
 
 std::optional<SelectionHandle> selection_handle(const GridState& state,
                                                 const std::optional<CellRect>& selection,
                                                 std::uint64_t position, std::uint64_t j,
-                                                const Box& cell, float scale) {
+                                                const Rect& cell, float scale) {
   if (!state.cursor || !selection) return std::nullopt;
   const CellPos c = *state.cursor;
   if (c.row != position || c.col != j) return std::nullopt;
@@ -61,8 +61,8 @@ std::optional<SelectionHandle> selection_handle(const GridState& state,
   SelectionHandle h;
   h.radius = std::max(3.5f * scale, 3.0f);
   const float inset = 2.0f + h.radius;
-  h.cx = (c.col == s.c2 && s.c1 != s.c2) ? cell.max_x - inset : cell.min_x + inset;
-  h.cy = (c.row == s.r2 && s.r1 != s.r2) ? cell.max_y - inset : cell.min_y + inset;
+  h.cx = (c.col == s.c2 && s.c1 != s.c2) ? cell.max.x - inset : cell.min.x + inset;
+  h.cy = (c.row == s.r2 && s.r1 != s.r2) ? cell.max.y - inset : cell.min.y + inset;
   const float half = h.radius + 4.0f;
   h.hit = {h.cx - half, h.cy - half, h.cx + half, h.cy + half};
   return h;

@@ -57,14 +57,14 @@ bool cell_in_selection(const std::optional<CellRect>& selection, std::uint64_t p
 ui::Rgba selection_fill(const ui::Palette& palette, SelectionKind kind);
 
 // The intersection of two rectangles, when not empty (the pixel selection).
-std::optional<Box> box_intersection(const Box& a, const Box& b);
+std::optional<Rect> box_intersection(const Rect& a, const Rect& b);
 
 // The round handle at the cursor's corner of the selection.
 struct SelectionHandle {
   float cx = 0.0f;
   float cy = 0.0f;
   float radius = 0.0f;
-  Box hit;  // the square that starts a handle drag
+  Rect hit;  // the square that starts a handle drag
   bool operator==(const SelectionHandle&) const = default;
 };
 
@@ -75,7 +75,7 @@ struct SelectionHandle {
 std::optional<SelectionHandle> selection_handle(const GridState& state,
                                                 const std::optional<CellRect>& selection,
                                                 std::uint64_t position, std::uint64_t j,
-                                                const Box& cell, float scale);
+                                                const Rect& cell, float scale);
 
 // Separator of a data cell: colour 14 in the marked column; the mean of the
 // accent and colour 7 between two selected columns; colour 7 otherwise.

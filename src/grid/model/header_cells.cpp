@@ -63,51 +63,51 @@ float column_separator_x(float max_x, float pixels_per_point) {
   return (std::floor(max_x * pixels_per_point) - 0.5f) / pixels_per_point;
 }
 
-HeaderLayout header_layout(const Box& cell, float scale, float ch, bool group_by_column) {
+HeaderLayout header_layout(const Rect& cell, float scale, float ch, bool group_by_column) {
   HeaderLayout l;
   const float w = cell.width();
   const float full_width = 34.0f * scale + 6.0f + 3.0f * ch;
   l.narrow = w < full_width;
   l.sort_width = std::min(w, (l.narrow ? 14.0f : 20.0f) * scale);
-  l.sort_left = std::max(cell.min_x, cell.max_x - l.sort_width);
+  l.sort_left = std::max(cell.min.x, cell.max.x - l.sort_width);
   l.grip_width = (group_by_column || l.narrow)
                      ? 0.0f
                      : std::min(14.0f * scale, std::max(w - l.sort_width, 0.0f));
   l.grip_glyph_size = (l.narrow ? 9.0f : 12.0f) * scale;
 
-  const Box strip{l.sort_left, cell.min_y, cell.max_x, cell.max_y};
+  const Rect strip{l.sort_left, cell.min.y, cell.max.x, cell.max.y};
   if (group_by_column) {
     l.sort_hit = strip;
     l.sort_visual = strip;
-    l.label = {cell.min_x, cell.min_y, l.sort_left, cell.max_y};
+    l.label = {cell.min.x, cell.min.y, l.sort_left, cell.max.y};
   } else if (l.narrow) {
-    const float mid = cell.center_y();
-    l.grip = Box{l.sort_left, cell.min_y, cell.max_x, mid};
-    l.sort_hit = {l.sort_left, mid, cell.max_x, cell.max_y};
+    const float mid = cell.center().y;
+    l.grip = Rect{l.sort_left, cell.min.y, cell.max.x, mid};
+    l.sort_hit = {l.sort_left, mid, cell.max.x, cell.max.y};
     l.sort_visual = l.sort_hit;
-    l.label = {cell.min_x, cell.min_y, l.sort_left, cell.max_y};
+    l.label = {cell.min.x, cell.min.y, l.sort_left, cell.max.y};
   } else {
-    const float grip_right = std::min(l.sort_left, cell.min_x + l.grip_width);
-    if (l.grip_width > 0.0f) l.grip = Box{cell.min_x, cell.min_y, grip_right, cell.max_y};
+    const float grip_right = std::min(l.sort_left, cell.min.x + l.grip_width);
+    if (l.grip_width > 0.0f) l.grip = Rect{cell.min.x, cell.min.y, grip_right, cell.max.y};
     l.sort_hit = strip;
     l.sort_visual = strip;
-    l.label = {grip_right, cell.min_y, l.sort_left, cell.max_y};
+    l.label = {grip_right, cell.min.y, l.sort_left, cell.max.y};
   }
   return l;
 }
 
-Box sort_toggle_hit(const HeaderLayout& layout, const Box& cell, float grab_distance) {
-  Box b = layout.sort_hit;
-  b.max_x = std::max(layout.sort_left, cell.max_x - grab_distance);
+Rect sort_toggle_hit(const HeaderLayout& layout, const Rect& cell, float grab_distance) {
+  Rect b = layout.sort_hit;
+  b.max.x = std::max(layout.sort_left, cell.max.x - grab_distance);
   return b;
 }
 
-bool drop_after(std::optional<float> pointer_x, const Box& cell) {
-  return !pointer_x || *pointer_x >= cell.center_x();
+bool drop_after(std::optional<float> pointer_x, const Rect& cell) {
+  return !pointer_x || *pointer_x >= cell.center().x;
 }
 
-float drop_line_x(const Box& cell, bool after) {
-  return after ? cell.max_x : cell.min_x;
+float drop_line_x(const Rect& cell, bool after) {
+  return after ? cell.max.x : cell.min.x;
 }
 
 bool reorder_on_drop(std::vector<std::size_t>& col_order, std::size_t dragged, std::size_t target,
@@ -159,9 +159,9 @@ SortIndicator sort_indicator(std::span<const view::SortKey> sorts, std::size_t c
   return ind;
 }
 
-std::vector<PlacedGlyph> sort_glyphs(const SortIndicator& ind, const Box& area, float scale) {
-  const float cx = area.center_x();
-  const float cy = area.center_y();
+std::vector<PlacedGlyph> sort_glyphs(const SortIndicator& ind, const Rect& area, float scale) {
+  const float cx = area.center().x;
+  const float cy = area.center().y;
   if (!ind.sorted) {
     return {{kGlyphChevronUp, cx, cy - 3.0f * scale, 8.0f * scale},
             {kGlyphChevronDown, cx, cy + 3.0f * scale, 8.0f * scale}};
@@ -191,7 +191,7 @@ bool shows_rounded(const ColumnDisplayInfo* info) {
          static_cast<std::int64_t>(info->frac_digits);
 }
 
-HeaderLabel header_label(const Box& cell, const HeaderLayout& layout, bool numeric,
+HeaderLabel header_label(const Rect& cell, const HeaderLayout& layout, bool numeric,
                          std::uint64_t header_lines) {
   HeaderLabel h;
   h.wrap_width = std::max(cell.width() - layout.sort_width - layout.grip_width - 6.0f, 1.0f);
@@ -207,9 +207,9 @@ HeaderLabel header_label(const Box& cell, const HeaderLayout& layout, bool numer
   return h;
 }
 
-Box busy_spinner_box(const Box& cell, float scale) {
+Rect busy_spinner_box(const Rect& cell, float scale) {
   const float size = 12.0f * scale;
-  return {cell.max_x - size - 3.0f, cell.min_y + 3.0f, cell.max_x - 3.0f, cell.min_y + 3.0f + size};
+  return {cell.max.x - size - 3.0f, cell.min.y + 3.0f, cell.max.x - 3.0f, cell.min.y + 3.0f + size};
 }
 
 }  // namespace velmora::grid

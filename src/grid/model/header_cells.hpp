@@ -27,21 +27,6 @@ inline constexpr char32_t kGlyphChevronDown = 0xE06D;  // descending
 inline constexpr char32_t kGlyphChevronLeft = 0xE06E;
 inline constexpr char32_t kGlyphChevronRight = 0xE06F;
 
-// Axis-aligned rectangle by its corners, in points.
-struct Box {
-  float min_x = 0.0f;
-  float min_y = 0.0f;
-  float max_x = 0.0f;
-  float max_y = 0.0f;
-  float width() const { return max_x - min_x; }
-  float height() const { return max_y - min_y; }
-  float center_x() const { return (min_x + max_x) * 0.5f; }
-  float center_y() const { return (min_y + max_y) * 0.5f; }
-  // Non-empty on both axes.
-  bool visible() const { return min_x < max_x && min_y < max_y; }
-  bool operator==(const Box&) const = default;
-};
-
 // The rules that can tint a header, in the order they win.
 enum class HeaderRule : std::uint8_t { None, Group, Sort, Filter };
 
@@ -76,26 +61,26 @@ struct HeaderLayout {
   float sort_width = 0.0f;
   float sort_left = 0.0f;
   float grip_width = 0.0f;
-  std::optional<Box> grip;  // drag handle; never for a group-by column
-  Box sort_hit;             // the sort toggle before pulling in its right end
-  Box sort_visual;          // where the sort indicator is painted
-  Box label;                // selection area and label
+  std::optional<Rect> grip;  // drag handle; never for a group-by column
+  Rect sort_hit;             // the sort toggle before pulling in its right end
+  Rect sort_visual;          // where the sort indicator is painted
+  Rect label;                // selection area and label
   float grip_glyph_size = 0.0f;
   bool operator==(const HeaderLayout&) const = default;
 };
 
-HeaderLayout header_layout(const Box& cell, float scale, float ch, bool group_by_column);
+HeaderLayout header_layout(const Rect& cell, float scale, float ch, bool group_by_column);
 
 // The sort toggle's hit area with its right end pulled in by the table's
 // resize-grab distance, so the column's resize handle stays usable.
-Box sort_toggle_hit(const HeaderLayout& layout, const Box& cell, float grab_distance);
+Rect sort_toggle_hit(const HeaderLayout& layout, const Rect& cell, float grab_distance);
 
 // Where a dragged column lands: after this column when the pointer is on its
 // right half (or its position is unknown), before it otherwise.
-bool drop_after(std::optional<float> pointer_x, const Box& cell);
+bool drop_after(std::optional<float> pointer_x, const Rect& cell);
 
 // x of the 2-point insert line drawn while a column is dragged over a cell.
-float drop_line_x(const Box& cell, bool after);
+float drop_line_x(const Rect& cell, bool after);
 
 // Moves data column `dragged` just after (or before) `target` in the column
 // order. A drop on itself is no drop and changes nothing; otherwise
@@ -140,7 +125,7 @@ struct PlacedGlyph {
 // the centre, for an unsorted column; the direction arrow, shifted 3 s left
 // when a rank is shown, for a sorted one. The rank text is centred 5 s right
 // of the arrow (see rank_center_x).
-std::vector<PlacedGlyph> sort_glyphs(const SortIndicator& ind, const Box& area, float scale);
+std::vector<PlacedGlyph> sort_glyphs(const SortIndicator& ind, const Rect& area, float scale);
 float rank_center_x(const PlacedGlyph& arrow, float scale);
 
 // Sorted fill: accent (colour 19) at alpha 41. Sorted glyphs: the accent made
@@ -171,10 +156,10 @@ struct HeaderLabel {
   bool operator==(const HeaderLabel&) const = default;
 };
 
-HeaderLabel header_label(const Box& cell, const HeaderLayout& layout, bool numeric,
+HeaderLabel header_label(const Rect& cell, const HeaderLayout& layout, bool numeric,
                          std::uint64_t header_lines);
 
 // The busy spinner's square at the cell's top right (12 s, 3 points in).
-Box busy_spinner_box(const Box& cell, float scale);
+Rect busy_spinner_box(const Rect& cell, float scale);
 
 }  // namespace velmora::grid

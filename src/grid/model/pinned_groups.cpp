@@ -204,7 +204,7 @@ CardStrip layout_cards(std::span<const PreparedCard> cards, std::uint64_t paging
   const float half = 7.0f * scale;
   float cursor = band.cards_begin;
   if (k0 > 0) {
-    strip.prev = Box{band.cards_begin, cy - half, band.cards_begin + button, cy + half};
+    strip.prev = Rect{band.cards_begin, cy - half, band.cards_begin + button, cy + half};
     cursor += 18.0f * scale;
   }
   for (std::size_t i = k0; i < cards.size(); ++i) {
@@ -212,7 +212,7 @@ CardStrip layout_cards(std::span<const PreparedCard> cards, std::uint64_t paging
     const bool further = i + 1 < cards.size();
     const float end = band.cards_end - (further ? 18.0f * scale : 0.0f);
     if (cursor + gap + cards[i].width > end) {
-      strip.next = Box{band.cards_end - button, cy - half, band.cards_end, cy + half};
+      strip.next = Rect{band.cards_end - button, cy - half, band.cards_end, cy + half};
       break;
     }
     PlacedCard placed;

@@ -140,9 +140,9 @@ struct PlacedCard {
 };
 
 struct CardStrip {
-  std::optional<Box> prev;  // previous-page button
+  std::optional<Rect> prev;  // previous-page button
   std::vector<PlacedCard> cards;
-  std::optional<Box> next;  // next-page button, in place of the first card that does not fit
+  std::optional<Rect> next;  // next-page button, in place of the first card that does not fit
   bool operator==(const CardStrip&) const = default;
 };
 

@@ -35,7 +35,7 @@ bool step_animation(ScrollAnimation& a, float dt) {
 
 void start_row_scroll(GridState& g, const ScrollFrame& f, std::uint64_t row, bool align_top,
                       bool align_bottom) {
-  const double h = g.body_rect ? g.body_rect->h : f.available_height - f.header_height;
+  const double h = g.body_rect ? g.body_rect->height() : f.available_height - f.header_height;
   const double y = f.tops.top(row);
   const double row_h = f.tops.top(row + 1) - y;
   const double bottom_offset = std::max(h - row_h, 0.0);
@@ -69,7 +69,7 @@ void start_row_scroll(GridState& g, const ScrollFrame& f, std::uint64_t row, boo
 
 void start_col_scroll(GridState& g, const ScrollFrame& f, std::uint64_t col, bool align_end) {
   const std::span<const float> w = f.col_widths;
-  const double wd = g.body_rect ? g.body_rect->w : f.available_width;
+  const double wd = g.body_rect ? g.body_rect->width() : f.available_width;
   const double x = column_left(w, col);
   const double total = column_left(w, w.size() + 1);
   double wanted = 0.0;
@@ -187,18 +187,6 @@ ScrollInstructions consume_scroll_requests(GridState& g, const ScrollFrame& f) {
 
 namespace {
 
-struct Corners {
-  float x0, y0, x1, y1;
-};
-
-Corners corners(const Rect& r) {
-  return {r.x, r.y, r.x + r.w, r.y + r.h};
-}
-
-Rect rect_of(const Corners& c) {
-  return Rect{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
-}
-
 std::optional<Rect> slide_target(const GridState& g, const SlideFrame& f) {
   if (f.row_count == 0 || f.col_count == 0 || !f.row_y || !f.col_left) return std::nullopt;
   const CellRect& s = *g.selection;
@@ -217,7 +205,7 @@ std::optional<Rect> slide_target(const GridState& g, const SlideFrame& f) {
   const std::optional<float> x0 = f.col_left(left + 1);
   if (!y0 || !y1 || !x0 || !f.col_left(right + 1)) return std::nullopt;
   const float x1 = f.col_left(right + 2).value_or(f.header_right);
-  return rect_of(Corners{*x0, std::max(*y0, f.body_top), x1, std::max(*y1, f.body_top)});
+  return Rect{{*x0, std::max(*y0, f.body_top)}, {x1, std::max(*y1, f.body_top)}};
 }
 
 }  // namespace
@@ -238,22 +226,22 @@ bool update_selection_slide(GridState& g, const SlideFrame& f) {
   slide.target = *target;
   if (!f.pixel_selection || slide.state != SlideState::Sliding) return false;
 
-  Corners cur = corners(slide.current);
-  const Corners to = corners(slide.target);
-  const bool near =
-      std::fabs(to.x0 - cur.x0) <= kSnapDistance && std::fabs(to.y0 - cur.y0) <= kSnapDistance &&
-      std::fabs(to.x1 - cur.x1) <= kSnapDistance && std::fabs(to.y1 - cur.y1) <= kSnapDistance;
+  Rect& cur = slide.current;
+  const Rect& to = slide.target;
+  const bool near = std::fabs(to.min.x - cur.min.x) <= kSnapDistance &&
+                    std::fabs(to.min.y - cur.min.y) <= kSnapDistance &&
+                    std::fabs(to.max.x - cur.max.x) <= kSnapDistance &&
+                    std::fabs(to.max.y - cur.max.y) <= kSnapDistance;
   if (near) {
     slide.current = slide.target;
     slide.state = SlideState::Settled;
     return false;
   }
   const float k = animation_fraction(kSlideRate, f.dt);
-  cur.x0 += (to.x0 - cur.x0) * k;
-  cur.y0 += (to.y0 - cur.y0) * k;
-  cur.x1 += (to.x1 - cur.x1) * k;
-  cur.y1 += (to.y1 - cur.y1) * k;
-  slide.current = rect_of(cur);
+  cur.min.x += (to.min.x - cur.min.x) * k;
+  cur.min.y += (to.min.y - cur.min.y) * k;
+  cur.max.x += (to.max.x - cur.max.x) * k;
+  cur.max.y += (to.max.y - cur.max.y) * k;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "numparse/number_format.hpp"
+#include "style/geometry.hpp"
 
 namespace velmora::grid {
 
@@ -141,13 +142,7 @@ struct ScrollAnimation {
   bool operator==(const ScrollAnimation&) const = default;
 };
 
-struct Rect {
-  float x = 0.0f;
-  float y = 0.0f;
-  float w = 0.0f;
-  float h = 0.0f;
-  bool operator==(const Rect&) const = default;
-};
+using ui::Rect;
 
 enum class SlideState : std::uint8_t { Sliding = 0, Settled = 1, None = 2 };
 

@@ -20,15 +20,14 @@ AggGroupChoice current_choice(const engine::TabDocument& tab) {
 
 }  // namespace
 
-PopupPlacement anchored_popup(const grid::Rect& anchor, const grid::Rect& content, float width) {
-  const float anchor_bottom = anchor.y + anchor.h;
-  const float room_below = content.y + content.h - anchor_bottom;
-  const float room_above = anchor.y - content.y;
+PopupPlacement anchored_popup(const Rect& anchor, const Rect& content, float width) {
+  const float room_below = content.max.y - anchor.max.y;
+  const float room_above = anchor.min.y - content.min.y;
   PopupPlacement p;
-  p.x = std::max(anchor.x + anchor.w - width, kPopupMinX);
+  p.x = std::max(anchor.max.x - width, kPopupMinX);
   // NaN rooms compare false: open upwards, the usual case at the window's foot.
   p.upwards = !(room_below >= room_above);
-  p.y = p.upwards ? anchor.y - kPopupAnchorGap : anchor_bottom + kPopupAnchorGap;
+  p.y = p.upwards ? anchor.min.y - kPopupAnchorGap : anchor.max.y + kPopupAnchorGap;
   return p;
 }
 

@@ -31,7 +31,7 @@ struct PopupPlacement {
   bool upwards = false;
   bool operator==(const PopupPlacement&) const = default;
 };
-PopupPlacement anchored_popup(const grid::Rect& anchor, const grid::Rect& content, float width);
+PopupPlacement anchored_popup(const Rect& anchor, const Rect& content, float width);
 
 // The code headers of `fns` joined with " · " ("SUM · AVG · COUNT · UNIQ").
 std::string agg_codes_joined(std::span<const agg::AggFn> fns);

@@ -22,7 +22,7 @@ float toolbar_panel_width(ToolbarPanel panel) {
   return 200.0f;
 }
 
-std::optional<Box> toolbar_panel_anchor(const ToolbarAnchors& anchors, ToolbarPanel panel) {
+std::optional<Rect> toolbar_panel_anchor(const ToolbarAnchors& anchors, ToolbarPanel panel) {
   switch (panel) {
     case ToolbarPanel::Filter:
       return anchors.filter;
@@ -73,22 +73,22 @@ std::array<bool, 5> settle_panel_flags(const PanelOpenFlags& flags, const Toolba
   return shown;
 }
 
-PanelPlacement place_panel(const Box& anchor, const Box& content, float width) {
+PanelPlacement place_panel(const Rect& anchor, const Rect& content, float width) {
   PanelPlacement p;
-  p.downward = (content.bottom - anchor.bottom) >= (anchor.top - content.top);
-  p.x = std::max(anchor.right - width, 8.0f);
-  p.y = p.downward ? anchor.bottom + 5.0f : anchor.top - 5.0f;
+  p.downward = (content.max.y - anchor.max.y) >= (anchor.min.y - content.min.y);
+  p.x = std::max(anchor.max.x - width, 8.0f);
+  p.y = p.downward ? anchor.max.y + 5.0f : anchor.min.y - 5.0f;
   return p;
 }
 
-bool pressed_outside(const PanelInput& in, const Box& panel, const Box& anchor) {
+bool pressed_outside(const PanelInput& in, const Rect& panel, const Rect& anchor) {
   if (!in.main_pressed || in.toolkit_popup_open) return false;
   if (!in.pointer) return true;
   const float x = (*in.pointer)[0], y = (*in.pointer)[1];
-  return !panel.contains(x, y) && !anchor.contains(x, y);
+  return !panel.contains({x, y}) && !anchor.contains({x, y});
 }
 
-bool panel_closes(const PanelInput& in, const Box& panel, const Box& anchor) {
+bool panel_closes(const PanelInput& in, const Rect& panel, const Rect& anchor) {
   return in.escape_pressed || pressed_outside(in, panel, anchor);
 }
 

@@ -10,31 +10,24 @@
 #include <string>
 #include <string_view>
 
-namespace velmora::ui {
+#include "style/geometry.hpp"
 
-// A screen rectangle in points, edges inclusive of left/top.
-struct Box {
-  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-  bool contains(float x, float y) const {
-    return x >= left && x <= right && y >= top && y <= bottom;
-  }
-  bool operator==(const Box&) const = default;
-};
+namespace velmora::ui {
 
 // The Height box's rectangle and whether it (or its menu button) was clicked.
 struct RowHeightAnchor {
-  Box rect;
+  Rect rect;
   bool clicked = false;
   bool operator==(const RowHeightAnchor&) const = default;
 };
 
 // Created empty every frame, filled by the controls while they are drawn.
 struct ToolbarAnchors {
-  std::optional<Box> filter;
-  std::optional<Box> heat;
+  std::optional<Rect> filter;
+  std::optional<Rect> heat;
   std::optional<RowHeightAnchor> row_height;
-  std::optional<Box> convert;
-  std::optional<Box> number_format;
+  std::optional<Rect> convert;
+  std::optional<Rect> number_format;
 };
 
 // In drawing order.
@@ -45,7 +38,7 @@ inline constexpr std::array<ToolbarPanel, 5> kToolbarPanels{
 
 // 440, 260, 150, 200, 200 points.
 float toolbar_panel_width(ToolbarPanel panel);
-std::optional<Box> toolbar_panel_anchor(const ToolbarAnchors& anchors, ToolbarPanel panel);
+std::optional<Rect> toolbar_panel_anchor(const ToolbarAnchors& anchors, ToolbarPanel panel);
 
 // The five open flags, wherever the application record keeps them.
 struct PanelOpenFlags {
@@ -73,7 +66,7 @@ struct PanelPlacement {
   bool downward = true;
   bool operator==(const PanelPlacement&) const = default;
 };
-PanelPlacement place_panel(const Box& anchor, const Box& content, float width);
+PanelPlacement place_panel(const Rect& anchor, const Rect& content, float width);
 
 // This frame's pointer and keyboard facts the close rules read.
 struct PanelInput {
@@ -86,10 +79,10 @@ struct PanelInput {
 
 // A main-button press with no toolkit popup open, at an unknown position or
 // outside both rectangles.
-bool pressed_outside(const PanelInput& in, const Box& panel, const Box& anchor);
+bool pressed_outside(const PanelInput& in, const Rect& panel, const Rect& anchor);
 
 // Escape or a press outside both the panel and its anchor.
-bool panel_closes(const PanelInput& in, const Box& panel, const Box& anchor);
+bool panel_closes(const PanelInput& in, const Rect& panel, const Rect& anchor);
 
 // After the filter panel: a row picked from a pill stays selected only
 // until the next press of any button, inside the panel or not.
