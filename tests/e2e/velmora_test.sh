@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real program under Xvfb. Runs inside xvfb-run
-# (DISPLAY set). Usage: velmora_test.sh CASE VELMORA SHOTS_DIR
+# (DISPLAY set). Usage: velmora_test.sh CASE VELMORA SHOTS_DIR XDND_DROP
 #   files         files from the command line open in tabs; the title follows the active tab
+#   drop          files dropped on the window (an XDND source of our own) open in tabs
 #   restore       closing and starting again restores the tabs and the active one
 #   two-slots     a second instance running beside the first takes its own session slot
 #   missing       a missing and an unreadable path fail in their tabs with a message; others work
@@ -11,6 +12,7 @@ set -euo pipefail
 case_name=$1
 velmora=$2
 shots=$3
+xdnd_drop=${4:-}
 mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
 
@@ -39,6 +41,20 @@ case "$case_name" in
     e2e_wait_title "Velmora — fruit.csv"
     quit_and_wait
     [ "$(session_paths 1 | tr '\n' ' ')" = "$data/fruit.csv $data/pairs.tsv " ] ||
+      e2e_die "session lists: $(session_paths 1)"
+    ;;
+
+  drop)
+    e2e_start "$velmora"
+    e2e_wait_title "Velmora"
+    # A name with a space and a non-ASCII letter travels percent-escaped.
+    cp "$data/pairs.tsv" "$data/pairs é 2.tsv"
+    "$xdnd_drop" "$E2E_WID" 400 300 "$data/fruit.csv" "$data/pairs é 2.tsv" ||
+      e2e_die "the drop was not taken"
+    e2e_wait_title "Velmora — pairs é 2.tsv"
+    e2e_screenshot "$shots/velmora-dropped.png"
+    quit_and_wait
+    [ "$(session_paths 1 | tr '\n' '|')" = "$data/fruit.csv|$data/pairs é 2.tsv|" ] ||
       e2e_die "session lists: $(session_paths 1)"
     ;;
 
