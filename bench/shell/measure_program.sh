@@ -69,6 +69,8 @@ for run in $(seq 1 "$runs"); do
   # 3. idle: no frame at all for 3 s.
   n=$(wc -l <"$tmp/trace2"); sleep 3
   idle_frames+=("$(( $(wc -l <"$tmp/trace2") - n ))")
+  xdotool windowsize "$wid" 1920 1080 windowmove "$wid" 0 0
+  sleep 1
   xdotool mousemove --window "$wid" 900 500
   n=$(wc -l <"$tmp/trace2")
   for _ in $(seq 1 60); do xdotool click 5; sleep 0.03; done
