@@ -460,10 +460,11 @@ TEST_F(FrameUpdate, PanelActionsApplyRightAfterTheirHook) {
   hooks.shortcuts = [](AppState&, bool) -> UiAction { return ui_action::OpenFilterEditor{}; };
   hooks.status_bar = [&](AppState& a, const UpdateIndicator&) -> UiAction {
     seen.push_back(a.filter_panel.open ? "status: editor open" : "status: closed");
-    return ui_action::DismissUpdateNotice{"Update ready"};
+    return ui_action::DismissUpdateNotice{{"Update ready", std::nullopt}};
   };
   hooks.rules_search_bar = [&](AppState& a) -> UiAction {
-    seen.push_back("rules: dismissed " + a.dismissed_update_notice.value_or(""));
+    seen.push_back("rules: dismissed " +
+                   (a.dismissed_update_notice ? a.dismissed_update_notice->text : ""));
     return ui_action::RestartToUpdate{};
   };
   hooks.central_area = [&](AppState&, bool) {

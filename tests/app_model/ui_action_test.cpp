@@ -86,9 +86,10 @@ TEST(ApplyUiAction, StateActions) {
   apply_ui_action(app, ui_action::SetCustomAggregates{{AggFn::Min, AggFn::Max}});
   EXPECT_EQ(app.custom_aggregates, (std::vector<AggFn>{AggFn::Min, AggFn::Max}));
 
-  apply_ui_action(app, ui_action::DismissUpdateNotice{"Update 1.2 ready"});
-  apply_ui_action(app, ui_action::DismissUpdateNotice{"Update 1.3 ready"});
-  EXPECT_EQ(app.dismissed_update_notice, "Update 1.3 ready");
+  apply_ui_action(app, ui_action::DismissUpdateNotice{{"Restart to update", "1.2.0"}});
+  apply_ui_action(app, ui_action::DismissUpdateNotice{{"Restart to update", "1.3.0"}});
+  EXPECT_EQ(app.dismissed_update_notice, (DismissedNotice{"Restart to update", "1.3.0"}))
+      << "the record keeps the detail, as the notice compares it";
 
   const auto before_sets = app.prefs.recent_agg_sets;
   EXPECT_EQ(apply_ui_action(app, UiAction{}), UiIntent::None);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real program under Xvfb. Runs inside xvfb-run
-# (DISPLAY set). Usage: velmora_test.sh CASE VELMORA SHOTS_DIR
+# (DISPLAY set). Usage: velmora_test.sh CASE VELMORA SHOTS_DIR XDND_DROP
 #   files         files from the command line open in tabs; the title follows the active tab
+#   drop          files dropped on the window (an XDND source of our own) open in tabs
 #   restore       closing and starting again restores the tabs and the active one
+#   restore-view  a restored tab gets its sort, width and first visible row back, and saves them again
+#   copy          Ctrl+A, Ctrl+C copies the rows as TSV, a cell with a tab or quote quoted (needs the grid)
 #   two-slots     a second instance running beside the first takes its own session slot
 #   missing       a missing and an unreadable path fail in their tabs with a message; others work
 #   open-dialog   Ctrl+O opens the file the dialog answers (test override)
@@ -11,6 +14,7 @@ set -euo pipefail
 case_name=$1
 velmora=$2
 shots=$3
+xdnd_drop=${4:-}
 mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
 
@@ -42,6 +46,20 @@ case "$case_name" in
       e2e_die "session lists: $(session_paths 1)"
     ;;
 
+  drop)
+    e2e_start "$velmora"
+    e2e_wait_title "Velmora"
+    # A name with a space and a non-ASCII letter travels percent-escaped.
+    cp "$data/pairs.tsv" "$data/pairs é 2.tsv"
+    "$xdnd_drop" "$E2E_WID" 400 300 "$data/fruit.csv" "$data/pairs é 2.tsv" ||
+      e2e_die "the drop was not taken"
+    e2e_wait_title "Velmora — pairs é 2.tsv"
+    e2e_screenshot "$shots/velmora-dropped.png"
+    quit_and_wait
+    [ "$(session_paths 1 | tr '\n' '|')" = "$data/fruit.csv|$data/pairs é 2.tsv|" ] ||
+      e2e_die "session lists: $(session_paths 1)"
+    ;;
+
   restore)
     e2e_start "$velmora" "$data/fruit.csv" "$data/pairs.tsv"
     e2e_wait_title "Velmora — pairs.tsv"
@@ -53,6 +71,53 @@ case "$case_name" in
     e2e_screenshot "$shots/velmora-restored.png"
     e2e_key ctrl+Page_Down
     e2e_wait_title "Velmora — pairs.tsv"
+    quit_and_wait
+    ;;
+
+  restore-view)
+    # The saved view follows its columns by name and comes back on load.
+    { echo "z,a,b"; seq 1 5000 | awk '{ printf "%d,%d,r%05d\n", $1 % 7, 5000 - $1, $1 }'; } >"$data/long.csv"
+    mkdir -p "$session_dir"
+    cat >"$session_dir/1.ron" <<RON
+(version: 7, tabs: [(path: "$data/long.csv",
+  sorts: [(col: (name: "a", ordinal: 0), dir: Asc, enabled: true)], filters: [], group_by: [],
+  collapsed: [], heat: [], hidden_cols: [], col_order: [],
+  wrap_cols: [], col_widths: [(col: (name: "b", ordinal: 0), ch: 21.0, source: Manual)],
+  row_lines: 0, uniform_height: false, viewport_top_row: 1234,
+  search: (open: false, mode: Find, query: "", case_sensitive: false, regex: false,
+           by_row: false, scope: [], goto_input: ""),
+  size: None, mtime: None, col_agg_group: [], col_type: [])], active: 0)
+RON
+    e2e_start "$velmora"
+    e2e_wait_title "Velmora — long.csv"
+    sleep 2  # loaded, sorted, scrolled
+    e2e_screenshot "$shots/velmora-restored-view.png"
+    quit_and_wait
+    saved=$session_dir/1.ron
+    # One line without blanks or the writer's trailing commas.
+    tr -d ' \n' <"$saved" | sed 's/,\([])]\)/\1/g' >"$E2E_TMP/flat"
+    grep -q 'sorts:\[(col:(name:"a",ordinal:0),dir:Asc,enabled:true)\]' "$E2E_TMP/flat" ||
+      e2e_die "sort not restored: $(cat "$saved")"
+    grep -q 'col_widths:\[(col:(name:"b",ordinal:0),ch:21.0,source:Manual)\]' "$E2E_TMP/flat" ||
+      e2e_die "width not restored: $(cat "$saved")"
+    grep -q 'viewport_top_row:1234,' "$E2E_TMP/flat" || e2e_die "scroll not restored: $(cat "$saved")"
+    ;;
+
+  copy)
+    printf 'k,v\n1,"a\tb"\n2,"say ""hi"""\n' >"$data/quoted.csv"
+    VELMORA_TRACE=1 e2e_start "$velmora" "$data/quoted.csv"
+    e2e_wait_title "Velmora — quoted.csv"
+    sleep 1
+    if ! grep -qE 'rows=[1-9]' "$E2E_ERR"; then
+      echo "skip: the grid draws no rows in this build"
+      quit_and_wait
+      exit 77
+    fi
+    e2e_key ctrl+a
+    sleep 0.3
+    e2e_key ctrl+c
+    e2e_wait_clipboard "$(printf 'k\tv\n1\t"a\tb"\n2\t"say ""hi"""' | tail -n +2)"
+    e2e_screenshot "$shots/velmora-copy.png"
     quit_and_wait
     ;;
 

@@ -6,6 +6,7 @@
 // within that one frame. Plain values, main thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +14,16 @@
 #include "agg/agg_fn.hpp"
 
 namespace velmora::app {
+
+// What dismissing the status bar's update notice remembers: the notice's
+// text and its detail (the version of "Restart to update"), so dismissing one
+// staged version does not hide the notice of a newer one; notices without a
+// detail match by text alone. One type from the notice to the record.
+struct DismissedNotice {
+  std::string text;
+  std::optional<std::string> detail;
+  friend bool operator==(const DismissedNotice&, const DismissedNotice&) = default;
+};
 
 namespace ui_action {
 struct None {
@@ -41,9 +52,9 @@ struct PushRecentAggSet {
   std::vector<agg::AggFn> fns;
   bool operator==(const PushRecentAggSet&) const = default;
 };
-// The user closed the update notice with this text.
+// The user closed the update notice.
 struct DismissUpdateNotice {
-  std::string text;
+  DismissedNotice notice;
   bool operator==(const DismissUpdateNotice&) const = default;
 };
 }  // namespace ui_action

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "agg/agg_fn.hpp"
+#include "app/action/ui_action.hpp"
 #include "app/model/panel_state.hpp"
 #include "app/model/split_view.hpp"
 #include "engine/tab_document.hpp"
@@ -51,8 +52,8 @@ struct AppState {
   std::optional<std::string> just_updated;
 
   std::optional<std::vector<agg::AggFn>> custom_aggregates;
-  // The update notice the user dismissed; a notice with this text is not shown.
-  std::optional<std::string> dismissed_update_notice;
+  // The update notice the user dismissed; that notice is not shown again.
+  std::optional<DismissedNotice> dismissed_update_notice;
   std::string window_title;
   // Whether each tab had view rules in the last frame, by tab id; a tab
   // not listed is not seen yet (its first frame opens no rules bar).

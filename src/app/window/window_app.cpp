@@ -37,6 +37,17 @@ using namespace std::chrono_literals;
 
 constexpr auto kNoticeDuration = 6s;
 
+// The sizes the bands and a grid pane draw with beyond the kit's own: the
+// status chips, the tab strip's "+", the file-field chevron, the header
+// labels and the grid's icons.
+constexpr std::pair<kit::Family, float> kFirstFrameFonts[] = {
+    {kit::Family::Monospace, 11.5f},    {kit::Family::Proportional, 17.0f},
+    {kit::Family::Proportional, 14.0f}, {kit::Family::Proportional, 11.0f},
+    {kit::Family::Lucide, 9.0f},        {kit::Family::Lucide, 34.0f},
+    {kit::Family::MonoBold, 12.0f},     {kit::Family::Lucide, 8.0f},
+    {kit::Family::Lucide, 12.0f},
+};
+
 std::string_view load_state_name(const AppState& app) {
   const engine::TabDocument* tab = active_tab(app);
   if (!tab) return "none";
@@ -81,6 +92,11 @@ class WindowApp final : public runner::RunnerApp {
     // has neither a keyboard zoom nor a duplicate-id warning to switch off.
     kit_.apply_theme(gui.theme, gui.density);
     ctx.interface_scale = gui.interface_zoom;
+    // Baked with the first atlas: a size first met while drawing costs a
+    // whole rebuild of the atlas before the next frame, which would delay the
+    // first rows on screen by about as long as the first build took.
+    for (const auto& [family, size] : kFirstFrameFonts)
+      kit_.fonts().require(family, size);
   }
 
   void build_fonts(ImFontAtlas& atlas, float ppp) override { kit_.fonts().build(atlas, ppp); }

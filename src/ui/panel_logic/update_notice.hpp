@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/action/ui_action.hpp"
 #include "core/clock.hpp"
 #include "style/measurer.hpp"
 #include "update/status.hpp"
@@ -55,14 +56,8 @@ struct UpdateNotice {
 // None for Kind::None.
 std::optional<UpdateNotice> update_status_text(const UpdateNoticeKind& kind);
 
-// What a dismissal remembers. The detail is kept too, so dismissing
-// "Restart to update" for one version does not hide the notice of a newer
-// staged version; notices without a detail match by text alone.
-struct DismissedNotice {
-  std::string text;
-  std::optional<std::string> detail;
-  friend bool operator==(const DismissedNotice&, const DismissedNotice&) = default;
-};
+// What a dismissal remembers (the record the application keeps).
+using DismissedNotice = app::DismissedNotice;
 DismissedNotice dismissed_key(const UpdateNotice& notice);
 
 // The notice to measure and draw this frame, if any.
