@@ -16,9 +16,9 @@ class RulesBarView : public ::testing::Test {
   RulesBarView() : tab(make_tab({{"alpha"}, {"beta"}, {"gamma"}})) {}
 
   void draw() {
-    RulesBarAction a;
+    app::UiAction a;
     rules_bar(p.dc, bar, tab, a);
-    if (a.kind != RulesBarAction::Kind::None) action = a;
+    if (!std::holds_alternative<app::ui_action::None>(a)) action = a;
   }
   // Left edge of item `i` of the bar.
   float item_x(std::size_t i) {
@@ -34,7 +34,7 @@ class RulesBarView : public ::testing::Test {
   testing::PanelHarness p;
   engine::TabDocument tab;
   Rect bar{{20, 100}, {780, 130}};
-  RulesBarAction action;
+  app::UiAction action;
   std::function<void()> ui = [this] { draw(); };
 };
 
@@ -79,13 +79,12 @@ TEST_F(RulesBarView, TheChipOpensTheEditorAndTheEditGlyphEditsThatRule) {
                       view::FilterRule{1, view::FilterOp::Lt, 2.0}};
   p.settle(ui);
   p.click(item_x(2) + 10, mid_y(), ui);
-  EXPECT_EQ(action.kind, RulesBarAction::Kind::OpenFilterEditor);
+  EXPECT_TRUE(std::holds_alternative<app::ui_action::OpenFilterEditor>(action));
   // The edit glyph sits just before the 20-point remove area.
   auto items = rules_bar_items(tab.view);
   auto widths = rules_item_widths(p.dc.measure, tab, items);
   p.click(item_x(1) + widths[1] - 20 - 8, mid_y(), ui);
-  EXPECT_EQ(action.kind, RulesBarAction::Kind::EditFilter);
-  EXPECT_EQ(action.filter, 1u);
+  EXPECT_EQ(action, app::UiAction(app::ui_action::EditFilter{1}));
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ bool draw_add_filter_chip(kit::DrawContext& dc, const Rect& rect) {
 }  // namespace
 
 void rules_bar(kit::DrawContext& dc, const Rect& bar, engine::TabDocument& tab,
-               RulesBarAction& action) {
+               app::UiAction& action) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   std::vector<RulesItem> items = rules_bar_items(tab.view);
   if (items.empty()) {
@@ -181,7 +181,7 @@ void rules_bar(kit::DrawContext& dc, const Rect& bar, engine::TabDocument& tab,
         break;
       case RulesItemKind::AddFilter: {
         Rect chip = vcenter(x, w, kPillHeight - 2.0f, bar);
-        if (draw_add_filter_chip(dc, chip)) action = {RulesBarAction::Kind::OpenFilterEditor, 0};
+        if (draw_add_filter_chip(dc, chip)) action = app::ui_action::OpenFilterEditor{};
         break;
       }
       default: {
@@ -201,12 +201,13 @@ void rules_bar(kit::DrawContext& dc, const Rect& bar, engine::TabDocument& tab,
   ImGui::PopClipRect();
   if (left_click) rules_scroll_left(run, tab.grid.rules_offset);
   if (right_click) rules_scroll_right(run, items.size(), tab.grid.rules_offset);
-  apply_rules_pill_events(tab, events, action);
+  app::UiAction pill_action = apply_rules_pill_events(tab, events);
+  if (!std::holds_alternative<app::ui_action::None>(pill_action)) action = pill_action;
   if (tab.grid.view_changed) dc.kit.request_repaint();
 }
 
 void rules_row(kit::DrawContext& dc, const Rect& row, engine::TabDocument& tab,
-               engine::TabDocument* other, RulesBarAction& action) {
+               engine::TabDocument* other, app::UiAction& action) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   float cw = paint_text(dc, dl, row, kRulesCaption, Family::Proportional, 10.0f, dc.palette[6]);
   Rect bar{{row.min.x + cw + kRowGap, row.min.y}, {row.max.x - kCloseArea - kRowGap, row.max.y}};

@@ -10,6 +10,7 @@
 #include "kit/shared_widgets.hpp"
 #include "ui/panel_logic/rules_bar.hpp"
 #include "ui/panel_logic/scope_picker.hpp"
+#include "ui/widgets/type_badges.hpp"
 
 namespace velmora::ui {
 
@@ -42,9 +43,10 @@ ScopeEdit scope_list(kit::DrawContext& dc, engine::TabDocument& tab, const Scope
           std::find(cols.in_scope.begin(), cols.in_scope.end(), c) != cols.in_scope.end();
       std::string_view name = c < names.size() ? std::string_view(names[c]) : std::string_view();
       ImGui::PushID(static_cast<int>(c));
-      kit::ColumnKind kind =
-          scope_column_is_text(tab, c) ? kit::ColumnKind::Text : kit::ColumnKind::Number;
-      Response r = kit::list_row(dc.kit, dc.palette, checked, name, kind);
+      numparse::ColumnKind kind =
+          scope_column_is_text(tab, c) ? numparse::ColumnKind::Text : numparse::ColumnKind::Number;
+      Response r = kit::list_row(dc.kit, dc.palette, checked, name,
+                                 dtype_badge_text(kind, dc.palette, false));
       Response hover =
           kit::register_hover_area(dc.kit, panel_id("vl_search_scope_row", tab.tab_id, c), r.rect);
       if (hover.hovered) scope_row_hovered(tab, c);

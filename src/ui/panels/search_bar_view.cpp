@@ -210,17 +210,9 @@ app::UiAction search_bar(kit::DrawContext& dc, const Rect& row, engine::TabDocum
   Rect inner{{row.min.x + kStart, row.min.y}, row.max};
   auto& s = tab.grid.search;
   if (!s.open) {
-    RulesBarAction action;
+    app::UiAction action;
     rules_row(dc, inner, tab, other, action);
-    switch (action.kind) {
-      case RulesBarAction::Kind::OpenFilterEditor:
-        return app::ui_action::OpenFilterEditor{};
-      case RulesBarAction::Kind::EditFilter:
-        return app::ui_action::EditFilter{action.filter};
-      case RulesBarAction::Kind::None:
-        break;
-    }
-    return app::ui_action::None{};
+    return action;
   }
   if (s.mode == grid::SearchMode::Goto) {
     goto_face(dc, row, inner.min.x, tab);

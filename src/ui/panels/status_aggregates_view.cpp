@@ -73,9 +73,9 @@ void group_switcher(kit::DrawContext& dc, const Rect& anchor, engine::TabDocumen
   kit::text_label(dc.kit, agg_switcher_detail(rows, hovered), f);
   Rect popup = end_anchored_popup(dc);
   if (clicked) {
-    if (auto left = choose_agg_switcher_row(tab, rows[*clicked].choice)) {
-      slot = app::ui_action::PushRecentAggSet{*left};
-    }
+    // The set being left joins the recent ones; the bar's slot is replaced.
+    app::UiAction push = choose_agg_switcher_row(tab, rows[*clicked].choice);
+    if (!std::holds_alternative<app::ui_action::None>(push)) slot = std::move(push);
     tab.grid.agg_switcher_open = false;
   } else if (popup_dismissed(popup, anchor)) {
     tab.grid.agg_switcher_open = false;
