@@ -146,6 +146,28 @@ bool zoom_option_row(kit::DrawContext& dc, const ZoomRow& row, float& value) {
 
 }  // namespace
 
+UpdateNoticeKind update_notice_kind_of(const app::UpdateIndicator& indicator) {
+  using In = app::UpdateIndicator::Kind;
+  using Out = UpdateNoticeKind::Kind;
+  switch (indicator.kind) {
+    case In::Ready:
+      return {Out::Ready, indicator.version};
+    case In::JustUpdated:
+      return {Out::JustUpdated, indicator.version};
+    case In::Failed:
+      return {Out::Failed, {}};
+    case In::Checking:
+      return {Out::Checking, {}};
+    case In::UpToDate:
+      return {Out::UpToDate, {}};
+    case In::Downloading:
+      return {Out::Downloading, {}};
+    case In::None:
+      break;
+  }
+  return {};
+}
+
 bool zoom_options_rows(kit::DrawContext& dc, float& table_text_scale, float& interface_scale) {
   zoom_option_row(dc, kZoomRows[0], table_text_scale);
   return zoom_option_row(dc, kZoomRows[1], interface_scale);

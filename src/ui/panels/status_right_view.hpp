@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/model/frame_update_indicator.hpp"
 #include "app/model/ui_action.hpp"
 #include "engine/tab_document.hpp"
 #include "ui/panel_logic/update_notice.hpp"
@@ -22,6 +23,9 @@ struct StatusRightInputs {
   float* interface_scale = nullptr;
   bool* zoom_popup_open = nullptr;
 };
+
+// What the notice shows for the per-frame update's reading of the updater.
+UpdateNoticeKind update_notice_kind_of(const app::UpdateIndicator& indicator);
 
 // Lays the items out from `rect`'s right edge leftwards; may store
 // RestartToUpdate or DismissUpdateNotice in `slot`. A changed interface scale
