@@ -27,11 +27,11 @@ bool filter_mode_tab(kit::DrawContext& dc, std::string_view text, bool selected,
   ImDrawList* dl = ImGui::GetWindowDrawList();
   float w = text_width(dc, text, Family::Proportional, 12.5f) + 8.0f;
   Response r = kit::allocate(dc.kit, {w, 22.0f}, kit::Sense::Click, id);
-  Rgba c = selected ? legible(dc.palette, 19) : dc.palette[5];
+  Rgba c = selected ? legible_color(dc.palette, 19) : dc.palette[5];
   paint_text(dc, dl, r.rect, text, Family::Proportional, 12.5f, c, 0.5f);
   if (selected) {
     float y = r.rect.max.y + 4.0f;
-    line(dl, {r.rect.min.x, y}, {r.rect.max.x, y}, dc.palette[19], 2.0f);
+    stroke_line(dl, {r.rect.min.x, y}, {r.rect.max.x, y}, dc.palette[19], 2.0f);
   }
   if (r.hovered) kit::set_pointing_hand_cursor();
   return r.clicked;

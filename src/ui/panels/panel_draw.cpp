@@ -55,7 +55,7 @@ WidgetId panel_id(std::string_view name, std::uint64_t key, std::uint64_t key2) 
   return ImHashData(keys, sizeof keys, seed);
 }
 
-Rgba legible(const Palette& p, std::size_t index) {
+Rgba legible_color(const Palette& p, std::size_t index) {
   return ensure_contrast(p[2], p[index]);
 }
 
@@ -97,7 +97,7 @@ void stroke_rect(ImDrawList* dl, const Rect& rect, Rgba color, float radius, flo
               ImDrawFlags_None, width);
 }
 
-void line(ImDrawList* dl, Vec2 a, Vec2 b, Rgba color, float width) {
+void stroke_line(ImDrawList* dl, Vec2 a, Vec2 b, Rgba color, float width) {
   dl->AddLine(kit::to_im(a), kit::to_im(b), kit::to_im_color(color), width);
 }
 

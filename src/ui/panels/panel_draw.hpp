@@ -27,7 +27,7 @@ WidgetId panel_id(std::string_view name, std::uint64_t key = 0);
 WidgetId panel_id(std::string_view name, std::uint64_t key, std::uint64_t key2);
 
 // Palette colour `index` made legible against Palette colour 2.
-Rgba legible(const Palette& p, std::size_t index);
+Rgba legible_color(const Palette& p, std::size_t index);
 
 // Width of `text` in (family, size), from the kit's fonts.
 float text_width(kit::DrawContext& dc, std::string_view text, Family family, float size);
@@ -41,7 +41,7 @@ void paint_glyph(kit::DrawContext& dc, ImDrawList* dl, const Rect& rect, char32_
                  Rgba color);
 void fill_rect(ImDrawList* dl, const Rect& rect, Rgba color, float radius);
 void stroke_rect(ImDrawList* dl, const Rect& rect, Rgba color, float radius, float width = 1.0f);
-void line(ImDrawList* dl, Vec2 a, Vec2 b, Rgba color, float width = 1.0f);
+void stroke_line(ImDrawList* dl, Vec2 a, Vec2 b, Rgba color, float width = 1.0f);
 
 // A click area with an optional hover text (shown after the style's delay).
 Response click_area(kit::DrawContext& dc, WidgetId id, const Rect& rect,

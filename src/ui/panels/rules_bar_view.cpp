@@ -30,7 +30,7 @@ Rect vcenter(float x, float w, float h, const Rect& row) {
 void paint_drop_marker(ImDrawList* dl, const Rect& pill, Rgba c) {
   float x = pill.min.x - 2.0f;
   float top = pill.min.y, bottom = pill.max.y;
-  line(dl, {x, top - 1}, {x, bottom + 1}, c, 3.0f);
+  stroke_line(dl, {x, top - 1}, {x, bottom + 1}, c, 3.0f);
   ImU32 col = kit::to_im_color(c);
   dl->AddTriangleFilled({x - 3.5f, top - 1}, {x + 3.5f, top - 1}, {x, top + 3}, col);
   dl->AddTriangleFilled({x - 3.5f, bottom + 1}, {x + 3.5f, bottom + 1}, {x, bottom - 3}, col);
@@ -76,7 +76,8 @@ RulesPillEvent draw_pill(kit::DrawContext& dc, const RulesPill& pill, const Rect
   fill_rect(dl, rect, c.body_fill, 5.0f);
   dl->AddRectFilled(kit::to_im(strip.min), kit::to_im(strip.max), kit::to_im_color(c.strip_fill),
                     5.0f, ImDrawFlags_RoundCornersLeft);
-  line(dl, {strip.max.x - 0.5f, strip.min.y}, {strip.max.x - 0.5f, strip.max.y}, c.strip_line);
+  stroke_line(dl, {strip.max.x - 0.5f, strip.min.y}, {strip.max.x - 0.5f, strip.max.y},
+              c.strip_line);
   stroke_rect(dl, rect, c.body_outline, 5.0f);
   paint_glyph(dc, dl, strip, rules_glyph::kGrip, 12.0f, c.grip);
   for (const Response* r : {&rt, &r2, &rr}) {
@@ -134,7 +135,7 @@ RulesPillEvent draw_pill(kit::DrawContext& dc, const RulesPill& pill, const Rect
 
 void draw_separator(ImDrawList* dl, const Rect& row, float x, const Palette& p) {
   Rect r = vcenter(x, 1.0f, 15.0f, row);
-  line(dl, {x + 0.5f, r.min.y}, {x + 0.5f, r.max.y}, p[7]);
+  stroke_line(dl, {x + 0.5f, r.min.y}, {x + 0.5f, r.max.y}, p[7]);
 }
 
 bool draw_add_filter_chip(kit::DrawContext& dc, const Rect& rect) {

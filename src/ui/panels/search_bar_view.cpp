@@ -98,8 +98,8 @@ void goto_face(kit::DrawContext& dc, const Rect& row, float x, engine::TabDocume
   search_close_button(dc, close, tab);
   if (!goto_input_valid(tab)) {
     Rect label{{field.max.x + kGap, row.min.y}, {close.min.x - kGap, row.max.y}};
-    paint_text(dc, dl, label, "not found", Family::Proportional, 12.5f, legible(dc.palette, 15),
-               1.0f);
+    paint_text(dc, dl, label, "not found", Family::Proportional, 12.5f,
+               legible_color(dc.palette, 15), 1.0f);
   }
 }
 
@@ -109,7 +109,7 @@ void find_face(kit::DrawContext& dc, const Rect& row, engine::TabDocument& tab,
   const Palette& p = dc.palette;
   auto& s = tab.grid.search;
   float divider = row.min.x + std::round(search_divider_offset(row.width()) * 32.0f) / 32.0f;
-  line(dl, {divider + 0.5f, row.min.y}, {divider + 0.5f, row.max.y}, p[7]);
+  stroke_line(dl, {divider + 0.5f, row.min.y}, {divider + 0.5f, row.max.y}, p[7]);
   float x = divider + kGap;
 
   FindEdits edits;
@@ -187,7 +187,7 @@ void find_face(kit::DrawContext& dc, const Rect& row, engine::TabDocument& tab,
     ImGui::PushClipRect(kit::to_im(counter.min), kit::to_im(counter.max), true);
     switch (ct.style) {
       case CounterStyle::Error:
-        paint_text(dc, dl, counter, ct.text, Family::Proportional, 12.5f, legible(p, 15));
+        paint_text(dc, dl, counter, ct.text, Family::Proportional, 12.5f, legible_color(p, 15));
         break;
       case CounterStyle::Counts:
         paint_text(dc, dl, counter, ct.text, Family::Monospace, 11.5f, p[4]);
@@ -243,8 +243,8 @@ app::UiAction search_bar_host(kit::DrawContext& dc, app::AppState& app, const Re
     tab = &tabs[std::min<std::uint64_t>(sp.panes[f], tabs.size() - 1)];
   }
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  line(dl, {row.min.x, row.min.y + 0.5f}, {row.max.x, row.min.y + 0.5f}, dc.palette[7]);
-  line(dl, {row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f}, dc.palette[7]);
+  stroke_line(dl, {row.min.x, row.min.y + 0.5f}, {row.max.x, row.min.y + 0.5f}, dc.palette[7]);
+  stroke_line(dl, {row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f}, dc.palette[7]);
   return search_bar(dc, row, *tab, other, tab_is_left);
 }
 

@@ -43,7 +43,7 @@ void place_popup(kit::DrawContext& dc, WidgetId id, const Rect& anchor, float wi
 
 void separator(ImDrawList* dl, const Rect& row, float x, const Palette& p) {
   Rect r = vcentered(x, 1.0f, 14.0f, row);
-  line(dl, {x + 0.5f, r.min.y}, {x + 0.5f, r.max.y}, p[7]);
+  stroke_line(dl, {x + 0.5f, r.min.y}, {x + 0.5f, r.max.y}, p[7]);
 }
 
 // The group switcher popup; closes itself on a choice, Escape or a press outside.
@@ -135,7 +135,7 @@ SlotOutcome agg_slot(kit::DrawContext& dc, const Rect& row, float x, std::uint64
   Rgba hc = can_change ? p[5] : scaled(p[5], 0.5f);
   if (h.hovered && can_change) {
     fill_rect(dl, hr, with_alpha(p[19], 41), 3.0f);
-    hc = legible(p, 19);
+    hc = legible_color(p, 19);
     kit::set_pointing_hand_cursor();
   }
   paint_text(dc, dl, hr, header, Family::Proportional, kAggHeaderSize, hc);
@@ -179,7 +179,7 @@ Response agg_switcher_row(kit::DrawContext& dc, std::string_view id_text, std::s
   kit::StyledText t;
   t.text = std::string(label);
   t.size = 11.0f;
-  t.color = selected ? legible(dc.palette, 19) : dc.palette[4];
+  t.color = selected ? legible_color(dc.palette, 19) : dc.palette[4];
   spec.left.push_back(std::move(t));
   spec.selected = selected;
   ImGui::PushID(id.data(), id.data() + id.size());
@@ -208,7 +208,7 @@ void status_aggregates(kit::DrawContext& dc, const Rect& region, engine::TabDocu
     bc = p[6];
     if (b.hovered || tab.grid.agg_switcher_open) {
       fill_rect(dl, button, with_alpha(p[19], 41), 4.0f);
-      bc = legible(p, 19);
+      bc = legible_color(p, 19);
     }
   }
   std::string_view label = agg_group_button_label(has_sel && res.choice ? &*res.choice : nullptr);

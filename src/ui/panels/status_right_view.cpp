@@ -65,7 +65,7 @@ void paint_field(kit::DrawContext& dc, const Rect& r, std::string_view caption,
 
 void paint_separator(const Rect& r, const Palette& p) {
   float x = std::floor(r.center().x) + 0.5f;
-  line(ImGui::GetWindowDrawList(), {x, r.min.y + 3.0f}, {x, r.max.y - 3.0f}, p[7]);
+  stroke_line(ImGui::GetWindowDrawList(), {x, r.min.y + 3.0f}, {x, r.max.y - 3.0f}, p[7]);
 }
 
 void update_notice_bar(kit::DrawContext& dc, const Rect& bar, const UpdateNotice& n,
@@ -79,7 +79,7 @@ void update_notice_bar(kit::DrawContext& dc, const Rect& bar, const UpdateNotice
   } else {
     stroke_rect(dl, bar, p[7], 5.0f);
   }
-  Rgba tc = n.error ? legible(p, 15) : n.success ? legible(p, 14) : p[4];
+  Rgba tc = n.error ? legible_color(p, 15) : n.success ? legible_color(p, 14) : p[4];
   float tw = text_width(dc, n.text, Family::Monospace, kNoticeTextSize);
   Rect label{{bar.min.x + 8.0f, bar.min.y}, {bar.min.x + 8.0f + tw, bar.max.y}};
   Response lr = kit::interact(dc.kit, panel_id("vl_update_bar", 1), label,
@@ -215,7 +215,8 @@ void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRight
   }
   if (in.tab) {
     FileTexts f = file_texts(*in.tab);
-    paint_chip(dc, rtl.next({chip_width(dc, f.format), kItemHeight}), f.format, legible(p, 13));
+    paint_chip(dc, rtl.next({chip_width(dc, f.format), kItemHeight}), f.format,
+               legible_color(p, 13));
     separator();
     paint_field(dc, rtl.next({field_width(dc, {}, f.encoding), kItemHeight}), {}, f.encoding,
                 panel_id("vl_status_encoding"));
@@ -244,7 +245,7 @@ void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRight
   Response cr = click_area(dc, panel_id("vl_zoom_chevron"), chev, kZoomChevronHover);
   bool lit = cr.hovered || open;
   if (lit) fill_rect(dl, chev, with_alpha(p[19], 41), 4.0f);
-  paint_glyph(dc, dl, chev, kChevronGlyph, 9.0f, lit ? legible(p, 19) : p[6]);
+  paint_glyph(dc, dl, chev, kChevronGlyph, 9.0f, lit ? legible_color(p, 19) : p[6]);
   if (cr.clicked) open = !open;
   if (!open) return;
 
