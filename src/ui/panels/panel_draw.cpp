@@ -155,7 +155,6 @@ float text_field_height(kit::DrawContext& dc) {
 TextFieldResult text_field(kit::DrawContext& dc, WidgetId id, Vec2 pos, float width,
                            std::string& text, std::string_view hint, bool focus_request,
                            bool enabled) {
-  (void)dc;
   TextFieldResult out;
   if (width <= 1.0f) return out;
   ImGui::PushID(static_cast<int>(id));
@@ -166,6 +165,9 @@ TextFieldResult text_field(kit::DrawContext& dc, WidgetId id, Vec2 pos, float wi
     ImGui::SetCursorScreenPos(kit::to_im(pos));
     ImGui::SetKeyboardFocusHere();
     cursor_to_end_pending().insert(field_id);
+    // The field takes the focus in the next frame: draw it at once, or the
+    // first key typed would reach a field that is not active yet.
+    dc.kit.request_repaint();
   }
   // ImGui reverts an active field on Escape; the panels keep what was typed.
   bool keep = ImGui::GetActiveID() == field_id && escape_pressed();
