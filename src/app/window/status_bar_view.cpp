@@ -17,6 +17,8 @@
 #include "runner/frame.hpp"
 #include "ui/panel_logic/status_texts.hpp"
 #include "ui/panel_logic/update_notice.hpp"
+#include "ui/panels/status_aggregates_view.hpp"
+#include "ui/panels/status_right_view.hpp"
 #include "ui/widgets/type_badges.hpp"
 
 namespace velmora::app::window {
@@ -144,52 +146,6 @@ void left_part(kit::DrawContext& dc, AppState& app, Row& row, const StatusBarInp
   row.separator(p);
 }
 
-// A caption, a value and a chevron in one 20-point field (information only).
-void file_field(kit::Kit& kit, Row& row, const ui::Palette& p, std::string_view caption,
-                std::string_view value) {
-  auto cap = text_galley(kit, caption, kit::Family::Monospace, kChipSize, p[ui::pal::kQuietIcon]);
-  auto val = text_galley(kit, value, kit::Family::Monospace, kChipSize, p[ui::pal::kText]);
-  auto chev = text_galley(kit, "\xEE\x81\xAD", kit::Family::Lucide, 9.0f, p[ui::pal::kQuietIcon]);
-  const float kw = caption.empty() ? 0 : cap->width + 5;
-  const float cw = chev->width + 4;
-  kit::Rect r = row.take({kw + val->width + cw, kFieldHeight});
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  const float cy = r.center().y;
-  if (!caption.empty()) paint_centered_y(kit, dl, *cap, r.min.x, cy);
-  const kit::Rect value_r{{r.min.x + kw, r.min.y}, {r.min.x + kw + val->width, r.max.y}};
-  const kit::Rect chev_r{{value_r.max.x, r.min.y}, {r.max.x, r.max.y}};
-  std::string key(caption);
-  auto vr = kit::interact(kit, ImHashStr(("vl_file_field_value" + key).c_str()), value_r,
-                          kit::Sense::Hover);
-  auto cr = kit::interact(kit, ImHashStr(("vl_file_field_chevron" + key).c_str()), chev_r,
-                          kit::Sense::Hover);
-  if (vr.hovered) fill_rect(dl, value_r, ui::with_alpha(p[ui::pal::kQuietIcon], 55), 4);
-  if (cr.hovered) fill_rect(dl, chev_r, ui::with_alpha(p[ui::pal::kAccent], 41), 4);
-  paint_centered_y(kit, dl, *val, value_r.min.x, cy);
-  paint_centered(kit, dl, *chev, chev_r);
-}
-
-UiAction right_part(kit::DrawContext& dc, AppState& app, Row& row, const StatusBarInputs& in) {
-  kit::Kit& kit = dc.kit;
-  const ui::Palette& p = dc.palette;
-  UiAction action;
-  (void)in;
-  // Rightmost first: the zoom percentage, then the file's fields.
-  row.chip(ui::zoom_percent_text(app.prefs.cell_font_scale), p[ui::pal::kText],
-           id_of("vl_status_zoom"));
-  row.separator(p);
-  if (const engine::TabDocument* tab = active_tab(app)) {
-    file_field(kit, row, p, "delim", ui::delimiter_label(tab->delimiter));
-    row.separator(p);
-    file_field(kit, row, p, "", ui::encoding_label(tab->encoding));
-    row.separator(p);
-    row.chip(ui::file_format_label(tab->path), p[ui::pal::kText], id_of("vl_status_format"));
-  } else {
-    row.chip("\u2014", p[ui::pal::kText], id_of("vl_status_format"));
-  }
-  return action;
-}
-
 }  // namespace
 
 UiAction draw_status_bar(kit::DrawContext& dc, AppState& app, const kit::Rect& bar,
@@ -199,12 +155,18 @@ UiAction draw_status_bar(kit::DrawContext& dc, AppState& app, const kit::Rect& b
   const float cy = bar.center().y;
   const float w = bar.width();
 
-  // The right part is laid out first to learn its width R (capped at 60 %).
-  ImGui::PushClipRect(kit::to_im(bar.min), kit::to_im(bar.max), true);
-  Row right(dc.kit, bar.max.x - 8, cy, false, 11);
-  UiAction action = right_part(dc, app, right, in);
-  float r_width = std::min(bar.max.x - right.x() + 8, 0.6f * w);
-  ImGui::PopClipRect();
+  // The right part is measured first to learn its width R (capped at 60 %).
+  ui::StatusRightInputs rin;
+  rin.notice = ui::update_notice_kind_of(in.indicator);
+  rin.dismissed = &app.dismissed_update_notice;
+  rin.tab = active_tab(app);
+  rin.table_text_scale = &app.prefs.cell_font_scale;
+  rin.interface_scale = &app.prefs.interface_scale;
+  rin.zoom_popup_open = &app.zoom_popup_open;
+  float r_width = std::min(ui::status_right_natural_width(dc, rin) + 16, 0.6f * w);
+  UiAction action;
+  ui::status_right_part(dc, {{bar.max.x - r_width + 8, bar.min.y}, {bar.max.x - 8, bar.max.y}}, rin,
+                        action);
   const float divider = bar.max.x - r_width;
   line(dl, {divider + 0.5f, bar.min.y}, {divider + 0.5f, bar.max.y}, p[ui::pal::kBorder]);
 
@@ -215,6 +177,12 @@ UiAction draw_status_bar(kit::DrawContext& dc, AppState& app, const kit::Rect& b
     Row row(dc.kit, left.min.x, cy, true, 6);
     left_part(dc, app, row, in);
     ImGui::PopClipRect();
+    if (engine::TabDocument* tab = active_tab(app); tab && row.x() + 6 < left.max.x) {
+      UiAction agg;
+      ui::status_aggregates(dc, {{row.x() + 6, bar.min.y}, {left.max.x, bar.max.y}}, *tab,
+                            app.prefs.recent_agg_sets, agg);
+      if (!std::holds_alternative<ui_action::None>(agg)) action = std::move(agg);
+    }
   }
   return action;
 }

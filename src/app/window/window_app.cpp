@@ -27,6 +27,7 @@
 #include "kit/layers.hpp"
 #include "runner/frame.hpp"
 #include "session/prefs.hpp"
+#include "ui/panels/search_bar_view.hpp"
 #include "vl_table/memory.hpp"
 
 namespace velmora::app::window {
@@ -171,12 +172,11 @@ class WindowApp final : public runner::RunnerApp {
     };
     hooks.rules_search_bar = [&](AppState& a) -> UiAction {
       const BandLayout b = layout_bands(screen, true);
-      // The rules bar and the search bar are drawn here by a later change;
-      // the band keeps its place and height.
       begin_band("##vl_rules_search", *b.rules_bar,
                  ui::palette(a.prefs.theme)[ui::pal::kWindowFill]);
+      UiAction act = ui::search_bar_host(dc, a, *b.rules_bar);
       end_band();
-      return {};
+      return act;
     };
     hooks.central_area = [&](AppState& a, bool overlay_open) -> BannerRequest {
       const BandLayout b = layout_bands(screen, rules_search_bar_shown(a));

@@ -1,0 +1,61 @@
+// The find and go-to faces driven by keyboard and pointer: focus requests,
+// typing, Escape, the close button and the "Rows" switch.
+
+#include <gtest/gtest.h>
+
+#include "panel_harness.hpp"
+#include "ui/panels/search_bar_view.hpp"
+
+namespace velmora::ui {
+namespace {
+
+using testing::make_tab;
+
+class SearchBarView : public ::testing::Test {
+ protected:
+  SearchBarView() : tab(make_tab({{"n"}, {"t", false}})) {
+    tab.grid.search.open = true;
+    tab.grid.search.focus_request = true;
+  }
+  testing::PanelHarness p;
+  engine::TabDocument tab;
+  Rect row{{0, 570}, {800, 600}};
+  std::function<void()> ui = [this] { search_bar(p.dc, row, tab, nullptr, true); };
+};
+
+TEST_F(SearchBarView, TypingRestartsTheSearchAndEscapeKeepsTheQuery) {
+  tab.grid.search.query = "ab";
+  p.settle(ui);
+  EXPECT_FALSE(tab.grid.search.focus_request);
+  EXPECT_TRUE(tab.grid.search.input_focused);
+  tab.grid.search_changed = false;
+  tab.grid.search_hit = grid::SearchHit{1, 1};
+  // The cursor was put at the end of the existing text.
+  p.type("\xc3\xa9", ui);
+  EXPECT_EQ(tab.grid.search.query, "ab\xc3\xa9");
+  EXPECT_TRUE(tab.grid.search_changed);
+  EXPECT_FALSE(tab.grid.search_hit.has_value());
+  p.key(SDL_SCANCODE_ESCAPE, ui);
+  EXPECT_EQ(tab.grid.search.query, "ab\xc3\xa9");
+}
+
+TEST_F(SearchBarView, TheCloseButtonOnlyClosesTheBar) {
+  tab.grid.search.query = "a";
+  p.settle(ui);
+  p.click(row.max.x - 8 - 11, row.center().y, ui);
+  EXPECT_FALSE(tab.grid.search.open);
+  EXPECT_EQ(tab.grid.search.query, "a");
+}
+
+TEST_F(SearchBarView, GotoFaceEditsItsOwnText) {
+  tab.grid.search.mode = grid::SearchMode::Goto;
+  tab.grid.search.query = "keep";
+  p.settle(ui);
+  p.type("3", ui);
+  EXPECT_EQ(tab.grid.search.goto_input, "3");
+  EXPECT_EQ(tab.grid.search.query, "keep");
+  EXPECT_FALSE(tab.grid.search_changed);
+}
+
+}  // namespace
+}  // namespace velmora::ui

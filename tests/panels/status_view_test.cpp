@@ -1,0 +1,111 @@
+// The status bar's aggregates and zoom control driven by the pointer:
+// copying a value's full text, opening the function picker, and the zoom
+// popup's steps and closing.
+
+#include <gtest/gtest.h>
+
+#include "panel_harness.hpp"
+#include "ui/panel_logic/agg_slots.hpp"
+#include "ui/panels/status_aggregates_view.hpp"
+#include "ui/panels/status_right_view.hpp"
+
+namespace velmora::ui {
+namespace {
+
+using testing::make_tab;
+using testing::select_cols;
+
+TEST(StatusAggregatesView, ClickingAValueCopiesItsFullTextAndAHeaderOpensThePicker) {
+  testing::PanelHarness p;
+  auto tab = make_tab({{"n"}});
+  select_cols(tab, 0, 0);
+  // Number: Sum, Average, Count, Unique.
+  tab.agg_fast_results =
+      agg::AggValues{agg::AggValue::of_number(0.1 + 0.2), agg::AggValue::of_number(1.5),
+                     agg::AggValue::of_count(4), agg::AggValue::of_count(4)};
+  Rect region{{0, 570}, {800, 600}};
+  std::vector<std::vector<agg::AggFn>> recent;
+  app::UiAction slot;
+  auto ui = [&] { status_aggregates(p.dc, region, tab, recent, slot); };
+  p.settle(ui);
+  float x = agg_group_button_width(p.dc.measure) + 6 + 1 + 6;
+  float header = p.dc.measure(TextFamily::Proportional, kAggHeaderSize, "Sum");
+  p.click(x + header + 4 + 3, region.center().y, ui);
+  ASSERT_TRUE(p.outputs().clipboard.has_value());
+  EXPECT_EQ(*p.outputs().clipboard, "0.30000000000000004");
+
+  p.click(x + 2, region.center().y, ui);
+  EXPECT_EQ(tab.grid.agg_picker_slot, std::optional<std::uint64_t>(0));
+  p.key(SDL_SCANCODE_ESCAPE, ui);
+  EXPECT_FALSE(tab.grid.agg_picker_slot.has_value());
+}
+
+TEST(StatusAggregatesView, AnEmptyCustomSetDrawsNoSlot) {
+  testing::PanelHarness p;
+  auto tab = make_tab({{"n"}});
+  select_cols(tab, 0, 0);
+  tab.view.col_agg_group = {agg::AggGroupChoice::custom({})};
+  tab.grid.agg_slot_offset = 5;
+  Rect region{{0, 570}, {800, 600}};
+  std::vector<std::vector<agg::AggFn>> recent;
+  app::UiAction slot;
+  p.settle([&] { status_aggregates(p.dc, region, tab, recent, slot); });
+  EXPECT_EQ(tab.grid.agg_slot_offset, 0u);
+}
+
+TEST(StatusRightView, ThePopupStepsTheScalesAndClosesOnEscape) {
+  testing::PanelHarness p;
+  float text_scale = 1.3f, ui_scale = 1.0f;
+  bool open = false;
+  std::optional<std::string> dismissed;
+  StatusRightInputs in;
+  in.dismissed = &dismissed;
+  in.table_text_scale = &text_scale;
+  in.interface_scale = &ui_scale;
+  in.zoom_popup_open = &open;
+  Rect rect{{300, 570}, {800, 600}};
+  app::UiAction slot;
+  auto ui = [&] { status_right_part(p.dc, rect, in, slot); };
+  p.settle(ui);
+  float left = rect.max.x - status_right_natural_width(p.dc, in);
+  ZoomGroupWidths zw = zoom_group_widths(text_scale, p.dc.measure);
+  // The percent box resets the table text only.
+  p.click(left + zw.percent * 0.5f, rect.center().y, ui);
+  EXPECT_FLOAT_EQ(text_scale, 1.0f);
+  p.click(left + zw.percent + 7, rect.center().y, ui);
+  EXPECT_TRUE(open);
+  p.click(left + zw.percent + 7, rect.center().y, ui);
+  EXPECT_FALSE(open);
+  p.click(left + zw.percent + 7, rect.center().y, ui);
+  EXPECT_TRUE(open);
+  p.key(SDL_SCANCODE_ESCAPE, ui);
+  EXPECT_FALSE(open);
+}
+
+TEST(StatusRightView, ADismissedNoticeIsNotDrawnAndTheCloseBoxDismisses) {
+  testing::PanelHarness p;
+  float text_scale = 1.0f, ui_scale = 1.0f;
+  bool open = false;
+  std::optional<std::string> dismissed;
+  StatusRightInputs in;
+  in.notice = {UpdateNoticeKind::Kind::Failed, {}};
+  in.dismissed = &dismissed;
+  in.table_text_scale = &text_scale;
+  in.interface_scale = &ui_scale;
+  in.zoom_popup_open = &open;
+  Rect rect{{100, 560}, {780, 590}};
+  app::UiAction slot;
+  auto ui = [&] { status_right_part(p.dc, rect, in, slot); };
+  p.settle(ui);
+  // The notice is rightmost; its close box ends 8 points before its right edge.
+  p.click(rect.max.x - 16, rect.center().y, ui);
+  auto* d = std::get_if<app::ui_action::DismissUpdateNotice>(&slot);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->text, "Update check failed");
+  float with_notice = status_right_natural_width(p.dc, in);
+  dismissed = d->text;
+  EXPECT_LT(status_right_natural_width(p.dc, in), with_notice);
+}
+
+}  // namespace
+}  // namespace velmora::ui
