@@ -40,7 +40,7 @@ TEST(Parse, ToleratesWhitespaceCommentsAndTrailingCommas) {
       {"Name (1, 2,)", "Name(1,2)"},
       {"Name()", "Name()"},
       {"Unit", "Unit"},
-      {"(r#type: 1, r#a.b: 2)", "(type:1,a.b:2)"},
+      {"(r#type: 1, r#a.b: 2)", "(type:1,r#a.b:2)"},
       {"Some(1,)", "Some(1)"},
       {"Some ( None )", "Some(None)"},
       {"(Some((1, 2)), None)", "(Some((1,2)),None)"},
