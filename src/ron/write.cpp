@@ -25,9 +25,8 @@ bool is_raw_char(char c) {
 enum class NameAt { Field, Value };
 
 bool spells_literal(std::string_view name) {
-  static constexpr std::string_view kWords[] = {"true",   "false",  "None",   "Some",
-                                                "inf",    "inff32", "inff64", "NaN",
-                                                "NaNf32", "NaNf64"};
+  static constexpr std::string_view kWords[] = {"true",   "false",  "None", "Some",   "inf",
+                                                "inff32", "inff64", "NaN",  "NaNf32", "NaNf64"};
   for (std::string_view w : kWords)
     if (name == w) return true;
   return false;
@@ -48,7 +47,8 @@ Result<void> append_name(std::string& out, std::string_view name, NameAt at) {
     out += name;
     return {};
   }
-  if (!raw_ok) return fail(ErrorKind::Compute, "name `" + std::string(name) + "` cannot be written");
+  if (!raw_ok)
+    return fail(ErrorKind::Compute, "name `" + std::string(name) + "` cannot be written");
   out += "r#";
   out += name;
   return {};
