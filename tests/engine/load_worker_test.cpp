@@ -223,6 +223,22 @@ const SequenceCase kSequences[] = {
      {"Encoding:UTF-8", "Encoding:windows-1252", "Delimiter:,", "ColumnNames:a,price", "Chunk:3x2",
       "End"},
      "0"},
+    // A reopened source starts over knowing nothing of the columns the tab
+    // was already told about (here a header-only first batch and an added
+    // column): the bad bytes go to the dialog instead.
+    {"NoReopenOnceTheTabKnowsTheColumns",
+     [](FakeScript& s) {
+       s.steps.push_back(batch(int_table(kNames, 0)));
+       s.steps.push_back(error(testing::utf8_error()));
+       s.reopen = [](const Error&) -> Result<std::unique_ptr<TableSource>> {
+         ADD_FAILURE() << "reopened after the columns were sent";
+         return std::unique_ptr<TableSource>();
+       };
+     },
+     {ParseDecision::Cancel},
+     {"Encoding:UTF-8", "Delimiter:,", "ColumnNames:a,price", "Chunk:0x2",
+      "ParseError:invalid utf-8 sequence at byte 12 value=- column=-"},
+     "00"},
     {"ReopenErrorFails",
      [](FakeScript& s) {
        s.steps.push_back(error(testing::utf8_error()));

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,6 +35,35 @@ const std::filesystem::path& work_dir() {
     return d;
   }();
   return dir;
+}
+
+struct Print {
+  void operator()(const load_msg::ColumnNames& x) const {
+    std::fprintf(stderr, "ColumnNames %zu\n", x.names.size());
+  }
+  void operator()(const load_msg::Chunk& x) const {
+    std::fprintf(stderr, "Chunk %zux%zu\n", x.table.height(), x.table.width());
+  }
+  void operator()(const load_msg::ParseError& x) const {
+    std::fprintf(stderr, "ParseError %s\n", x.info.message.c_str());
+  }
+  void operator()(const load_msg::Failed& x) const {
+    std::fprintf(stderr, "Failed %s\n", x.text.c_str());
+  }
+  void operator()(const load_msg::ExtraColumns& x) const {
+    std::fprintf(stderr, "ExtraColumns %zu\n", x.ragged.names.size());
+  }
+  void operator()(const load_msg::ColumnAsText& x) const {
+    std::fprintf(stderr, "ColumnAsText %s\n", x.name.c_str());
+  }
+  template <class Other>
+  void operator()(const Other&) const {
+    std::fprintf(stderr, "other\n");
+  }
+};
+
+void print_message(const LoadMsg& m) {
+  std::visit(Print{}, m);
 }
 
 }  // namespace
@@ -84,9 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // added since; nothing follows End or Failed.
   std::size_t width = 0;
   bool finished = false;
+  // Replaying a finding with VELMORA_FUZZ_VERBOSE=1 prints the stream.
+  static const bool verbose = std::getenv("VELMORA_FUZZ_VERBOSE") != nullptr;
   for (;;) {
     TryRecv<LoadMsg> m = rx.try_recv();
     if (m.status != RecvStatus::Value) break;
+    if (verbose) print_message(*m.value);
     VELMORA_FUZZ_CHECK(!finished);
     if (const auto* names = std::get_if<load_msg::ColumnNames>(&*m.value)) {
       width = names->names.size();
