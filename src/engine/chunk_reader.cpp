@@ -98,6 +98,7 @@ frame::CsvOptions ChunkReader::batch_options(bool header, bool ignore_errors) co
   o.infer_rows = 0;
   o.ignore_errors = ignore_errors;
   o.final_input = true;
+  o.first_row = s_.rows_emitted;
   return o;
 }
 

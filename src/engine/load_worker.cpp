@@ -52,6 +52,10 @@ class LoadWorker {
   bool delimiter_sent_ = false;
   bool names_sent_ = false;
   bool reopened_ = false;
+  // Set once the tab was told anything about the columns (names, added or
+  // forced-text columns). A source reopened in another encoding starts over
+  // and knows none of that, so from then on no reopen is tried.
+  bool columns_told_ = false;
   // Columns forced to text since the last good batch: forcing one again would
   // be no repair, and retrying would loop.
   std::set<std::size_t> forced_indices_;
@@ -100,9 +104,11 @@ LoadWorker::Step LoadWorker::deliver(frame::Table batch) {
   for (std::string& name : source_->take_text_columns()) {
     std::optional<std::size_t> index;
     if (std::ptrdiff_t i = batch.find(name); i >= 0) index = static_cast<std::size_t>(i);
+    columns_told_ = true;
     if (!send(load_msg::ColumnAsText{std::move(name), index})) return Step::End;
   }
   if (!names_sent_) {
+    columns_told_ = true;
     if (!send(load_msg::ColumnNames{batch.names()})) return Step::End;
     repaint();
   }
@@ -125,7 +131,7 @@ LoadWorker::Step LoadWorker::recover(const Error& error) {
 
   // A reopened source starts over from the first byte in a decoder the probe
   // chose; a second reopen could only repeat that.
-  if (!reopened_) {
+  if (!reopened_ && !columns_told_) {
     Result<std::unique_ptr<TableSource>> reopened = source_->reopen_with_detected_encoding(error);
     if (!reopened) {
       fail(reopened.error().message);
@@ -143,6 +149,7 @@ LoadWorker::Step LoadWorker::recover(const Error& error) {
   }
 
   if (std::optional<RaggedRows> ragged = source_->recover_ragged_rows(error)) {
+    columns_told_ = true;
     if (!send(load_msg::ExtraColumns{std::move(*ragged)})) return Step::End;
     repaint();
     return Step::Continue;
@@ -152,6 +159,7 @@ LoadWorker::Step LoadWorker::recover(const Error& error) {
   ParseErrorInfo info = parse_error_info(error);
 
   if (std::optional<load_msg::ColumnAsText> forced = force_unfit_column(error, info)) {
+    columns_told_ = true;
     if (!send(std::move(*forced))) return Step::End;
     repaint();
     return Step::Continue;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -53,7 +52,11 @@ Result<TextDecoder> decoder_for(const std::string& encoding) {
 void start_probe(ReadingState& st) {
   auto [tx, rx] = make_unbounded_channel<ProbeAnswer>();
   try {
-    std::thread(encoding_probe_worker, std::move(tx), st.path, st.probe_cancel).detach();
+    st.probe_thread = ProbeThread::start(
+        [tx = std::move(tx), path = st.path, cancel = st.probe_cancel]() mutable {
+          encoding_probe_worker(std::move(tx), std::move(path), std::move(cancel));
+        },
+        st.probe_cancel);
     st.probe_receiver = std::move(rx);
   } catch (const std::system_error&) {
     // No thread: the source works without a probe; only the encoding

@@ -18,6 +18,7 @@
 #include "core/result.hpp"
 #include "engine/charset.hpp"
 #include "engine/file_reader.hpp"
+#include "engine/probe_thread.hpp"
 #include "engine/table_source.hpp"
 #include "frame/pod_vector.hpp"
 #include "frame/types.hpp"
@@ -48,6 +49,8 @@ struct ReadingState {
   // 1 MiB of a regular file; a file system that stalls longer must not freeze
   // the load for good.
   std::chrono::milliseconds probe_wait{10000};
+  // Last, so it is stopped and joined first when the state goes.
+  ProbeThread probe_thread;
 };
 
 // Grows `buffer` towards `target` bytes of decoded text, reading at most

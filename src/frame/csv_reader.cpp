@@ -336,7 +336,9 @@ Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options) {
     workers.for_each(count, run);
     for (std::size_t i = 0; i < count; ++i) {
       const detail::PieceResult& r = results[i];
-      if (r.fault) return fail(piece_error(*r.fault, rows_before + r.fault->row, names, cfg.types));
+      if (r.fault)
+        return fail(piece_error(*r.fault, options.first_row + rows_before + r.fault->row, names,
+                                cfg.types));
       rows_before += scratch[i].rows;
       std::size_t k = w0 + i;
       data_end = r.records_end;

@@ -61,6 +61,9 @@ struct CsvOptions {
   // `consumed` tells where the unread rest begins.
   bool final_input = true;
   unsigned threads = 0;  // 0 = as many as the machine has
+  // Data rows of the file before this input: errors count rows from there,
+  // so a batch deep in a file names the file's own row.
+  std::uint64_t first_row = 0;
 };
 
 struct CsvResult {
@@ -69,8 +72,9 @@ struct CsvResult {
 };
 
 // Errors are of kind Compute; all but empty input and too much text carry a
-// ParseFault whose row is the 0-based data row within this input (the message
-// counts rows from 1) and is absent for the header line:
+// ParseFault whose row is the 0-based data row within this input plus
+// `first_row` (the message counts rows from 1) and is absent for the header
+// line:
 //   too many fields  "found more fields than defined: row 8 has 5 fields, the
 //                    table has 3 columns" (TooManyFields, column_index = the
 //                    first extra field); not covered by ignore_errors

@@ -4,14 +4,26 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "frame/types.hpp"
 
 namespace velmora::numparse {
 
+// A byte the number grammar also reads as part of a number (a digit, a sign,
+// an exponent letter) or trims around it (white space). A separator that is
+// one of these makes texts read as other numbers, so no format may use one.
+constexpr bool is_number_byte(std::uint8_t c) {
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E' || c == ' ' ||
+         (c >= '\t' && c <= '\r');
+}
+
 // Three one-byte fields in this order. `thousands` only matters when
 // `has_thousands` is set; equality ignores it otherwise.
+struct NumberFormat;
+constexpr bool is_usable_format(NumberFormat f);
+
 struct NumberFormat {
   bool has_thousands = false;
   std::uint8_t thousands = 0;
@@ -23,10 +35,13 @@ struct NumberFormat {
     return (has_thousands ? 1u : 0u) | (std::uint32_t{thousands} << 8) |
            (std::uint32_t{decimal} << 16);
   }
-  // Bits outside the three fields and bits 1-7 are ignored.
-  static constexpr NumberFormat from_word(std::uint32_t w) {
-    return NumberFormat{(w & 1u) != 0, static_cast<std::uint8_t>((w >> 8) & 0xFF),
-                        static_cast<std::uint8_t>((w >> 16) & 0xFF)};
+  // Bits outside the three fields and bits 1-7 are ignored. Absent when the
+  // format is not usable (see is_usable_format).
+  static constexpr std::optional<NumberFormat> from_word(std::uint32_t w) {
+    NumberFormat f{(w & 1u) != 0, static_cast<std::uint8_t>((w >> 8) & 0xFF),
+                   static_cast<std::uint8_t>((w >> 16) & 0xFF)};
+    if (!is_usable_format(f)) return std::nullopt;
+    return f;
   }
 
   friend constexpr bool operator==(NumberFormat a, NumberFormat b) {
@@ -34,6 +49,13 @@ struct NumberFormat {
     return !a.has_thousands || a.thousands == b.thousands;
   }
 };
+
+// Every format built from stored or passed-in bytes must pass this: neither
+// separator is a number byte, and the two differ.
+constexpr bool is_usable_format(NumberFormat f) {
+  if (is_number_byte(f.decimal)) return false;
+  return !f.has_thousands || (!is_number_byte(f.thousands) && f.thousands != f.decimal);
+}
 static_assert(sizeof(NumberFormat) == 3);
 
 // The candidates, always tried in this order.

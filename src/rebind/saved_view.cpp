@@ -63,12 +63,6 @@ agg::AggGroupChoice agg_choice(const session::SessionAggGroup& g) {
   return agg::AggGroupChoice::custom(std::get<std::vector<agg::AggFn>>(g.v));
 }
 
-// A separator must not be a digit or a sign, and the two must differ: such a
-// format could not read a single number.
-bool usable_separator(std::uint8_t c) {
-  return !(c >= '0' && c <= '9') && c != '+' && c != '-';
-}
-
 std::optional<view::ColTypeOverride> col_type(const session::SessionColTypeOverride& t) {
   const auto* n = std::get_if<session::SessionNumInterp>(&t);
   if (!n) return view::ColTypeText{};
@@ -78,9 +72,9 @@ std::optional<view::ColTypeOverride> col_type(const session::SessionColTypeOverr
     f.has_thousands = true;
     f.thousands = *n->group;
   }
-  if (!usable_separator(f.decimal)) return std::nullopt;
-  if (f.has_thousands && (!usable_separator(f.thousands) || f.thousands == f.decimal))
-    return std::nullopt;
+  // A stored format whose separator the grammar reads as part of a number
+  // would read texts as other numbers.
+  if (!numparse::is_usable_format(f)) return std::nullopt;
   return view::ColTypeNumber{f};
 }
 

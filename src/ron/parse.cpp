@@ -1,5 +1,6 @@
 #include "ron/parse.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -46,14 +47,20 @@ F parse_float_digits(const std::string& digits) {
       std::from_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     // Decimal exponent of the leading significant digit decides the direction.
+    // The exponent saturates far beyond any float's range, so that neither
+    // its own digits nor the sum below can overflow.
+    constexpr long kExpLimit = 1000000000;
     long exp10 = 0;
     std::size_t e = digits.find_first_of("eE");
     std::string mant = digits.substr(0, e);
     if (e != std::string::npos) {
-      long x = 0;
-      std::from_chars(digits.data() + e + 1 + (digits[e + 1] == '+'), digits.data() + digits.size(),
-                      x);
-      exp10 = x;
+      std::size_t k = e + 1;
+      bool negative = false;
+      if (k < digits.size() && (digits[k] == '+' || digits[k] == '-'))
+        negative = digits[k++] == '-';
+      for (; k < digits.size() && is_digit(digits[k]); ++k)
+        exp10 = std::min(kExpLimit, exp10 * 10 + (digits[k] - '0'));
+      if (negative) exp10 = -exp10;
     }
     std::size_t point = mant.find('.');
     if (point == std::string::npos) point = mant.size();

@@ -43,7 +43,14 @@ struct MapEntry;
 
 class Value {
  public:
-  Value() = default;  // ()
+  // Declared here and defaulted below, once Field and MapEntry are complete:
+  // the members' vectors cannot be destroyed or copied before that.
+  Value();  // ()
+  ~Value();
+  Value(const Value&);
+  Value(Value&&) noexcept;
+  Value& operator=(const Value&);
+  Value& operator=(Value&&) noexcept;
 
   static Value unit() { return Value(); }
   static Value boolean(bool b);
@@ -138,6 +145,13 @@ struct MapEntry {
   Value key;
   Value value;
 };
+
+inline Value::Value() = default;
+inline Value::~Value() = default;
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
 
 // A float read from text: both widths parsed directly from the literal.
 Value float_literal(double f64, float f32);

@@ -1,9 +1,58 @@
 #include "ron/write.hpp"
 
+#include <string_view>
+
 #include "ron/format.hpp"
 
 namespace velmora::ron {
 namespace {
+
+bool is_plain_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_plain_char(char c) {
+  return is_plain_start(c) || (c >= '0' && c <= '9');
+}
+bool is_raw_char(char c) {
+  return is_plain_char(c) || c == '.' || c == '+' || c == '-';
+}
+
+// Where a name stands: a field name is read as a name whatever it spells,
+// while a name in value position that spells a literal (`true`, `inf`, ...)
+// would read back as that literal. The unit variant `None` and the newtype
+// variant `Some(x)` stay bare: the typed reader takes the option forms for
+// them, and stored files carry them that way.
+enum class NameAt { Field, Value };
+
+bool spells_literal(std::string_view name) {
+  static constexpr std::string_view kWords[] = {"true",   "false",  "None", "Some",   "inf",
+                                                "inff32", "inff64", "NaN",  "NaNf32", "NaNf64"};
+  for (std::string_view w : kWords)
+    if (name == w) return true;
+  return false;
+}
+
+// Writes a name so that the reader gives it back unchanged: bare when it is a
+// plain identifier, else as a raw identifier (`r#a.b`). Names no identifier
+// form can carry fail rather than produce text that reads back differently.
+Result<void> append_name(std::string& out, std::string_view name, NameAt at) {
+  if (name.empty()) return fail(ErrorKind::Compute, "an empty name cannot be written");
+  bool plain = is_plain_start(name.front());
+  bool raw_ok = true;
+  for (char c : name) {
+    plain = plain && is_plain_char(c);
+    raw_ok = raw_ok && is_raw_char(c);
+  }
+  if (plain && !(at == NameAt::Value && spells_literal(name))) {
+    out += name;
+    return {};
+  }
+  if (!raw_ok)
+    return fail(ErrorKind::Compute, "name `" + std::string(name) + "` cannot be written");
+  out += "r#";
+  out += name;
+  return {};
+}
 
 class Writer {
  public:
@@ -36,8 +85,11 @@ class Writer {
         append_bytes(out_, v.text());
         return {};
       case Kind::Ident:
-        out_ += v.name();
-        return {};
+        if (v.name() == "None") {
+          out_ += "None";
+          return {};
+        }
+        return append_name(out_, v.name(), NameAt::Value);
       case Kind::Option:
         if (!v.is_some()) {
           out_ += "None";
@@ -48,7 +100,10 @@ class Writer {
         out_ += ')';
         return {};
       case Kind::Tuple: {
-        out_ += v.name();
+        if (v.name() == "Some" && v.items().size() == 1)
+          out_ += "Some";
+        else if (!v.name().empty())
+          if (auto r = append_name(out_, v.name(), NameAt::Value); !r) return r;
         out_ += '(';
         bool first = true;
         for (const Value& item : v.items()) {
@@ -141,14 +196,15 @@ class Writer {
   }
 
   Result<void> record(const Value& v, int level) {
-    out_ += v.name();
+    if (!v.name().empty())
+      if (auto r = append_name(out_, v.name(), NameAt::Value); !r) return r;
     out_ += '(';
     bool first = true;
     for (const Field& f : v.fields()) {
       member_sep(first);
       member_start(first, level);
       first = false;
-      out_ += f.name;
+      if (auto r = append_name(out_, f.name, NameAt::Field); !r) return r;
       out_ += pretty_ ? ": " : ":";
       if (auto r = value(f.value, level + 1); !r) return r;
     }

@@ -21,7 +21,9 @@ namespace velmora::ron {
 
 enum class Style { Pretty, Compact };
 
-// Fails only when a string is not valid UTF-8.
+// Names that are not plain identifiers are written raw (`r#a.b`), so the text
+// always reads back to the same value. Fails when a string is not valid UTF-8
+// or a name has no identifier form (empty, or bytes outside `[A-Za-z0-9_.+-]`).
 Result<std::string> write(const Value& value, Style style);
 
 // Appends to `out`; on failure `out` holds a partial text.

@@ -66,7 +66,6 @@ class InputCollector {
   std::bitset<kScancodes> pressed_in_batch_, released_in_batch_;
   std::array<bool, 3> button_pressed_in_batch_{}, button_released_in_batch_{};
   bool anything_pressed_in_batch_ = false;
-  bool batch_has_events_ = false;
 };
 
 }  // namespace velmora::runner

@@ -15,6 +15,14 @@
 namespace velmora::update {
 
 struct JsonNode {
+  // Defined where the node is complete: an object's members hold nodes.
+  JsonNode();
+  ~JsonNode();
+  JsonNode(const JsonNode&);
+  JsonNode(JsonNode&&) noexcept;
+  JsonNode& operator=(const JsonNode&);
+  JsonNode& operator=(JsonNode&&) noexcept;
+
   enum class Kind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Array, Object };
   Kind kind = Kind::Null;
   bool boolean = false;

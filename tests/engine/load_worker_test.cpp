@@ -223,6 +223,22 @@ const SequenceCase kSequences[] = {
      {"Encoding:UTF-8", "Encoding:windows-1252", "Delimiter:,", "ColumnNames:a,price", "Chunk:3x2",
       "End"},
      "0"},
+    // A reopened source starts over knowing nothing of the columns the tab
+    // was already told about (here a header-only first batch and an added
+    // column): the bad bytes go to the dialog instead.
+    {"NoReopenOnceTheTabKnowsTheColumns",
+     [](FakeScript& s) {
+       s.steps.push_back(batch(int_table(kNames, 0)));
+       s.steps.push_back(error(testing::utf8_error()));
+       s.reopen = [](const Error&) -> Result<std::unique_ptr<TableSource>> {
+         ADD_FAILURE() << "reopened after the columns were sent";
+         return std::unique_ptr<TableSource>();
+       };
+     },
+     {ParseDecision::Cancel},
+     {"Encoding:UTF-8", "Delimiter:,", "ColumnNames:a,price", "Chunk:0x2",
+      "ParseError:invalid utf-8 sequence at byte 12 value=- column=-"},
+     "00"},
     {"ReopenErrorFails",
      [](FakeScript& s) {
        s.steps.push_back(error(testing::utf8_error()));
@@ -535,9 +551,9 @@ TEST(SendLoadMsg, DeliversDropsAndWaits) {
   cancel->store(false);
 
   // Full without cancel: waits until the receiver makes room.
-  std::thread drain([&rx] {
+  std::thread drain([&receiver = rx] {
     std::this_thread::sleep_for(30ms);
-    rx.try_recv();
+    receiver.try_recv();
   });
   EXPECT_TRUE(send_load_msg(tx, load_msg::Failed{"late"}, cancel));
   drain.join();
@@ -725,6 +741,45 @@ TEST_F(LoadWorkerOnFiles, LegacyBytesInTheFirstBatchReopenTheFile) {
   frame::Value v = t->column(1).value(t->height() - 1);
   ASSERT_TRUE(std::holds_alternative<std::string_view>(v));
   EXPECT_EQ(std::get<std::string_view>(v).substr(0, 5), "caf\xc3\xa9");
+}
+
+// An invalid byte far after the first batch: the dialog names the file's
+// own data row (counted from 1, as in the first batch), and Ignore loads every row with the byte
+// read as U+FFFD, as in the first batch.
+TEST_F(LoadWorkerOnFiles, InvalidUtf8InALaterBatchNamesTheFileRowAndIgnoreLoadsIt) {
+  LoadOptions small;
+  small.first_chunk_bytes = 4096;
+  small.chunk_bytes = 16384;
+  const struct {
+    std::size_t rows, at;
+    LoadOptions options;
+  } cases[] = {{3000, 2000, small}, {3000, 2999, small}, {32000, 24000, LoadOptions{}}};
+  for (const auto& tc : cases) {
+    const std::size_t at = tc.at;
+    SCOPED_TRACE(at);
+    const std::string odd = fmt::format("{},{},bad\xff{}", at, at * 3, at);
+    LoadRun run = run_load({}, {ParseDecision::Ignore},
+                           write("bad.csv", numbered(tc.rows, at, odd)), tc.options);
+    ASSERT_TRUE(run.ended);
+    std::vector<std::string> seq = folded(run);
+    ASSERT_FALSE(seq.empty());
+    EXPECT_EQ(seq.back(), "End") << fmt::format("{}", fmt::join(seq, " | "));
+    const auto error = std::find_if(
+        seq.begin(), seq.end(), [](const std::string& m) { return m.starts_with("ParseError:"); });
+    ASSERT_NE(error, seq.end()) << fmt::format("{}", fmt::join(seq, " | "));
+    EXPECT_NE(error->find(fmt::format("(row {})", at + 1)), std::string::npos) << *error;
+    EXPECT_EQ(rows(run), tc.rows);
+    bool found = false;
+    for (const LoadMsg& m : run.raw) {
+      const auto* c = std::get_if<load_msg::Chunk>(&m);
+      if (!c) continue;
+      for (std::size_t r = 0; r < c->table.height(); ++r) {
+        if (frame::display_text(c->table.column(2).value(r)) == fmt::format("bad\uFFFD{}", at))
+          found = true;
+      }
+    }
+    EXPECT_TRUE(found);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -280,6 +282,49 @@ TEST(EncodingProbe, JudgesTheFirstMebibyte) {
   // Cancelled before its first read: nothing is sent, the channel just closes.
   run_probe(dir.write("c.csv", latin), true, &status);
   EXPECT_EQ(status, RecvStatus::Closed);
+}
+
+// Releasing a source stops its probe and joins it: nothing of the probe
+// (here its copy of the cancel flag) outlives the source.
+TEST(EncodingProbe, ReleasingTheSourceJoinsTheProbe) {
+  TempDir dir;
+  std::string big = "a,b\n";
+  while (big.size() < 4 * 1048576)
+    big += "1,2\n";
+  for (int i = 0; i < 5; ++i) {
+    auto src = testing::open_ok(dir.write("big.csv", big));
+    ASSERT_TRUE(src);
+    ASSERT_TRUE(testing::state_of(*src).probe_thread.joinable());
+    std::weak_ptr<std::atomic<bool>> flag = testing::state_of(*src).probe_cancel;
+    src.reset();
+    EXPECT_TRUE(flag.expired());
+  }
+}
+
+TEST(ProbeThread, StopJoinsACooperatingBodyAndDetachesAStuckOneWithinItsBound) {
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  ProbeThread p = ProbeThread::start(
+      [cancel, ended] {
+        while (!cancel->load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ended->store(true);
+      },
+      cancel);
+  EXPECT_TRUE(p.stop());
+  EXPECT_TRUE(ended->load());
+  EXPECT_FALSE(p.joinable());
+
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  ProbeThread stuck = ProbeThread::start(
+      [release] {
+        while (!release->load())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      },
+      std::make_shared<std::atomic<bool>>(false), std::chrono::milliseconds(20));
+  EXPECT_FALSE(stuck.stop());
+  EXPECT_FALSE(stuck.joinable());
+  release->store(true);  // the detached thread ends on its own
 }
 
 }  // namespace

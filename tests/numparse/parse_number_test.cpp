@@ -170,7 +170,7 @@ TEST(NumberFormat, WordFormAndEquality) {
   EXPECT_EQ(kFormatCommaPoint.word(), 0x2C2E01u);
   for (NumberFormat f : kCandidateFormats) {
     EXPECT_EQ(NumberFormat::from_word(f.word()), f);
-    EXPECT_EQ(NumberFormat::from_word(f.word()).word(), f.word());
+    EXPECT_EQ(NumberFormat::from_word(f.word())->word(), f.word());
   }
   // Without grouping the thousands byte is ignored.
   EXPECT_EQ((NumberFormat{false, ',', '.'}), kFormatPoint);
@@ -178,6 +178,24 @@ TEST(NumberFormat, WordFormAndEquality) {
   EXPECT_NE((NumberFormat{true, '.', '.'}), kFormatPointComma);
   EXPECT_NE((NumberFormat{true, 0, '.'}), kFormatPoint);
   EXPECT_NE(kFormatPoint, kFormatComma);
+}
+
+// A separator the grammar also reads inside a number (decimal `1` made
+// "100000000000000000001" read as 7.766e18) is refused where a format is built.
+TEST(NumberFormat, SeparatorsThatAreNumberBytesAreRefused) {
+  EXPECT_EQ(NumberFormat::from_word(0x310000), std::nullopt);  // decimal '1'
+  for (char c : std::string_view("0159+-eE \t\n\r\v\f")) {
+    const auto b = static_cast<std::uint8_t>(c);
+    EXPECT_FALSE(is_usable_format(NumberFormat{false, 0, b})) << int(b);
+    EXPECT_FALSE(is_usable_format(NumberFormat{true, b, '.'})) << int(b);
+    EXPECT_EQ(NumberFormat::from_word(std::uint32_t{b} << 16), std::nullopt) << int(b);
+    EXPECT_EQ(NumberFormat::from_word((std::uint32_t{b} << 8) | 0x2E0001u), std::nullopt) << int(b);
+    // Without grouping the thousands byte plays no part.
+    EXPECT_TRUE(NumberFormat::from_word((std::uint32_t{b} << 8) | 0x2E0000u)) << int(b);
+  }
+  EXPECT_FALSE(is_usable_format(NumberFormat{true, ',', ','}));
+  EXPECT_TRUE(is_usable_format(NumberFormat{true, '\'', '.'}));
+  EXPECT_TRUE(is_usable_format(NumberFormat{false, 0, 'x'}));
 }
 
 TEST(ColumnKind, NumberOnlyForIntegerAndFloatTypes) {

@@ -40,7 +40,7 @@ TEST(Parse, ToleratesWhitespaceCommentsAndTrailingCommas) {
       {"Name (1, 2,)", "Name(1,2)"},
       {"Name()", "Name()"},
       {"Unit", "Unit"},
-      {"(r#type: 1, r#a.b: 2)", "(type:1,a.b:2)"},
+      {"(r#type: 1, r#a.b: 2)", "(type:1,r#a.b:2)"},
       {"Some(1,)", "Some(1)"},
       {"Some ( None )", "Some(None)"},
       {"(Some((1, 2)), None)", "(Some((1,2)),None)"},
@@ -72,6 +72,9 @@ TEST(Parse, NumberForms) {
        "[1.5,1.0,0.5,1000.0,0.01,25.0,10.25,3.0,1.5,-0.0]"},
       {"[inf, +inf, -inf, NaN, +NaN, -NaN, inff32, NaNf64]", "[inf,inf,-inf,NaN,NaN,-NaN,inf,NaN]"},
       {"[1e400, -1e400, 1e-400]", "[inf,-inf,0.0]"},
+      // Exponents beyond any integer type still decide the direction.
+      {"[0770e0000009223372036854775807, 1e-99999999999999999999, 0.001e+99999999999999999999]",
+       "[inf,0.0,inf]"},
       // Wrong spellings of the special values are identifiers, not floats.
       {"[Inf, nan, infinity]", "[Inf,nan,infinity]"},
   };

@@ -327,5 +327,47 @@ TEST(Write, EveryKindSurvivesARoundTrip) {
   }
 }
 
+// Names that are not plain identifiers, or that spell a literal where a
+// value stands, come back as the same names, not as other values or errors.
+TEST(Write, NamesReadBackUnchanged) {
+  const struct {
+    const char* text;
+    const char* compact;
+  } cases[] = {
+      {"(r#a.b: 1)", "(r#a.b:1)"},
+      {"(true: 1, r#None: 2)", "(true:1,None:2)"},
+      {"r#my-type(x: 1)", "r#my-type(x:1)"},
+      {"[r#true, r#false, r#inf, r#NaNf32, r#1st]", "[r#true,r#false,r#inf,r#NaNf32,r#1st]"},
+      // A unit variant `None` and a newtype `Some` keep the bare form the
+      // typed reader maps back to them; other `Some` shapes cannot.
+      {"[r#None, r#Some(1), r#Some(1, 2), r#Some(a: 1), r#Some()]",
+       "[None,Some(1),r#Some(1,2),r#Some(a:1),r#Some()]"},
+      {"r#v+1(r#x-y: r#a.b)", "r#v+1(r#x-y:r#a.b)"},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse(c.text);
+    ASSERT_TRUE(doc) << c.text << ": " << doc.error().message;
+    for (Style style : {Style::Pretty, Style::Compact}) {
+      auto text = write(doc->root, style);
+      ASSERT_TRUE(text) << c.text;
+      if (style == Style::Compact) {
+        EXPECT_EQ(*text, c.compact);
+      }
+      auto again = parse(*text);
+      ASSERT_TRUE(again) << *text << ": " << again.error().message;
+      EXPECT_EQ(*write(again->root, style), *text);
+    }
+  }
+}
+
+TEST(Write, NamesWithoutAnIdentifierFormFail) {
+  for (const char* name : {"", "a b", "a:b", "é"}) {
+    EXPECT_FALSE(write(Value::record().field(name, Value::unit()), Style::Compact)) << name;
+    if (*name) {
+      EXPECT_FALSE(write(Value::ident(name), Style::Compact)) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora::ron

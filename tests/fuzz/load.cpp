@@ -1,0 +1,137 @@
+// Opening and loading a file through the load worker: byte-order marks,
+// UTF-16, `sep=` lines and legacy encodings, small batches so that the
+// repairs and the dialog meet later batches, and scripted dialog answers.
+// The worker runs on this thread with an unbounded message channel; its probe
+// thread must be joined by the time the source is gone (leak checking stays
+// on).
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+
+#include "engine/load_worker.hpp"
+#include "fuzz_input.hpp"
+
+using namespace velmora;
+using namespace velmora::engine;
+
+namespace {
+
+// Until a column's fixed cost is bounded, a record of tens of thousands of
+// fields costs far more memory than its bytes: keep such inputs out.
+constexpr std::size_t kMaxSeparators = 2048;
+
+const std::filesystem::path& work_dir() {
+  static const std::filesystem::path dir = [] {
+    auto d =
+        std::filesystem::temp_directory_path() / ("velmora-fuzz-load-" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+struct Print {
+  void operator()(const load_msg::ColumnNames& x) const {
+    std::fprintf(stderr, "ColumnNames %zu\n", x.names.size());
+  }
+  void operator()(const load_msg::Chunk& x) const {
+    std::fprintf(stderr, "Chunk %zux%zu\n", x.table.height(), x.table.width());
+  }
+  void operator()(const load_msg::ParseError& x) const {
+    std::fprintf(stderr, "ParseError %s\n", x.info.message.c_str());
+  }
+  void operator()(const load_msg::Failed& x) const {
+    std::fprintf(stderr, "Failed %s\n", x.text.c_str());
+  }
+  void operator()(const load_msg::ExtraColumns& x) const {
+    std::fprintf(stderr, "ExtraColumns %zu\n", x.ragged.names.size());
+  }
+  void operator()(const load_msg::ColumnAsText& x) const {
+    std::fprintf(stderr, "ColumnAsText %s\n", x.name.c_str());
+  }
+  template <class Other>
+  void operator()(const Other&) const {
+    std::fprintf(stderr, "other\n");
+  }
+};
+
+void print_message(const LoadMsg& m) {
+  std::visit(Print{}, m);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input in(data, size);
+  const std::uint8_t choice = in.byte();
+  const std::uint8_t answers = in.byte();
+  const std::string_view bytes = in.rest();
+  std::size_t separators = 0;
+  for (char c : bytes)
+    separators += c == ',' || c == ';' || c == '\t' || c == '|' || c == '\0';
+  if (separators > kMaxSeparators) return 0;
+
+  const std::filesystem::path path = work_dir() / ((choice & 1) ? "in.tsv" : "in.csv");
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  LoadOptions options;
+  options.first_chunk_bytes = 16u << ((choice >> 1) & 7);  // 16 B .. 2 KiB
+  options.chunk_bytes = 64u << ((choice >> 4) & 7);        // 64 B .. 8 KiB
+  options.max_record_bytes = 1u << 16;
+  if (choice & 0x80) options.text_columns = {"a", "b"};
+
+  auto [tx, rx] = make_unbounded_channel<LoadMsg>();
+  auto [dtx, drx] = make_unbounded_channel<ParseDecision>();
+  // Up to three answers, then the dialog is closed.
+  for (int k = 0; k < 3; ++k) {
+    const int a = (answers >> (2 * k)) & 3;
+    if (a == 3) break;
+    dtx.try_send(static_cast<ParseDecision>(a));
+  }
+  dtx.close();
+  auto panicked = std::make_shared<std::atomic<bool>>(false);
+  LoadWorkerInputs inputs{std::move(tx),
+                          std::move(drx),
+                          path.string(),
+                          options,
+                          RepaintHandle{},
+                          std::make_shared<std::atomic<bool>>(false),
+                          {},
+                          panicked};
+  load_worker(std::move(inputs));
+  VELMORA_FUZZ_CHECK(!panicked->load());
+
+  // The stream: batches agree on their width with the names and the columns
+  // added since; nothing follows End or Failed.
+  std::size_t width = 0;
+  bool finished = false;
+  // Replaying a finding with VELMORA_FUZZ_VERBOSE=1 prints the stream.
+  static const bool verbose = std::getenv("VELMORA_FUZZ_VERBOSE") != nullptr;
+  for (;;) {
+    TryRecv<LoadMsg> m = rx.try_recv();
+    if (m.status != RecvStatus::Value) break;
+    if (verbose) print_message(*m.value);
+    VELMORA_FUZZ_CHECK(!finished);
+    if (const auto* names = std::get_if<load_msg::ColumnNames>(&*m.value)) {
+      width = names->names.size();
+    } else if (const auto* extra = std::get_if<load_msg::ExtraColumns>(&*m.value)) {
+      if (width != 0) width += extra->ragged.names.size();
+    } else if (const auto* chunk = std::get_if<load_msg::Chunk>(&*m.value)) {
+      VELMORA_FUZZ_CHECK(chunk->table.width() == width);
+    } else if (std::holds_alternative<load_msg::End>(*m.value) ||
+               std::holds_alternative<load_msg::Failed>(*m.value)) {
+      finished = true;
+    }
+  }
+  return 0;
+}
