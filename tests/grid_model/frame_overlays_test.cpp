@@ -67,7 +67,7 @@ TEST(ColumnRuns, AdjacentPositionsJoinAndUndrawnColumnsSkip) {
 }
 
 TEST(OutlineWithin, SidesOutsideTheBoundsAreLeftOut) {
-  const Box bounds{0, 0, 100, 100};
+  const Rect bounds{0, 0, 100, 100};
   EXPECT_EQ(outline_within({10, 10, 50, 50}, bounds).size(), 4u);
   const std::vector<Segment> cut = outline_within({-10, 20, 50, 150}, bounds);
   // Top only (bottom below, left outside); right side clipped to the bounds.
@@ -92,11 +92,11 @@ TEST(HighlightRects, WholeTableColumnsAndCells) {
   f.row_top = [](std::uint64_t r) { return 20.0 * static_cast<double>(r); };
   f.display_rows = 5;
   // Whole table ends at the last row's bottom.
-  EXPECT_EQ(highlight_rects(highlight::WholeTable{}, f), (std::vector<Box>{{40, 50, 220, 150}}));
+  EXPECT_EQ(highlight_rects(highlight::WholeTable{}, f), (std::vector<Rect>{{40, 50, 220, 150}}));
   EXPECT_EQ(highlight_rects(highlight::Columns{{2, 1}}, f),
-            (std::vector<Box>{{100, 50, 220, 150}}));
+            (std::vector<Rect>{{100, 50, 220, 150}}));
   EXPECT_EQ(highlight_rects(highlight::Cells{{0}, 3, 1, 0}, f),
-            (std::vector<Box>{{40, 70, 100, 130}}));
+            (std::vector<Rect>{{40, 70, 100, 130}}));
   // Nothing laid out: no cell outline.
   LaidOutRowSpan none;
   f.rows = &none;
@@ -117,10 +117,10 @@ TEST(ContextMenus, SingleSortKeyHideAndPostedCommands) {
   hide_column(v, 5);  // past the list: nothing
   EXPECT_EQ(v.col_visible, (std::vector<bool>{true, false}));
 
-  g.nav_command.code = 3;
+  g.nav_command.code = NavCode::TranslateBy;
   g.nav_command.row_delta = 4;
-  post_nav_command(g, kNavSelectAll);
-  EXPECT_EQ(g.nav_command.code, kNavSelectAll);
+  post_nav_command(g, NavCode::SelectAll);
+  EXPECT_EQ(g.nav_command.code, NavCode::SelectAll);
   EXPECT_EQ(g.nav_command.row_delta, 0);
 }
 

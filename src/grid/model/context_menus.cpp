@@ -12,7 +12,7 @@ void hide_column(view::ViewSpec& view, std::size_t column) {
   if (column < view.col_visible.size()) view.col_visible[column] = false;
 }
 
-void post_nav_command(GridState& grid, std::uint8_t code) {
+void post_nav_command(GridState& grid, NavCode code) {
   grid.nav_command = NavCommand{};
   grid.nav_command.code = code;
 }

@@ -10,9 +10,6 @@
 
 namespace velmora::grid {
 
-inline constexpr std::uint8_t kNavSelectAll = 20;
-inline constexpr std::uint8_t kNavClearSelection = 21;
-
 // "Sort ascending" / "Sort descending": the sort becomes this one key alone
 // and the view is recomputed.
 void sort_by_single_key(view::ViewSpec& view, GridState& grid, std::size_t column,
@@ -24,6 +21,6 @@ void hide_column(view::ViewSpec& view, std::size_t column);
 
 // "Select All" / "Deselect": posted for the grid's next frame, replacing any
 // command already waiting.
-void post_nav_command(GridState& grid, std::uint8_t code);
+void post_nav_command(GridState& grid, NavCode code);
 
 }  // namespace velmora::grid

@@ -95,19 +95,19 @@ std::vector<ColumnRun> column_runs(std::span<const std::size_t> visible,
   return out;
 }
 
-std::vector<Segment> outline_within(const Box& rect, const Box& bounds) {
+std::vector<Segment> outline_within(const Rect& rect, const Rect& bounds) {
   std::vector<Segment> out;
-  const float x0 = std::max(rect.min_x, bounds.min_x), x1 = std::min(rect.max_x, bounds.max_x);
-  const float y0 = std::max(rect.min_y, bounds.min_y), y1 = std::min(rect.max_y, bounds.max_y);
-  auto in_x = [&](float x) { return x >= bounds.min_x && x <= bounds.max_x; };
-  auto in_y = [&](float y) { return y >= bounds.min_y && y <= bounds.max_y; };
+  const float x0 = std::max(rect.min.x, bounds.min.x), x1 = std::min(rect.max.x, bounds.max.x);
+  const float y0 = std::max(rect.min.y, bounds.min.y), y1 = std::min(rect.max.y, bounds.max.y);
+  auto in_x = [&](float x) { return x >= bounds.min.x && x <= bounds.max.x; };
+  auto in_y = [&](float y) { return y >= bounds.min.y && y <= bounds.max.y; };
   if (x1 > x0) {
-    if (in_y(rect.min_y)) out.push_back({x0, rect.min_y, x1, rect.min_y});
-    if (in_y(rect.max_y)) out.push_back({x0, rect.max_y, x1, rect.max_y});
+    if (in_y(rect.min.y)) out.push_back({x0, rect.min.y, x1, rect.min.y});
+    if (in_y(rect.max.y)) out.push_back({x0, rect.max.y, x1, rect.max.y});
   }
   if (y1 > y0) {
-    if (in_x(rect.min_x)) out.push_back({rect.min_x, y0, rect.min_x, y1});
-    if (in_x(rect.max_x)) out.push_back({rect.max_x, y0, rect.max_x, y1});
+    if (in_x(rect.min.x)) out.push_back({rect.min.x, y0, rect.min.x, y1});
+    if (in_x(rect.max.x)) out.push_back({rect.max.x, y0, rect.max.x, y1});
   }
   return out;
 }
@@ -115,12 +115,12 @@ std::vector<Segment> outline_within(const Box& rect, const Box& bounds) {
 namespace {
 
 float body_bottom(const HighlightFrame& f) {
-  if (f.rows == nullptr || f.rows->empty()) return f.body.max_y;
+  if (f.rows == nullptr || f.rows->empty()) return f.body.max.y;
   const std::optional<float> last = f.rows->nearest(f.display_rows, f.row_top);
-  return last ? std::min(*last, f.body.max_y) : f.body.max_y;
+  return last ? std::min(*last, f.body.max.y) : f.body.max.y;
 }
 
-void add_runs(std::vector<Box>& out, const HighlightFrame& f,
+void add_runs(std::vector<Rect>& out, const HighlightFrame& f,
               std::span<const std::uint64_t> columns, float top, float bottom) {
   for (const ColumnRun& run : column_runs(f.visible, columns, f.col_left, f.header_right))
     out.push_back({run.left, top, run.right, bottom});
@@ -128,8 +128,8 @@ void add_runs(std::vector<Box>& out, const HighlightFrame& f,
 
 }  // namespace
 
-std::vector<Box> highlight_rects(const HighlightTarget& target, const HighlightFrame& f) {
-  std::vector<Box> out;
+std::vector<Rect> highlight_rects(const HighlightTarget& target, const HighlightFrame& f) {
+  std::vector<Rect> out;
   if (std::holds_alternative<highlight::WholeTable>(target)) {
     out.push_back({f.gutter_header_right, f.body_top, f.header_right, body_bottom(f)});
   } else if (const auto* cols = std::get_if<highlight::Columns>(&target)) {

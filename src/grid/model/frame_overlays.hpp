@@ -88,7 +88,7 @@ struct Segment {
 // The sides of `rect` that lie within `bounds` (vertical sides by their x,
 // horizontal ones by their y), each clipped to `bounds`; none that would
 // come out empty.
-std::vector<Segment> outline_within(const Box& rect, const Box& bounds);
+std::vector<Segment> outline_within(const Rect& rect, const Rect& bounds);
 
 // What the highlight outline needs of this frame.
 struct HighlightFrame {
@@ -97,7 +97,7 @@ struct HighlightFrame {
   float header_right = 0.0f;
   float gutter_header_right = 0.0f;
   float body_top = 0.0f;  // below the header and the pinned group headers
-  Box body;               // the widest row rectangle, else the table rectangle
+  Rect body;              // the widest row rectangle, else the table rectangle
   const LaidOutRowSpan* rows = nullptr;
   RowTopFn row_top;                        // body offset of a display row
   std::uint64_t display_rows = 0;          // rows of the table widget
@@ -105,6 +105,6 @@ struct HighlightFrame {
   std::span<const compute::GroupHeader> headers;
 };
 // The rectangles to outline for `target` (not yet clipped to the body).
-std::vector<Box> highlight_rects(const HighlightTarget& target, const HighlightFrame& f);
+std::vector<Rect> highlight_rects(const HighlightTarget& target, const HighlightFrame& f);
 
 }  // namespace velmora::grid

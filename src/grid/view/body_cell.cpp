@@ -23,8 +23,8 @@ namespace velmora::grid {
 
 namespace {
 
-kit::Rect kit_rect(const Box& b) {
-  return {{b.min_x, b.min_y}, {b.max_x, b.max_y}};
+kit::Rect kit_rect(const Rect& b) {
+  return {{b.min.x, b.min.y}, {b.max.x, b.max.y}};
 }
 
 bool numeric_column(const buffer::TableBuffer& table, std::size_t col) {
@@ -58,11 +58,11 @@ double GridCellDelegate::row_top(ImGuiContext*, vl_table::Id, std::uint64_t row_
 }
 
 void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInfo& info) {
-  const Box box = box_of(cell.max_rect());
+  const Rect box = box_of(cell.max_rect());
   const std::uint64_t k = info.col_nr;
   const std::uint64_t display_row = info.row_nr;
-  topmost_y = topmost_y ? std::min(*topmost_y, box.min_y) : box.min_y;
-  if (k == 0) rows.record(display_row, box.min_y);
+  topmost_y = topmost_y ? std::min(*topmost_y, box.min.y) : box.min.y;
+  if (k == 0) rows.record(display_row, box.min.y);
 
   const ui::Palette& pal = dc.palette;
   kit::Kit& kit = dc.kit;
@@ -91,14 +91,14 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   }
   if (position >= row_count) return;
   ImDrawList* dl = cell.painter();
-  const float sep_x = column_separator_x(box.max_x, pixels_per_point);
+  const float sep_x = column_separator_x(box.max.x, pixels_per_point);
 
   if (k == 0) {
     ++rows_drawn;
     const GutterFill fill = gutter_fill(pal, grid, selection_snapshot, position);
     fill_rect(dl, box, fill.base);
     if (fill.selected) fill_rect(dl, box, *fill.selected);
-    stroke_line(dl, sep_x, box.min_y, sep_x, box.max_y, pal[ui::pal::kBorder], 1.0f);
+    stroke_line(dl, sep_x, box.min.y, sep_x, box.max.y, pal[ui::pal::kBorder], 1.0f);
     if (!alt && !cell.clip_empty() && !sizing) {
       vl_table::ClipScope clip(cell.clip_rect());
       kit::Response r = kit::interact(kit, grid_widget_id(kTagRowSel, salt, position),
@@ -138,9 +138,8 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   }
   const ui::Rgba tint = selection_fill(pal, grid.selection_kind);
   if (pixel_selection) {
-    if (grid.selection_slide.state != 2) {
-      const Rect& s = grid.selection_slide.current;
-      if (auto part = box_intersection(box, Box{s.x, s.y, s.x + s.w, s.y + s.h}))
+    if (grid.selection_slide.state != SlideState::None) {
+      if (auto part = box_intersection(box, grid.selection_slide.current))
         fill_rect(dl, *part, tint);
     }
   } else if (cell_in_selection(selection_snapshot, position, j)) {
@@ -152,7 +151,7 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
     dl->AddCircleFilled(ImVec2(handle->cx, handle->cy), handle->radius,
                         im_color(pal[ui::pal::kAccent]));
   const bool marked = marked_column && *marked_column == col;
-  stroke_line(dl, sep_x, box.min_y, sep_x, box.max_y,
+  stroke_line(dl, sep_x, box.min.y, sep_x, box.max.y,
               body_separator_color(pal, marked, selection_snapshot, position, j, visible.size()),
               1.0f);
 
@@ -227,14 +226,14 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
             hit_outline(grid.search_hit, grid.search.by_row, position, col, j, visible.size())) {
       const ImU32 c = im_color(pal[ui::pal::kYellow]);
       if (outline->row_wise) {
-        dl->AddLine(ImVec2(box.min_x, box.min_y + 1), ImVec2(box.max_x, box.min_y + 1), c, 2.0f);
-        dl->AddLine(ImVec2(box.min_x, box.max_y - 1), ImVec2(box.max_x, box.max_y - 1), c, 2.0f);
+        dl->AddLine(ImVec2(box.min.x, box.min.y + 1), ImVec2(box.max.x, box.min.y + 1), c, 2.0f);
+        dl->AddLine(ImVec2(box.min.x, box.max.y - 1), ImVec2(box.max.x, box.max.y - 1), c, 2.0f);
         if (outline->left)
-          dl->AddLine(ImVec2(box.min_x + 1, box.min_y), ImVec2(box.min_x + 1, box.max_y), c, 2.0f);
+          dl->AddLine(ImVec2(box.min.x + 1, box.min.y), ImVec2(box.min.x + 1, box.max.y), c, 2.0f);
         if (outline->right)
-          dl->AddLine(ImVec2(box.max_x - 1, box.min_y), ImVec2(box.max_x - 1, box.max_y), c, 2.0f);
+          dl->AddLine(ImVec2(box.max.x - 1, box.min.y), ImVec2(box.max.x - 1, box.max.y), c, 2.0f);
       } else {
-        dl->AddRect(ImVec2(box.min_x, box.min_y), ImVec2(box.max_x, box.max_y), c, 0.0f, 0, 2.0f);
+        dl->AddRect(ImVec2(box.min.x, box.min.y), ImVec2(box.max.x, box.max.y), c, 0.0f, 0, 2.0f);
       }
     }
   }
@@ -267,7 +266,7 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   }
   if (r.secondary_clicked) menu = MenuRequest{MenuRequest::Kind::Cell, col};
   if (handle) {
-    const Box hit = handle->hit;
+    const Rect hit = handle->hit;
     kit::Response h =
         kit::interact(kit, grid_widget_id(kTagPivot, salt), kit_rect(hit), kit::Sense::Drag);
     if (h.hovered || h.dragged) dc.frame.set_cursor(runner::Cursor::Grab);

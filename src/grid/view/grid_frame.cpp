@@ -283,7 +283,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   // 13. Show.
   vl_table::TableUi ui{dc.frame, tables};
   const ImRect rect = vl_table::table_show(ui, region, config, del);
-  const Box table_box = box_of(rect);
+  const Rect table_box = box_of(rect);
   const float body_top = rect.Min.y + header_h;
   result.rows_drawn = del.rows_drawn;
 
@@ -306,7 +306,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   // 16. Body rectangle.
   if (del.widest_row) {
     const ImRect& w = *del.widest_row;
-    g.body_rect = Rect{w.Min.x, w.Min.y, w.GetWidth(), w.GetHeight()};
+    g.body_rect = Rect::from_size({w.Min.x, w.Min.y}, {w.GetWidth(), w.GetHeight()});
   }
 
   // 18. Pan cursor.

@@ -98,11 +98,11 @@ bool grid_cell_menu(kit::DrawContext& dc, engine::TabDocument& tab) {
     ImGui::CloseCurrentPopup();
   }
   if (kit::menu_item(dc.kit, "Select All", "Ctrl+A")) {
-    post_nav_command(tab.grid, kNavSelectAll);
+    post_nav_command(tab.grid, NavCode::SelectAll);
     ImGui::CloseCurrentPopup();
   }
   if (kit::menu_item(dc.kit, "Deselect", "Ctrl+D")) {
-    post_nav_command(tab.grid, kNavClearSelection);
+    post_nav_command(tab.grid, NavCode::ClearSelection);
     ImGui::CloseCurrentPopup();
   }
   return copy;

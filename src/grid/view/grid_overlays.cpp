@@ -19,11 +19,11 @@ namespace velmora::grid {
 namespace {
 
 // A window over `rect` that paints above the table and lets the pointer pass.
-ImDrawList* begin_paint_layer(vl_table::Id id, const Box& rect) {
+ImDrawList* begin_paint_layer(vl_table::Id id, const Rect& rect) {
   char name[48];
   std::snprintf(name, sizeof name, "##vl_grid_overlay_%016llx",
                 static_cast<unsigned long long>(id));
-  ImGui::SetNextWindowPos(ImVec2(rect.min_x, rect.min_y));
+  ImGui::SetNextWindowPos(ImVec2(rect.min.x, rect.min.y));
   ImGui::SetNextWindowSize(ImVec2(std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -35,7 +35,7 @@ ImDrawList* begin_paint_layer(vl_table::Id id, const Box& rect) {
   ImGui::PopStyleVar(2);
   if (!kit::any_popup_open()) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->PushClipRect(ImVec2(rect.min_x, rect.min_y), ImVec2(rect.max_x, rect.max_y), false);
+  dl->PushClipRect(ImVec2(rect.min.x, rect.min.y), ImVec2(rect.max.x, rect.max.y), false);
   return dl;
 }
 
@@ -44,7 +44,7 @@ void end_paint_layer() {
   ImGui::End();
 }
 
-void outline(ImDrawList* dl, const Box& rect, const Box& bounds, ui::Rgba color, float width) {
+void outline(ImDrawList* dl, const Rect& rect, const Rect& bounds, ui::Rgba color, float width) {
   for (const Segment& s : outline_within(rect, bounds))
     stroke_line(dl, s.x0, s.y0, s.x1, s.y1, color, width);
 }
@@ -52,11 +52,11 @@ void outline(ImDrawList* dl, const Box& rect, const Box& bounds, ui::Rgba color,
 void paint_match_strip(OverlayFrame& f, ImDrawList* dl) {
   const GridState& g = f.tab.grid;
   if (!g.search.open || g.search.mode != SearchMode::Find || f.row_count == 0) return;
-  const float top = f.table.min_y + f.header_height;
-  const float h = f.table.max_y - top;
+  const float top = f.table.min.y + f.header_height;
+  const float h = f.table.max.y - top;
   const ImGuiStyle& style = ImGui::GetStyle();
-  const float x1 = f.table.max_x - (style.ScrollbarSize + style.WindowPadding.x * 0.0f);
-  const float x0 = std::max(f.table.min_x, x1 - 4.0f);
+  const float x1 = f.table.max.x - (style.ScrollbarSize + style.WindowPadding.x * 0.0f);
+  const float x0 = std::max(f.table.min.x, x1 - 4.0f);
   if (x1 - x0 <= 0) return;
   const StripBins bins = match_strip_bins(f.tab.search.hits, f.row_count, h);
   const ui::Rgba base = f.dc.palette[ui::pal::kYellow];
@@ -64,7 +64,7 @@ void paint_match_strip(OverlayFrame& f, ImDrawList* dl) {
     const float y0 = top + h * static_cast<float>(b.index) / static_cast<float>(bins.count);
     const float y1 = std::max(
         top + h * static_cast<float>(b.index + 1) / static_cast<float>(bins.count), y0 + 1.0f);
-    fill_rect(dl, Box{x0, y0, x1, y1}, ui::heat_overlay_color(base, std::sqrt(b.density), 0.85f));
+    fill_rect(dl, Rect{x0, y0, x1, y1}, ui::heat_overlay_color(base, std::sqrt(b.density), 0.85f));
   }
 }
 
@@ -74,11 +74,11 @@ void paint_grid_overlays(OverlayFrame& f) {
   GridCellDelegate& d = f.cells;
   GridState& g = f.tab.grid;
   const ui::Palette& pal = f.dc.palette;
-  const Box clip{
-      std::max(f.table.min_x, f.region_clip.min_x), std::max(f.table.min_y, f.region_clip.min_y),
-      std::min(f.table.max_x, f.region_clip.max_x), std::min(f.table.max_y, f.region_clip.max_y)};
-  if (!clip.visible()) return;
-  const float header_bottom = f.table.min_y + f.header_height;
+  const Rect clip{
+      std::max(f.table.min.x, f.region_clip.min.x), std::max(f.table.min.y, f.region_clip.min.y),
+      std::min(f.table.max.x, f.region_clip.max.x), std::min(f.table.max.y, f.region_clip.max.y)};
+  if (!clip.is_positive()) return;
+  const float header_bottom = f.table.min.y + f.header_height;
 
   // Pinned group headers first: their height is where the body starts below them.
   float pinned_height = 0.0f;
@@ -104,8 +104,8 @@ void paint_grid_overlays(OverlayFrame& f) {
 
   // Header strip past the last column.
   const float e = d.header_right;
-  if (e > 0 && e < f.table.max_x)
-    fill_rect(dl, Box{e, f.table.min_y, f.table.max_x, header_bottom}, pal[ui::pal::kWindowFill]);
+  if (e > 0 && e < f.table.max.x)
+    fill_rect(dl, Rect{e, f.table.min.y, f.table.max.x, header_bottom}, pal[ui::pal::kWindowFill]);
 
   paint_match_strip(f, dl);
 
@@ -125,15 +125,15 @@ void paint_grid_overlays(OverlayFrame& f) {
         cols.push_back(static_cast<std::uint64_t>(it - f.tab.buffer.names.begin()));
     }
     for (const ColumnRun& run : column_runs(f.visible, cols, d.col_left, d.header_right)) {
-      const Box r{std::max(run.left, f.table.min_x), f.table.min_y,
-                  std::min(run.right, f.table.max_x), header_bottom};
-      if (!r.visible()) continue;
+      const Rect r{std::max(run.left, f.table.min.x), f.table.min.y,
+                   std::min(run.right, f.table.max.x), header_bottom};
+      if (!r.is_positive()) continue;
       outline(dl, r, f.table, pal[ui::pal::kOrange], 1.5f);
     }
   }
 
   // Highlight target.
-  const Box body = d.widest_row ? box_of(*d.widest_row) : f.table;
+  const Rect body = d.widest_row ? box_of(*d.widest_row) : f.table;
   const auto row_top = [&](std::uint64_t r) { return f.tops.top(r); };
   if (!std::holds_alternative<highlight::None>(g.highlight_target)) {
     HighlightFrame hf;
@@ -149,7 +149,7 @@ void paint_grid_overlays(OverlayFrame& f) {
     hf.offsets = f.offsets;
     hf.headers = f.headers;
     const ui::Rgba cyan = ui::with_alpha(ui::Rgba{34, 211, 238, 255}, 200);
-    for (const Box& r : highlight_rects(g.highlight_target, hf))
+    for (const Rect& r : highlight_rects(g.highlight_target, hf))
       outline(dl, r, body, cyan, 1.0f);
   }
 

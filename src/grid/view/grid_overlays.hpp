@@ -19,8 +19,8 @@ struct OverlayFrame {
   kit::DrawContext& dc;
   engine::TabDocument& tab;
   GridCellDelegate& cells;
-  Box table;        // the table's outer rectangle
-  Box region_clip;  // the pane region's clip rectangle
+  Rect table;        // the table's outer rectangle
+  Rect region_clip;  // the pane region's clip rectangle
   vl_table::Id region_id = 0;
   float header_height = 0.0f;
   float gutter_width = 0.0f;

@@ -9,17 +9,17 @@ ImU32 im_color(ui::Rgba c) {
   return kit::to_im_color(c);
 }
 
-ImRect im_rect(const Box& b) {
-  return ImRect(ImVec2(b.min_x, b.min_y), ImVec2(b.max_x, b.max_y));
+ImRect im_rect(const Rect& b) {
+  return ImRect(ImVec2(b.min.x, b.min.y), ImVec2(b.max.x, b.max.y));
 }
 
-Box box_of(const ImRect& r) {
+Rect box_of(const ImRect& r) {
   return {r.Min.x, r.Min.y, r.Max.x, r.Max.y};
 }
 
-void fill_rect(ImDrawList* dl, const Box& b, ui::Rgba c, float rounding) {
-  if (!b.visible() || c.a == 0) return;
-  dl->AddRectFilled(ImVec2(b.min_x, b.min_y), ImVec2(b.max_x, b.max_y), im_color(c), rounding);
+void fill_rect(ImDrawList* dl, const Rect& b, ui::Rgba c, float rounding) {
+  if (!b.is_positive() || c.a == 0) return;
+  dl->AddRectFilled(ImVec2(b.min.x, b.min.y), ImVec2(b.max.x, b.max.y), im_color(c), rounding);
 }
 
 void stroke_line(ImDrawList* dl, float x0, float y0, float x1, float y1, ui::Rgba c, float width) {

@@ -16,10 +16,10 @@
 namespace velmora::grid {
 
 ImU32 im_color(ui::Rgba c);
-ImRect im_rect(const Box& b);
-Box box_of(const ImRect& r);
+ImRect im_rect(const Rect& b);
+Rect box_of(const ImRect& r);
 
-void fill_rect(ImDrawList* dl, const Box& b, ui::Rgba c, float rounding = 0.0f);
+void fill_rect(ImDrawList* dl, const Rect& b, ui::Rgba c, float rounding = 0.0f);
 void stroke_line(ImDrawList* dl, float x0, float y0, float x1, float y1, ui::Rgba c, float width);
 
 // One row of text in one format; returns its width. `cy` is the vertical centre.

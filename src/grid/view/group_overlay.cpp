@@ -20,8 +20,8 @@ namespace {
 constexpr std::uint64_t kKeyPrev = 0x70726576;  // "prev"
 constexpr std::uint64_t kKeyNext = 0x6e657874;  // "next"
 
-kit::Rect kit_rect(const Box& b) {
-  return {{b.min_x, b.min_y}, {b.max_x, b.max_y}};
+kit::Rect kit_rect(const Rect& b) {
+  return {{b.min.x, b.min.y}, {b.max.x, b.max.y}};
 }
 
 struct Card {
@@ -69,7 +69,7 @@ struct RowPainter {
     return paint_text_left(in.dc.kit, dl, s, fam, size, c, x, cy);
   }
 
-  bool button(std::uint64_t header, std::uint64_t key, const Box& b, char32_t glyph) {
+  bool button(std::uint64_t header, std::uint64_t key, const Rect& b, char32_t glyph) {
     const ui::Palette& pal = in.dc.palette;
     bool clicked = false, hot = false;
     if (interactive) {
@@ -83,7 +83,7 @@ struct RowPainter {
               hot ? ui::with_alpha(pal[ui::pal::kQuietIcon], 0x37) : pal[ui::pal::kWindowFill],
               radius);
     paint_text_centered(in.dc.kit, dl, utf8_of(glyph), kit::Family::Lucide, 11.0f * in.scale,
-                        pal[ui::pal::kText], b.center_x(), b.center_y());
+                        pal[ui::pal::kText], b.center().x, b.center().y);
     return clicked;
   }
 
@@ -94,7 +94,7 @@ struct RowPainter {
     const float cy = top + in.h * 0.5f;
     const compute::GroupHeader& hdr = in.headers[e.header];
     const bool hov = in.tab.grid.hovered_group && *in.tab.grid.hovered_group == e.header;
-    fill_rect(dl, Box{band.left, top, band.right, top + in.h},
+    fill_rect(dl, Rect{band.left, top, band.right, top + in.h},
               band_color(pal, in.reshape == ReshapeKind::Other, hov));
     stroke_line(dl, band.left, top + 0.5f, band.right, top + 0.5f, pal[ui::pal::kBorder], 1.0f);
     stroke_line(dl, band.left, top + in.h - 0.5f, band.right, top + in.h - 0.5f,
@@ -102,7 +102,7 @@ struct RowPainter {
     if (interactive && !in.dc.frame.input().mods.alt) {
       kit::Response r =
           kit::interact(in.dc.kit, grid_widget_id(kTagSticky, in.tab.tab_id, e.header),
-                        kit_rect(Box{band.left, top, band.right, top + in.h}), kit::Sense::Click);
+                        kit_rect(Rect{band.left, top, band.right, top + in.h}), kit::Sense::Click);
       if (r.hovered) hovered = e.header;
       if (r.clicked) toggle = e.header;
     }
@@ -128,7 +128,7 @@ struct RowPainter {
                                            j, fns[j], in.aggregates_pending);
           if (v.kind == AggCell::Kind::Pending) {
             const float sz = 10.0f * s;
-            kit::paint_spinner(dl, kit_rect(Box{x, cy - sz / 2, x + sz, cy + sz / 2}),
+            kit::paint_spinner(dl, kit_rect(Rect{x, cy - sz / 2, x + sz, cy + sz / 2}),
                                pal[ui::pal::kAccent], in.dc.kit.time());
             in.dc.kit.request_repaint();
             x += 20.0f * s;
@@ -149,7 +149,7 @@ struct RowPainter {
           }
           const float w = text_width(in.dc.kit, value, kit::Family::MonoBold, 11.5f * s);
           if (interactive) {
-            const Box vb{x - 2, cy - 8 * s - 2, x + w + 2, cy + 8 * s + 2};
+            const Rect vb{x - 2, cy - 8 * s - 2, x + w + 2, cy + 8 * s + 2};
             kit::Response r = kit::interact(
                 in.dc.kit,
                 grid_widget_id(kTagSticky, in.tab.tab_id, e.header * 1024 + j, card.record.column),
@@ -182,7 +182,7 @@ struct RowPainter {
         in.reshape == ReshapeKind::GroupingExtended) {
       const float cx = x + 8.0f + 5.5f * s;
       const float sz = 11.0f * s;
-      kit::paint_spinner(dl, kit_rect(Box{cx - sz / 2, cy - sz / 2, cx + sz / 2, cy + sz / 2}),
+      kit::paint_spinner(dl, kit_rect(Rect{cx - sz / 2, cy - sz / 2, cx + sz / 2, cy + sz / 2}),
                          pal[ui::pal::kAccent], in.dc.kit.time());
       in.dc.kit.request_repaint();
       text("Grouping…", kit::Family::Proportional, 0.9f * 12.0f * s, pal[5], cx + sz / 2 + 6.0f,
@@ -219,8 +219,8 @@ GroupOverlayResult paint_sticky_group_headers(GroupOverlayInput& in, ImDrawList*
       in.tab.visible_groups.end());
 
   BandInput bi;
-  bi.left = in.table.min_x;
-  bi.right = in.table.max_x;
+  bi.left = in.table.min.x;
+  bi.right = in.table.max.x;
   bi.scroll_bar_room = ImGui::GetStyle().ScrollbarSize;
   bi.gutter_header_right = in.cells.gutter_header_right;
   bi.rightmost_header_edge = in.cells.header_right;
@@ -231,7 +231,7 @@ GroupOverlayResult paint_sticky_group_headers(GroupOverlayInput& in, ImDrawList*
   for (const Card& c : cards)
     painter.prepared.push_back(c.prepared);
 
-  dl->PushClipRect(ImVec2(in.table.min_x, in.body_top), ImVec2(in.table.max_x, in.table.max_y),
+  dl->PushClipRect(ImVec2(in.table.min.x, in.body_top), ImVec2(in.table.max.x, in.table.max.y),
                    true);
   for (const HeaderEntry& e : shown)
     if (e.header < in.headers.size()) painter.row(e);
@@ -239,11 +239,11 @@ GroupOverlayResult paint_sticky_group_headers(GroupOverlayInput& in, ImDrawList*
 
   if (!stack.pinned.empty()) {
     // The pinned rows take the pointer: a window of their own over them.
-    const float bottom = std::min(in.body_top + stack.height, in.table.max_y);
+    const float bottom = std::min(in.body_top + stack.height, in.table.max.y);
     char name[48];
     std::snprintf(name, sizeof name, "##vl_sticky_%016llx",
                   static_cast<unsigned long long>(in.region_id));
-    ImGui::SetNextWindowPos(ImVec2(in.table.min_x, in.body_top));
+    ImGui::SetNextWindowPos(ImVec2(in.table.min.x, in.body_top));
     ImGui::SetNextWindowSize(
         ImVec2(std::max(band.right - band.left, 1.0f), std::max(bottom - in.body_top, 1.0f)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -255,7 +255,7 @@ GroupOverlayResult paint_sticky_group_headers(GroupOverlayInput& in, ImDrawList*
     ImGui::PopStyleVar(2);
     if (!kit::any_popup_open()) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImDrawList* top = ImGui::GetWindowDrawList();
-    top->PushClipRect(ImVec2(in.table.min_x, in.body_top), ImVec2(in.table.max_x, bottom), true);
+    top->PushClipRect(ImVec2(in.table.min.x, in.body_top), ImVec2(in.table.max.x, bottom), true);
     painter.dl = top;
     painter.interactive = true;
     for (const HeaderEntry& e : stack.pinned)

@@ -18,7 +18,7 @@ struct GroupOverlayInput {
   kit::DrawContext& dc;
   engine::TabDocument& tab;
   GridCellDelegate& cells;
-  Box table;
+  Rect table;
   float body_top = 0.0f;  // below the header row
   float h = 24.0f;        // every row of a grouped view is this tall
   float scale = 1.0f;

@@ -18,14 +18,14 @@ namespace velmora::grid {
 
 namespace {
 
-kit::Rect kit_rect(const Box& b) {
-  return {{b.min_x, b.min_y}, {b.max_x, b.max_y}};
+kit::Rect kit_rect(const Rect& b) {
+  return {{b.min.x, b.min.y}, {b.max.x, b.max.y}};
 }
 
 void paint_sort_indicator(GridCellDelegate& d, ImDrawList* dl, const SortIndicator& ind,
                           const HeaderLayout& layout, bool toggle_hovered, ui::Rgba hover) {
   const ui::Palette& pal = d.dc.palette;
-  const Box& area = layout.sort_visual;
+  const Rect& area = layout.sort_visual;
   if (!ind.sorted && toggle_hovered) fill_rect(dl, area, hover, 4.0f);
   if (ind.sorted) fill_rect(dl, area, sort_fill_color(pal), 4.0f);
   const ui::Rgba color = sort_glyph_color(pal, ind.sorted);
@@ -34,29 +34,29 @@ void paint_sort_indicator(GridCellDelegate& d, ImDrawList* dl, const SortIndicat
                         g.y);
     if (ind.sorted && ind.rank)
       paint_text_centered(d.dc.kit, dl, std::to_string(*ind.rank), kit::Family::Monospace,
-                          8.5f * d.scale, color, rank_center_x(g, d.scale), area.center_y());
+                          8.5f * d.scale, color, rank_center_x(g, d.scale), area.center().y);
   }
 }
 
 }  // namespace
 
 void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::HeaderCellInfo& info) {
-  const Box box = box_of(cell.max_rect());
+  const Rect box = box_of(cell.max_rect());
   const std::uint64_t k = info.col_range.start;
   const bool shown = !cell.clip_empty();
   if (shown) {
-    if (k < col_left.size()) col_left[k] = box.min_x;
-    if (k == 0) gutter_header_right = box.max_x;
-    if (!cell.sizing_pass()) header_right = std::max(header_right, box.max_x);
+    if (k < col_left.size()) col_left[k] = box.min.x;
+    if (k == 0) gutter_header_right = box.max.x;
+    if (!cell.sizing_pass()) header_right = std::max(header_right, box.max.x);
   }
   const ui::Palette& pal = dc.palette;
   kit::Kit& kit = dc.kit;
   ImDrawList* dl = cell.painter();
-  const float sep_x = column_separator_x(box.max_x, pixels_per_point);
+  const float sep_x = column_separator_x(box.max.x, pixels_per_point);
 
   if (k == 0) {
     fill_rect(dl, box, pal[ui::pal::kWindowFill]);
-    stroke_line(dl, sep_x, box.min_y, sep_x, box.max_y, pal[ui::pal::kBorder], 1.0f);
+    stroke_line(dl, sep_x, box.min.y, sep_x, box.max.y, pal[ui::pal::kBorder], 1.0f);
     kit::TextFormat f;
     f.family = kit::Family::Monospace;
     f.size = 12.0f * scale;
@@ -73,7 +73,7 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
   const bool highlighted = rule != HeaderRule::None;
   fill_rect(dl, box, header_background(pal, rule));
   const bool marked = marked_column && *marked_column == col;
-  stroke_line(dl, sep_x, box.min_y, sep_x, box.max_y,
+  stroke_line(dl, sep_x, box.min.y, sep_x, box.max.y,
               header_separator_color(pal, highlighted, marked), 1.0f);
 
   const bool group_col = is_group_column(col);
@@ -89,8 +89,8 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
     kit::Response grip = kit::interact(kit, grid_widget_id(kTagColDrag, salt, col),
                                        kit_rect(*layout.grip), kit::Sense::Drag);
     if (grip.drag_started) drag_started_column = col;
-    paint_drag_grip(kit, dl, grip.hovered || grip.dragged, pal, layout.grip->center_x(),
-                    layout.grip->center_y(), layout.grip_glyph_size);
+    paint_drag_grip(kit, dl, grip.hovered || grip.dragged, pal, layout.grip->center().x,
+                    layout.grip->center().y, layout.grip_glyph_size);
   }
   // Drop target: the insert line while another column is dragged over it.
   if (interactive && !group_col && dragged_column && *dragged_column != col) {
@@ -100,7 +100,7 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
     if (valid && hit.Contains(io.MousePos)) {
       const bool after = drop_after(io.MousePos.x, box);
       const float x = drop_line_x(box, after);
-      stroke_line(dl, x, box.min_y, x, box.max_y, pal[ui::pal::kAccent], 2.0f);
+      stroke_line(dl, x, box.min.y, x, box.max.y, pal[ui::pal::kAccent], 2.0f);
       if (pointer_released) {
         bool order_changed = false;
         reorder_on_drop(tab.view.col_order, *dragged_column, col, after, order_changed);
@@ -150,8 +150,8 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
   job.wrap.break_anywhere = true;
   auto galley = kit.layout(job);
   const float x =
-      numeric ? box.max_x - label.space_after - galley->width : box.min_x + label.space_before;
-  const float y = box.min_y + std::max(0.0f, (box.height() - galley->height) * 0.5f);
+      numeric ? box.max.x - label.space_after - galley->width : box.min.x + label.space_before;
+  const float y = box.min.y + std::max(0.0f, (box.height() - galley->height) * 0.5f);
   if (cell.painting()) {
     const ImRect c = vl_table::intersect(cell.max_rect(), cell.clip_rect());
     dl->PushClipRect(c.Min, c.Max, true);
@@ -167,10 +167,10 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
         kRoundedMark,
         kit::TextFormat{kit::Family::Monospace, 11.0f * scale,
                         ui::ensure_contrast(pal[ui::pal::kWindowFill], pal[ui::pal::kOrange])}));
-    kit::paint_galley(kit, dl, {box.min_x + 3.0f, box.max_y - 1.0f - mark->height}, *mark);
+    kit::paint_galley(kit, dl, {box.min.x + 3.0f, box.max.y - 1.0f - mark->height}, *mark);
   }
   if (busy_column && *busy_column == col) {
-    const Box b = busy_spinner_box(box, scale);
+    const Rect b = busy_spinner_box(box, scale);
     kit::paint_spinner(dl, kit_rect(b), pal[ui::pal::kAccent], kit.time());
     kit.request_repaint();
   }

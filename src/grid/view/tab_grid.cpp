@@ -26,10 +26,10 @@ constexpr std::uint64_t kTagReshapeBanner = 0x766c5f7265736870;  // "vl_reshp"
 constexpr std::uint64_t kTagPaneRegion = 0x766c5f70616e6521;     // "vl_pane!"
 
 // The strip of a banner: window fill with a line along its bottom.
-Box banner_strip(ImDrawList* dl, const ui::Palette& pal, const kit::Rect& area, float y) {
-  const Box b{area.min.x, y, area.max.x, y + kBannerHeight};
+Rect banner_strip(ImDrawList* dl, const ui::Palette& pal, const kit::Rect& area, float y) {
+  const Rect b{area.min.x, y, area.max.x, y + kBannerHeight};
   fill_rect(dl, b, pal[ui::pal::kWindowFill]);
-  stroke_line(dl, b.min_x, b.max_y - 0.5f, b.max_x, b.max_y - 0.5f, pal[ui::pal::kBorder], 1.0f);
+  stroke_line(dl, b.min.x, b.max.y - 0.5f, b.max.x, b.max.y - 0.5f, pal[ui::pal::kBorder], 1.0f);
   return b;
 }
 
@@ -40,28 +40,28 @@ BannerAction disk_banner_strip(kit::DrawContext& dc, engine::TabDocument& tab,
   if (!banner) return action;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ui::Palette& pal = dc.palette;
-  const Box b = banner_strip(dl, pal, area, y);
-  const float cy = b.center_y();
+  const Rect b = banner_strip(dl, pal, area, y);
+  const float cy = b.center().y;
   const ui::Rgba color = ui::ensure_contrast(pal[ui::pal::kWindowFill], pal[banner->colour]);
   const float text_w = paint_text_left(dc.kit, dl, banner->text, kit::Family::Proportional, 12.5f,
-                                       color, b.min_x + 10.0f, cy);
+                                       color, b.min.x + 10.0f, cy);
   ImGui::PushID(static_cast<int>(grid_widget_id(kTagWatchBanner, tab.tab_id)));
   if (banner->reload) {
     const float bh = ImGui::GetFrameHeight();
-    ImGui::SetCursorScreenPos(ImVec2(b.min_x + 10.0f + text_w + 10.0f, cy - bh * 0.5f));
+    ImGui::SetCursorScreenPos(ImVec2(b.min.x + 10.0f + text_w + 10.0f, cy - bh * 0.5f));
     if (ImGui::Button("Reload")) action = BannerAction::Reload;
   }
-  const Box dismiss{b.max_x - 28.0f, b.min_y, b.max_x, b.max_y};
+  const Rect dismiss{b.max.x - 28.0f, b.min.y, b.max.x, b.max.y};
   kit::Response r = kit::interact(dc.kit, grid_widget_id(kTagWatchBanner, tab.tab_id, 1),
-                                  {{dismiss.min_x, dismiss.min_y}, {dismiss.max_x, dismiss.max_y}},
+                                  {{dismiss.min.x, dismiss.min.y}, {dismiss.max.x, dismiss.max.y}},
                                   kit::Sense::Click);
   paint_text_centered(dc.kit, dl, utf8_of(kit::kIconClose), kit::Family::Lucide, 11.0f,
                       r.hovered ? pal[ui::pal::kText] : pal[ui::pal::kQuietIcon],
-                      dismiss.center_x(), cy);
+                      dismiss.center().x, cy);
   kit::show_tooltip_text(dc.kit, r, "Dismiss");
   if (r.clicked) action = BannerAction::Dismiss;
   ImGui::PopID();
-  y = b.max_y;
+  y = b.max.y;
   return action;
 }
 
@@ -71,25 +71,25 @@ void reshape_banner_strip(kit::DrawContext& dc, engine::TabDocument& tab, const 
   if (!label) return;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ui::Palette& pal = dc.palette;
-  const Box b = banner_strip(dl, pal, area, y);
-  const float cy = b.center_y();
-  kit::paint_spinner(dl, {{b.min_x + 10.0f, cy - 6.5f}, {b.min_x + 23.0f, cy + 6.5f}},
+  const Rect b = banner_strip(dl, pal, area, y);
+  const float cy = b.center().y;
+  kit::paint_spinner(dl, {{b.min.x + 10.0f, cy - 6.5f}, {b.min.x + 23.0f, cy + 6.5f}},
                      pal[ui::pal::kAccent], dc.kit.time());
   dc.kit.request_repaint();
   paint_text_left(dc.kit, dl, *label, kit::Family::Proportional, 12.0f, pal[ui::pal::kText],
-                  b.min_x + 31.0f, cy);
-  y = b.max_y;
+                  b.min.x + 31.0f, cy);
+  y = b.max.y;
 }
 
 void placeholder(kit::DrawContext& dc, const Placeholder& p, const kit::Rect& rest) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ui::Palette& pal = dc.palette;
-  const Box b{rest.min.x, rest.min.y, rest.max.x, rest.max.y};
+  const Rect b{rest.min.x, rest.min.y, rest.max.x, rest.max.y};
   if (p.kind == PlaceholderKind::Spinner) {
     const float s = kit::kDefaultSpinnerSize;
     kit::paint_spinner(dl,
-                       {{b.center_x() - s / 2, b.center_y() - s / 2},
-                        {b.center_x() + s / 2, b.center_y() + s / 2}},
+                       {{b.center().x - s / 2, b.center().y - s / 2},
+                        {b.center().x + s / 2, b.center().y + s / 2}},
                        ui::ensure_contrast(pal[ui::pal::kWindowFill], pal[ui::pal::kAccent]),
                        dc.kit.time());
     dc.kit.request_repaint();
@@ -97,8 +97,8 @@ void placeholder(kit::DrawContext& dc, const Placeholder& p, const kit::Rect& re
   }
   const ui::Rgba color = p.colour ? ui::ensure_contrast(pal[ui::pal::kWindowFill], pal[*p.colour])
                                   : dc.kit.style().values.text;
-  paint_text_centered(dc.kit, dl, p.text, kit::Family::Proportional, 12.5f, color, b.center_x(),
-                      b.center_y());
+  paint_text_centered(dc.kit, dl, p.text, kit::Family::Proportional, 12.5f, color, b.center().x,
+                      b.center().y);
 }
 
 }  // namespace
