@@ -11,7 +11,7 @@
 #include "kit/layers.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
-#include "ui/color.hpp"
+#include "style/color.hpp"
 #include "ui/licenses/notices_asset.hpp"
 #include "ui/toolbar/app_windows.hpp"
 #include "ui/toolbar/menus.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/model/app_state.hpp"
-#include "grid/model/grid_state.hpp"
+#include "grid/state/grid_state.hpp"
 #include "kit/draw_context.hpp"
 #include "kit/geometry.hpp"
 #include "session/prefs.hpp"
