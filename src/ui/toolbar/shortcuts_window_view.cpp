@@ -29,9 +29,10 @@ void section_grid(kit::Kit& kit, const Palette& palette, const ShortcutSection& 
                                               kit::family_of(t.body.family), t.body.size));
   desc_w += ImGui::GetStyle().ItemSpacing.x;
   for (const ShortcutRow& row : section.rows) {
-    const float x = ImGui::GetCursorPosX();
+    const ImVec2 start = ImGui::GetCursorScreenPos();
     body_label(kit, row.description, t.text);
-    ImGui::SameLine(x + desc_w);
+    // Screen coordinates: inside a group, SameLine offsets count from the group.
+    ImGui::SetCursorScreenPos(ImVec2(start.x + desc_w, start.y));
     body_label(kit, shortcut_key_cell(row, style), palette[5]);
   }
 }

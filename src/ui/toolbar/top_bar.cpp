@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 
 #include "app/model/shortcuts.hpp"
@@ -24,13 +25,18 @@ namespace {
 
 constexpr float kMenuWidth = 200.0f;
 constexpr float kHelpButtonSize = 26.0f;
+constexpr float kSettingsMinWidth = 270.0f;
 
 // A top-level menu: 200 points wide with rows 2 apart; Settings keeps its
 // natural width and the density's spacing.
 template <class Body>
 void top_menu(const char* label, bool fixed_width, Body&& body) {
+  // Settings: its rows fill the menu's width, so it gets room for the
+  // longest label rather than shrinking to its ellipsis.
   if (fixed_width)
     ImGui::SetNextWindowSizeConstraints(ImVec2(kMenuWidth, 0), ImVec2(kMenuWidth, FLT_MAX));
+  else
+    ImGui::SetNextWindowSizeConstraints(ImVec2(kSettingsMinWidth, 0), ImVec2(FLT_MAX, FLT_MAX));
   if (!ImGui::BeginMenu(label)) return;
   if (fixed_width)
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
@@ -75,6 +81,7 @@ void shortcuts_help_button(kit::DrawContext& dc, const kit::Rect& band, TopBarOu
   const kit::Response r = kit::interact(kit, id_of("vl_shortcuts_help"), rect, kit::Sense::Click);
   kit::show_tooltip_text(kit, r, kShortcutsHelpHover);
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRect(kit::to_im(band.min), kit::to_im(band.max), false);
   const Rgba accent = dc.palette[pal::kAccent];
   dl->AddCircleFilled(kit::to_im(rect.center()), kHelpButtonSize / 2,
                       kit::to_im_color(with_alpha(accent, shortcuts_help_alpha(r.hovered))));
@@ -86,6 +93,7 @@ void shortcuts_help_button(kit::DrawContext& dc, const kit::Rect& band, TopBarOu
   kit::paint_galley(kit, dl,
                     {rect.center().x - galley->width / 2, rect.center().y - galley->height / 2},
                     *galley);
+  dl->PopClipRect();
   if (r.hovered) kit::set_pointing_hand_cursor();
   if (r.clicked) out.windows.shortcuts_open = true;
 }
@@ -95,6 +103,9 @@ template <class Body>
 void app_window(kit::Kit& kit, const char* id, bool& open, Body&& body) {
   const kit::ModalFrame m = kit::begin_modal(kit, ImGui::GetID(id), open);
   if (!m.visible) return;
+  // An auto-sized dialog takes a few frames to find its size; the event
+  // loop would otherwise sleep on a dialog not yet shown.
+  if (ImGui::IsWindowAppearing() || m.rect.width() <= 0) kit.request_repaint();
   const bool close_asked = body();
   kit::end_modal(kit);
   if (m.request != kit::CloseRequest::None || close_asked) open = false;
@@ -116,11 +127,19 @@ void windows(kit::DrawContext& dc, TopBarOutcome& out, kit::Vec2 screen) {
 TopBarOutcome top_bar(kit::DrawContext& dc, const app::AppState& app, const kit::Rect& band) {
   TopBarOutcome out;
   out.windows = WindowFlags{app.about_open, app.shortcuts_open, app.licences};
-  const kit::Rect menus{band.min, {band.max.x - kHelpButtonSize - 8, band.max.y}};
+  // The menu bar is one frame high, centred in the band.
+  const float bar_h = ImGui::GetFrameHeight();
+  const float top = band.min.y + std::max(0.0f, (band.height() - bar_h) / 2);
+  const kit::Rect menus{{band.min.x, top}, {band.max.x - kHelpButtonSize - 8, top + bar_h}};
   menu_row(dc, app, menus, out);
   shortcuts_help_button(dc, band, out);
   const ImVec2 screen = ImGui::GetMainViewport()->WorkSize;
+  const WindowFlags before{app.about_open, app.shortcuts_open, app.licences};
   windows(dc, out, {screen.x, screen.y});
+  const WindowFlags& after = out.windows;
+  if (after.about_open != before.about_open || after.shortcuts_open != before.shortcuts_open ||
+      !(after.licences == before.licences) || out.prefs)
+    dc.kit.request_repaint();
   return out;
 }
 
