@@ -75,6 +75,7 @@ void drain_conversion_requests(TabDocument& tab) {
 
 void apply_classification(TabDocument& tab, std::span<const numparse::ColumnClass> classes,
                           Instant now) {
+  tab.text_classes.emplace(classes.begin(), classes.end());
   tab.ambiguous_columns.clear();
   tab.classified_columns.clear();
   for (const numparse::ColumnClass& cls : classes) {

@@ -215,6 +215,7 @@ void end_of_loading(TabDocument& tab) {
   if (!is_done(tab.load_status)) return;
   tab.rechunk_wanted = true;
   tab.classify_wanted = true;
+  tab.text_classes.reset();  // the new data is classified again
   if (!tab.ragged_rows.empty()) {
     tab.grid.ragged_notice_pending = true;
     tab.ragged_notice_raised = true;

@@ -129,6 +129,7 @@ TabDocument duplicate_tab_document(const TabContext& context, const TabDocument&
   // jobs and notices belong to the source tab.
   tab.classified_columns = source.classified_columns;
   tab.ambiguous_columns = source.ambiguous_columns;
+  tab.text_classes = source.text_classes;
 
   tab.view = source.view;
   tab.row_heights = source.row_heights;

@@ -219,6 +219,11 @@ struct TabDocument {
   // table would drop the rows appended after it).
   JobSlot<std::vector<numparse::ColumnClass>> sentinel_classify_slot;
   std::vector<ClassifiedColumn> classified_columns;  // empty between frames
+  // The last background classification as it came (Numeric and Ambiguous
+  // classes; a text column it does not list holds no number), overrides not
+  // applied, so menus can read a column's class without scanning it. Absent
+  // until the classification after the load has finished.
+  std::optional<std::vector<numparse::ColumnClass>> text_classes;
   std::vector<std::uint64_t> ambiguous_columns;
   std::vector<PendingConversion> pending_conversions;
   std::vector<std::uint64_t> to_text_columns;

@@ -81,6 +81,11 @@ TEST_P(ConversionAutoType, NullPlaceholdersAloneLetAColumnBecomeNumbers) {
   }
   EXPECT_TRUE(tab.classified_columns.empty());
   EXPECT_FALSE(tab.conversion_notice) << "placeholders are meant to become null";
+  // The classification stays for the menus, the number column listed in it,
+  // also when a real word kept the column text.
+  ASSERT_TRUE(tab.text_classes);
+  ASSERT_EQ(tab.text_classes->size(), 1u);
+  EXPECT_EQ(std::get<numparse::Numeric>(tab.text_classes->front()).column, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

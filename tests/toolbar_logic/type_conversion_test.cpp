@@ -23,6 +23,8 @@ engine::TabDocument tab_with_text(std::vector<std::string> cells) {
   tab.buffer.frame = *frame::Table::make(tab.buffer.names, std::move(cols));
   tab.ambiguous_columns.clear();
   view::rebuild_column_settings(tab.view, 2);
+  // What the background classification after the load found.
+  tab.text_classes = numparse::classify_text_columns(*tab.buffer.frame, 0);
   return tab;
 }
 
@@ -118,6 +120,33 @@ TEST(ConvertChoices, HeaderMenuQueuesNumberRequestsWithTheFoundFormat) {
   EXPECT_EQ(tab.grid.number_requests[0].first, 1u);
   EXPECT_EQ(tab.grid.number_requests[0].second, *ch.number_format);
   EXPECT_FALSE(request_text_choice(tab.grid, 1, ch));
+}
+
+TEST(ConvertChoices, TextColumnsReadTheBackgroundClassification) {
+  // Words in the cells, but the background found numbers: its word counts.
+  engine::TabDocument tab = tab_with_text({"x", "y", "z"});
+  numparse::Numeric found;
+  found.column = 1;
+  found.format = numparse::kFormatPoint;
+  tab.text_classes = std::vector<numparse::ColumnClass>{found};
+  ColumnClassCache cache;
+  EXPECT_TRUE(convert_choices(tab, 1, cache).number_enabled);
+
+  // Not classified yet (loading, or the job still runs): nothing is scanned.
+  engine::TabDocument loading = tab_with_text({"1", "2", "3"});
+  loading.text_classes.reset();
+  const ConvertChoices pending = convert_choices(loading, 1, cache);
+  EXPECT_FALSE(pending.number_enabled);
+  EXPECT_EQ(pending.number_hover, kClassificationPending);
+  EXPECT_FALSE(take_number_choice(loading, 1, pending));
+
+  // A column the classification did not list held no number...
+  engine::TabDocument words = tab_with_text({"1", "2", "3"});
+  words.text_classes = std::vector<numparse::ColumnClass>{};
+  EXPECT_EQ(convert_choices(words, 1, cache).number_hover, "Not a valid number");
+  // ...unless it was a number column turned into text since: its cells decide.
+  words.view.col_type[1] = view::ColTypeText{};
+  EXPECT_TRUE(convert_choices(words, 1, cache).number_enabled);
 }
 
 TEST(ColumnClassCache, ClassifiesOncePerDataVersion) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/panel_logic/filter_panel_state.hpp"
+#include "ui/toolbar_logic/licence_notices.hpp"
 
 namespace velmora::app {
 
@@ -17,10 +18,7 @@ using FilterEditRow = ui::FilterEditRow;
 using FilterPanelMode = ui::FilterPanelMode;
 using FilterPanelState = ui::FilterPanelState;
 
-struct LicencesWindowState {
-  bool open = false;
-  // The entry picked in the window; cleared whenever the window opens.
-  std::optional<std::uint64_t> selected;
-};
+// The licences window: open flag, licence filter and opened entry.
+using LicencesWindowState = ui::LicencesWindowState;
 
 }  // namespace velmora::app

@@ -28,6 +28,7 @@
 #include "runner/frame.hpp"
 #include "session/prefs.hpp"
 #include "ui/panels/search_bar_view.hpp"
+#include "ui/toolbar/top_bar.hpp"
 #include "vl_table/memory.hpp"
 
 namespace velmora::app::window {
@@ -156,7 +157,15 @@ class WindowApp final : public runner::RunnerApp {
       const BandLayout b = layout_bands(screen, false);
       const ui::Palette& p = ui::palette(a.prefs.theme);
       begin_band("##vl_top_bar", b.top_bar, p[ui::pal::kPanelFill], {4, 4, 4, 4});
+      const kit::Rect bar{{b.top_bar.min.x + 4, b.top_bar.min.y},
+                          {b.top_bar.max.x - 4, b.top_bar.max.y}};
+      const ui::TopBarRequests top = ui::apply_top_bar_outcome(a, ui::top_bar(dc, a, bar), dc.now);
       end_band();
+      if (top.open_file_dialog) requests.open_file_dialog = true;
+      if (top.copy_selection) requests.copy_selection = true;
+      if (top.quit) requests.quit = true;
+      if (top.apply_theme) kit_.apply_theme(a.prefs.theme, a.prefs.density);
+      if (top.interface_scale) frame.set_interface_scale(*top.interface_scale);
       begin_band("##vl_toolbar", b.toolbar, p[ui::pal::kPanelFill], {10, 10, 0, 0});
       end_band();
       begin_band("##vl_tab_strip", b.tab_strip, p[ui::pal::kWindowFill]);

@@ -39,6 +39,7 @@ struct LicencesWindowState {
   bool open = false;
   std::optional<std::string> filter;  // absent: every licence
   std::optional<std::size_t> opened_entry;
+  bool operator==(const LicencesWindowState&) const = default;
 };
 
 struct LicenceChip {

@@ -67,6 +67,22 @@ const numparse::ColumnClass& ColumnClassCache::classify(const engine::TabDocumen
   return entries_.back().cls;
 }
 
+const numparse::ColumnClass* background_class(const engine::TabDocument& tab,
+                                              std::uint64_t column) {
+  if (!tab.text_classes) return nullptr;
+  for (const numparse::ColumnClass& cls : *tab.text_classes) {
+    const auto* n = std::get_if<numparse::Numeric>(&cls);
+    const auto* a = std::get_if<numparse::Ambiguous>(&cls);
+    if ((n && n->column == column) || (a && a->column == column)) return &cls;
+  }
+  // Not listed: it held no number when it was classified, unless it was a
+  // number column then and has been turned into text since.
+  const bool made_text = column < tab.view.col_type.size() && tab.view.col_type[column] &&
+                         std::holds_alternative<view::ColTypeText>(*tab.view.col_type[column]);
+  static const numparse::ColumnClass not_numeric = numparse::NotNumeric{};
+  return made_text ? nullptr : &not_numeric;
+}
+
 ConvertChoices convert_choices(const engine::TabDocument& tab, std::uint64_t column,
                                ColumnClassCache& cache) {
   ConvertChoices c;
@@ -77,11 +93,17 @@ ConvertChoices convert_choices(const engine::TabDocument& tab, std::uint64_t col
     return c;
   }
   c.text_hover = "Already text";
-  const numparse::ColumnClass& cls = cache.classify(tab, column);
-  if (const auto* n = std::get_if<numparse::Numeric>(&cls)) {
+  const bool has_column = tab.buffer.frame && column < tab.buffer.frame->width();
+  const numparse::ColumnClass* cls = background_class(tab, column);
+  if (has_column && !cls && !tab.text_classes) {
+    c.number_hover = std::string(kClassificationPending);
+    return c;
+  }
+  if (!cls) cls = &cache.classify(tab, column);
+  if (const auto* n = std::get_if<numparse::Numeric>(cls)) {
     c.number_enabled = true;
     c.number_format = n->format;
-  } else if (std::holds_alternative<numparse::Ambiguous>(cls)) {
+  } else if (std::holds_alternative<numparse::Ambiguous>(*cls)) {
     c.number_hover = "Ambiguous number format \u2014 set the separators in Number Format";
   } else {
     c.number_hover = "Not a valid number";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/tab_document.hpp"
@@ -36,9 +37,18 @@ ListHeight column_list_height(std::size_t rows, float row_height = 22.0f, float 
 // A click on a badge opens that column's menu, or closes it when it is open.
 void toggle_convert_popup(grid::GridState& grid, std::uint64_t column);
 
-// The classification of a text column, kept per (tab, column, data version,
-// row count): classifying scans the whole column, far too slow to repeat
-// every frame a menu is shown.
+// A text column's class from the tab's background classification; null
+// when there is none yet, or when the column was a number column then and
+// was turned into text since (the classification never saw its text).
+const numparse::ColumnClass* background_class(const engine::TabDocument& tab, std::uint64_t column);
+
+// The Number choice's hover while the background classification is still
+// to come (the file loads, or the job runs).
+inline constexpr std::string_view kClassificationPending = "Checking the column's values\u2026";
+
+// The classification of a column the background classification never saw,
+// kept per (tab, column, data version, row count): classifying scans the
+// whole column, far too slow to repeat every frame a menu is shown.
 class ColumnClassCache {
  public:
   const numparse::ColumnClass& classify(const engine::TabDocument& tab, std::uint64_t column);
@@ -65,6 +75,8 @@ struct ConvertChoices {
   std::string number_hover;
   std::string text_hover;  // "Already text" on a text column
 };
+// Text columns are judged by the background classification; only a column
+// it never saw is classified here (once, through `cache`).
 ConvertChoices convert_choices(const engine::TabDocument& tab, std::uint64_t column,
                                ColumnClassCache& cache);
 

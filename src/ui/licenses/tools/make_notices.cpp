@@ -1,0 +1,147 @@
+// Build-time helper: writes the built-in third-party notices from the
+// copyright files of the installed packages.
+//
+//   make_notices PREAMBLE MANIFEST OUTPUT
+//
+// MANIFEST has one line per package: "label<TAB>copyright file<TAB>licence",
+// where an empty licence is read from the file's machine-readable header
+// (the licence of the "Files: *" paragraph, else the first "License:" field).
+// Packages whose copyright file and licence are the same share one block.
+// OUTPUT is the preamble followed by marker blocks; a package whose file is
+// missing stops the build, so no notice is silently left out.
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string trim(std::string s) {
+  const char* ws = " \t\r\n";
+  const auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The value of a "Field: value" line, or "" when the line is another field.
+std::string field_value(const std::string& line, const std::string& field) {
+  const std::string prefix = field + ":";
+  if (line.compare(0, prefix.size(), prefix) != 0) return {};
+  return trim(line.substr(prefix.size()));
+}
+
+std::string licence_of(const std::string& copyright) {
+  std::string first;
+  bool in_catch_all = false;
+  for (const std::string& line : split_lines(copyright)) {
+    if (trim(line).empty()) {
+      in_catch_all = false;
+      continue;
+    }
+    if (line.rfind("Files:", 0) == 0) in_catch_all = field_value(line, "Files") == "*";
+    const std::string licence = field_value(line, "License");
+    if (licence.empty()) continue;
+    if (in_catch_all) return licence;
+    if (first.empty()) first = licence;
+  }
+  return first.empty() ? "Other" : first;
+}
+
+// Marker text inside a copyright file would end its block early.
+std::string defuse_markers(std::string text) {
+  for (const char* marker : {"===LICENCE===", "===PACKAGES===", "===TEXT===", "===END==="}) {
+    const std::string m = marker;
+    std::string safe = m;
+    safe.insert(3, " ");
+    for (std::size_t at = text.find(m); at != std::string::npos; at = text.find(m, at))
+      text.replace(at, m.size(), safe);
+  }
+  return text;
+}
+
+struct Block {
+  std::string licence;
+  std::string text;
+  std::vector<std::string> packages;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_notices PREAMBLE MANIFEST OUTPUT\n");
+    return 2;
+  }
+  std::string preamble, manifest;
+  if (!read_file(argv[1], preamble) || !read_file(argv[2], manifest)) {
+    std::fprintf(stderr, "make_notices: cannot read %s or %s\n", argv[1], argv[2]);
+    return 1;
+  }
+  std::vector<Block> blocks;
+  for (const std::string& line : split_lines(manifest)) {
+    if (trim(line).empty()) continue;
+    const auto t1 = line.find('\t');
+    const auto t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+    if (t2 == std::string::npos) {
+      std::fprintf(stderr, "make_notices: bad manifest line: %s\n", line.c_str());
+      return 1;
+    }
+    const std::string label = trim(line.substr(0, t1));
+    const std::string path = line.substr(t1 + 1, t2 - t1 - 1);
+    std::string licence = trim(line.substr(t2 + 1));
+    std::string text;
+    if (!read_file(path, text)) {
+      std::fprintf(stderr, "make_notices: %s has no licence file %s (run scripts/setup)\n",
+                   label.c_str(), path.c_str());
+      return 1;
+    }
+    if (licence.empty()) licence = licence_of(text);
+    text = defuse_markers(text);
+    Block* same = nullptr;
+    for (Block& b : blocks)
+      if (b.licence == licence && b.text == text) same = &b;
+    if (same) {
+      same->packages.push_back(label);
+    } else {
+      blocks.push_back(Block{licence, std::move(text), {label}});
+    }
+  }
+
+  std::string out = preamble;
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  for (const Block& b : blocks) {
+    out += "\n===LICENCE===\n" + b.licence + "\n===PACKAGES===\n";
+    for (const std::string& p : b.packages)
+      out += p + "\n";
+    out += "===TEXT===\n" + b.text;
+    if (out.back() != '\n') out += '\n';
+    out += "===END===\n";
+  }
+  std::FILE* f = std::fopen(argv[3], "wb");
+  if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
+    std::fprintf(stderr, "make_notices: cannot write %s\n", argv[3]);
+    return 1;
+  }
+  return 0;
+}

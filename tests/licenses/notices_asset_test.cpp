@@ -1,0 +1,79 @@
+// The built-in notices as the licences window will read them: generated from
+// the installed packages' copyright files, so these tests catch a package
+// dropped from the list, a licence name read from the wrong paragraph, or a
+// copyright text that breaks the block markers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ui/licenses/notices_asset.hpp"
+
+namespace velmora::ui {
+namespace {
+
+const LicenceEntry* entry_with_package(const LicenceNotices& n, std::string_view prefix) {
+  for (const LicenceEntry& e : n.entries)
+    for (const std::string& p : e.packages)
+      if (p.rfind(prefix, 0) == 0) return &e;
+  return nullptr;
+}
+
+TEST(BuiltinNotices, StartWithTheTitleAndListEveryLinkedOrEmbeddedPackage) {
+  EXPECT_TRUE(builtin_licence_notices_text().starts_with("Velmora — Third-party licences\n"));
+  const LicenceNotices& n = builtin_licence_notices();
+  for (std::string_view label : {"Dear ImGui ",
+                                 "stb ",
+                                 "SDL2 ",
+                                 "FreeType ",
+                                 "RE2 ",
+                                 "uchardet ",
+                                 "ICU ",
+                                 "libsodium ",
+                                 "libcurl ",
+                                 "nlohmann-json ",
+                                 "oneTBB ",
+                                 "fast_float ",
+                                 "fmt ",
+                                 "tl-expected ",
+                                 "Abseil ",
+                                 "Vulkan loader ",
+                                 "libglvnd (OpenGL) ",
+                                 "libglvnd (EGL) ",
+                                 "D-Bus ",
+                                 "JetBrains Mono ",
+                                 "DejaVu fonts ",
+                                 "Droid Sans Fallback ",
+                                 "Lucide icons 1.87.0 (npm lucide-static)"}) {
+    EXPECT_NE(entry_with_package(n, label), nullptr) << label;
+  }
+  for (const LicenceEntry& e : n.entries) {
+    EXPECT_FALSE(e.text.empty()) << e.label;
+    EXPECT_EQ(e.text.find("===END==="), std::string::npos) << e.label;
+  }
+}
+
+TEST(BuiltinNotices, LicenceNamesComeFromTheMainParagraphAndTextsAreTheRealOnes) {
+  const LicenceNotices& n = builtin_licence_notices();
+  const LicenceEntry* imgui = entry_with_package(n, "Dear ImGui ");
+  ASSERT_NE(imgui, nullptr);
+  EXPECT_EQ(imgui->name, "Expat");
+  EXPECT_NE(imgui->text.find("Omar Cornut"), std::string::npos);
+  const LicenceEntry* lucide = entry_with_package(n, "Lucide icons ");
+  ASSERT_NE(lucide, nullptr);
+  EXPECT_EQ(lucide->name, "ISC");
+  EXPECT_NE(lucide->text.find("Lucide"), std::string::npos);
+  // The two libglvnd packages share one copyright file: one block, two packages.
+  const LicenceEntry* gl = entry_with_package(n, "libglvnd (OpenGL) ");
+  ASSERT_NE(gl, nullptr);
+  EXPECT_EQ(gl, entry_with_package(n, "libglvnd (EGL) "));
+  // Chips count entries per licence name.
+  std::size_t total = 0;
+  for (const auto& [name, count] : n.counts)
+    total += count;
+  EXPECT_EQ(total, n.entries.size());
+}
+
+}  // namespace
+}  // namespace velmora::ui

@@ -1,0 +1,160 @@
+// The top bar in a headless toolkit context: the "?" button and the modal
+// windows' closing, every window drawn for several frames (a push/pop or
+// begin/end mismatch aborts inside the toolkit), and the outcome applied to
+// the application record.
+
+#include <gtest/gtest.h>
+
+#include <SDL_scancode.h>
+
+#include "app/model/tabs.hpp"
+#include "kit/draw_context.hpp"
+#include "kit/headless.hpp"
+#include "runner/frame.hpp"
+#include "runner/store.hpp"
+#include "ui/licenses/notices_asset.hpp"
+#include "ui/toolbar/top_bar.hpp"
+
+namespace velmora::ui {
+namespace {
+
+class TopBarTest : public ::testing::Test {
+ protected:
+  TopBarTest() : frame_(input_, runner::Frame::Info{}, RepaintHandle(), widgets_) {}
+
+  void draw() {
+    kit::DrawContext dc{h_.kit, frame_, palette(app_.prefs.theme), kit::make_measurer(h_.kit),
+                        Instant{}};
+    last_ = top_bar(dc, app_, band_);
+    requests_ = apply_top_bar_outcome(app_, last_, Instant{});
+  }
+  void run_frame() {
+    h_.frame([&] { draw(); });
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i)
+      run_frame();
+  }
+  void press_escape() {
+    h_.key(SDL_SCANCODE_ESCAPE, true);
+    run_frame();
+    h_.key(SDL_SCANCODE_ESCAPE, false);
+    run_frame();
+  }
+
+  kit::testing::Headless h_;
+  runner::FrameInput input_;
+  runner::WidgetMemory widgets_;
+  runner::Frame frame_;
+  app::AppState app_;
+  kit::Rect band_{{0, 0}, {800, 28}};
+  TopBarOutcome last_;
+  TopBarRequests requests_;
+};
+
+TEST_F(TopBarTest, HelpButtonOpensTheShortcutsWindowAndEscapeClosesIt) {
+  frames(2);
+  EXPECT_FALSE(app_.shortcuts_open);
+  h_.click(800 - 13, 14, [&] { draw(); });
+  EXPECT_TRUE(app_.shortcuts_open);
+  h_.pointer(400, 300);  // inside the dialog, so no backdrop click is involved
+  frames(4);
+  EXPECT_TRUE(app_.shortcuts_open);
+  press_escape();
+  EXPECT_FALSE(app_.shortcuts_open);
+  frames(2);
+  EXPECT_FALSE(app_.shortcuts_open);
+}
+
+TEST_F(TopBarTest, EveryWindowDrawsAndABackdropPressClosesOnlyIt) {
+  struct Case {
+    const char* name;
+    void (*open)(app::AppState&);
+    bool (*is_open)(const app::AppState&);
+  };
+  const Case cases[] = {
+      {"about", [](app::AppState& a) { a.about_open = true; },
+       [](const app::AppState& a) { return a.about_open; }},
+      {"licences",
+       [](app::AppState& a) {
+         a.licences = {true, std::nullopt, std::nullopt};
+       },
+       [](const app::AppState& a) { return a.licences.open; }},
+      {"licences with an entry",
+       [](app::AppState& a) {
+         a.licences = {true, std::nullopt, 0};
+       },
+       [](const app::AppState& a) { return a.licences.open; }},
+      {"shortcuts", [](app::AppState& a) { a.shortcuts_open = true; },
+       [](const app::AppState& a) { return a.shortcuts_open; }},
+  };
+  ASSERT_FALSE(builtin_licence_notices().entries.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(app_);
+    h_.pointer(400, 300);
+    frames(4);
+    EXPECT_TRUE(c.is_open(app_));
+    // A press on the dimmed backdrop far from the centred dialog.
+    h_.click(2, 598, [&] { draw(); });
+    EXPECT_FALSE(c.is_open(app_));
+    EXPECT_FALSE(app_.about_open || app_.shortcuts_open || app_.licences.open);
+    frames(2);
+  }
+}
+
+TEST(ApplyTopBarOutcome, SettingsAskForThemeAndZoomAndWindowsFollowTheOutcome) {
+  app::AppState app;
+  TopBarOutcome out;
+  out.prefs = app.prefs;
+  out.prefs->theme = Theme::Light;
+  out.prefs->interface_scale = 1.5f;
+  out.windows.about_open = false;
+  out.windows.licences = {true, std::string("MIT"), std::nullopt};
+  TopBarRequests req = apply_top_bar_outcome(app, out, Instant{});
+  EXPECT_TRUE(req.apply_theme);
+  EXPECT_EQ(req.interface_scale, 1.5f);
+  EXPECT_EQ(app.prefs.theme, Theme::Light);
+  EXPECT_TRUE(app.licences.open);
+  EXPECT_EQ(app.licences.filter, "MIT");
+
+  TopBarOutcome same;
+  same.prefs = app.prefs;
+  same.prefs->compact_numbers = !app.prefs.compact_numbers;
+  req = apply_top_bar_outcome(app, same, Instant{});
+  EXPECT_FALSE(req.apply_theme);
+  EXPECT_FALSE(req.interface_scale);
+  EXPECT_FALSE(app.licences.open);  // windows are always taken from the outcome
+}
+
+TEST(ApplyTopBarOutcome, MenuCommandsNeedATabAndActOnTheActiveOne) {
+  app::AppState app;
+  TopBarOutcome out;
+  out.close_active_tab = true;
+  out.edit_command = MenuCommand::SelectAll;
+  out.open_search = grid::SearchMode::Goto;
+  EXPECT_NO_FATAL_FAILURE(apply_top_bar_outcome(app, out, Instant{}));  // no tab: nothing
+
+  engine::TabDocument a, b;
+  a.tab_id = 1;
+  b.tab_id = 2;
+  app.tabs.push_back(std::move(a));
+  app.tabs.push_back(std::move(b));
+  app.split.is_split = true;
+  app.split.panes = {0, 1};
+  app.split.focused = 1;
+  TopBarOutcome select;
+  select.edit_command = MenuCommand::SelectAll;
+  apply_top_bar_outcome(app, select, Instant{});
+  EXPECT_EQ(app.tabs[1].grid.nav_command.code, 20);
+  EXPECT_EQ(app.tabs[0].grid.nav_command.code, grid::NavCommand::kNone);
+
+  TopBarOutcome close;
+  close.close_active_tab = true;
+  apply_top_bar_outcome(app, close, Instant{});
+  ASSERT_EQ(app.tabs.size(), 1u);
+  EXPECT_EQ(app.tabs[0].tab_id, 1u);
+}
+
+}  // namespace
+}  // namespace velmora::ui
