@@ -146,8 +146,8 @@ TEST(ApplyTopBarOutcome, MenuCommandsNeedATabAndActOnTheActiveOne) {
   TopBarOutcome select;
   select.edit_command = MenuCommand::SelectAll;
   apply_top_bar_outcome(app, select, Instant{});
-  EXPECT_EQ(app.tabs[1].grid.nav_command.code, 20);
-  EXPECT_EQ(app.tabs[0].grid.nav_command.code, grid::NavCommand::kNone);
+  EXPECT_EQ(app.tabs[1].grid.nav_command.code, grid::NavCode::SelectAll);
+  EXPECT_EQ(app.tabs[0].grid.nav_command.code, grid::NavCode::None);
 
   TopBarOutcome close;
   close.close_active_tab = true;

@@ -21,9 +21,8 @@ constexpr char32_t kCloseGlyph = 0xE1B2;
 constexpr char32_t kChevronGlyph = 0xE06D;
 
 std::optional<UpdateNotice> visible_notice(const StatusRightInputs& in) {
-  std::optional<UpdateNotice> n = update_status_text(in.notice);
-  if (n && in.dismissed && *in.dismissed && **in.dismissed == n->text) return std::nullopt;
-  return n;
+  static const std::optional<DismissedNotice> kNone;
+  return shown_update_notice(in.notice, in.dismissed ? *in.dismissed : kNone);
 }
 
 struct FileTexts {
@@ -98,7 +97,7 @@ void update_notice_bar(kit::DrawContext& dc, const Rect& bar, const UpdateNotice
     paint_glyph(dc, dl, close, kCloseGlyph, 9.0f, p[6]);
     bool middle = ImGui::IsMouseReleased(ImGuiMouseButton_Middle) && ImGui::IsWindowHovered() &&
                   bar.contains(kit::from_im(ImGui::GetIO().MousePos));
-    if (cr.clicked || middle) slot = app::ui_action::DismissUpdateNotice{n.text};
+    if (cr.clicked || middle) slot = app::ui_action::DismissUpdateNotice{dismissed_key(n)};
   }
 }
 
