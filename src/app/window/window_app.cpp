@@ -15,6 +15,7 @@
 #include "app/model/tabs.hpp"
 #include "app/window/bands.hpp"
 #include "app/window/central_area_view.hpp"
+#include "app/window/filter_panel_host.hpp"
 #include "app/window/frame_trace.hpp"
 #include "app/window/key_map.hpp"
 #include "app/window/open_dialog.hpp"
@@ -168,6 +169,7 @@ class WindowApp final : public runner::RunnerApp {
       if (top.interface_scale) frame.set_interface_scale(*top.interface_scale);
       begin_band("##vl_toolbar", b.toolbar, p[ui::pal::kPanelFill], {10, 10, 0, 0});
       end_band();
+      host_filter_panel(dc, a, b.toolbar);
       begin_band("##vl_tab_strip", b.tab_strip, p[ui::pal::kWindowFill]);
       draw_tab_strip(dc, a, b.tab_strip, requests);
       end_band();
