@@ -3,6 +3,8 @@
 # Usage: panels_test.sh CASE VELMORA SHOTS_DIR
 #   search   Ctrl+F, a regular expression typed and switched on, the counter; the
 #            query and the switch are in the saved session
+#   filter   a sort shows the rules bar; "+ Filter" opens the editor, a typed value
+#            filters the rows (the copied table proves it) and a press outside closes it
 set -euo pipefail
 case_name=$1
 velmora=$2
@@ -38,6 +40,33 @@ case "$case_name" in
     quit_and_wait
     grep -q 'query: "p\[el\]"' "$session" || e2e_die "query not saved: $(grep -n query "$session")"
     grep -q 'regex: true' "$session" || e2e_die "regex switch not saved"
+    ;;
+  filter)
+    printf 'name,qty,price,note\napple,3,1.25,x\nbanana,12,0.5,y\ndate,7,3.1,\n' >"$data/basket.csv"
+    e2e_start "$velmora" "$data/basket.csv"
+    e2e_wait_title "Velmora — basket.csv"
+    sleep 1
+    e2e_click 141 121   # qty's sort toggle: the rules bar appears with "+ Filter"
+    sleep 0.5
+    e2e_click 150 $row_y
+    sleep 0.5
+    e2e_click 335 151   # the new condition's value field (name, is)
+    xdotool type --delay 40 'date'
+    xdotool key Return
+    e2e_screenshot "$shots/panels-filter-editor.png"
+    e2e_click 800 500   # outside: the editor closes
+    want=$(printf 'date\t7\t3.1\t')
+    for i in $(seq 1 30); do
+      e2e_key ctrl+a
+      e2e_key ctrl+c
+      got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
+      [ "$got" = "$want" ] && break
+      sleep 0.2
+    done
+    [ "$got" = "$want" ] || e2e_die "filtered rows are '$got'"
+    e2e_screenshot "$shots/panels-filter.png"
+    quit_and_wait
+    grep -q '"date"' "$session" || e2e_die "filter not saved"
     ;;
   *)
     e2e_die "unknown case $case_name"
