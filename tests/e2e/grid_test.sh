@@ -146,7 +146,7 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
     ;;
   big)
     big=${VELMORA_BIG_FILE:-/work/data/ref10m.csv}
-    [ -r "$big" ] || { echo "SKIP: $big is not readable"; exit 0; }
+    [ -r "$big" ] || { echo "SKIP: $big is not readable (set VELMORA_BIG_FILE)"; exit 77; }
     last=$(tail -n 1 "$big" | cut -d, -f1)
     e2e_start "$velmora" "$big"
     e2e_wait_title "ref10m.csv"
