@@ -17,7 +17,7 @@ class PanelHarness {
  public:
   PanelHarness()
       : frame_(input_, {}, {}, widgets_),
-        dc(h.kit, frame_, ui::palette(ui::Theme::Dark), kit::make_measurer(h.kit), Instant{}) {}
+        dc{h.kit, frame_, ui::palette(ui::Theme::Dark), kit::make_measurer(h.kit), Instant{}} {}
 
   // One frame drawing `ui` (run twice first, so fonts and layouts settle).
   void frame(const std::function<void()>& ui) { h.frame(ui); }

@@ -26,7 +26,6 @@ namespace velmora::app::window {
 namespace {
 
 constexpr float kChipSize = 11.5f;
-constexpr float kFieldHeight = 20.0f;
 
 kit::WidgetId id_of(const char* fixed, std::uint64_t key = 0) {
   return ImHashData(&key, sizeof key, ImHashStr(fixed));

@@ -22,7 +22,6 @@ namespace {
 
 constexpr float kBannerHeight = 28.0f;
 constexpr std::uint64_t kTagWatchBanner = 0x766c5f7761746368;    // "vl_watch"
-constexpr std::uint64_t kTagReshapeBanner = 0x766c5f7265736870;  // "vl_reshp"
 constexpr std::uint64_t kTagPaneRegion = 0x766c5f70616e6521;     // "vl_pane!"
 
 // The strip of a banner: window fill with a line along its bottom.
