@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/window/icon.hpp"
-#include "app/window/window_app.hpp"
+#include "app_window/icon.hpp"
+#include "app_window/window_app.hpp"
 #include "runner/runner.hpp"
 #include "update/apply.hpp"
 

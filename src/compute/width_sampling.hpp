@@ -21,7 +21,7 @@
 
 #include "buffer/table_buffer.hpp"
 #include "frame/column.hpp"
-#include "grid/state/width_sample.hpp"
+#include "grid_state/width_sample.hpp"
 
 namespace velmora::compute {
 

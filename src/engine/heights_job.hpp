@@ -15,8 +15,8 @@
 
 #include "buffer/table_buffer.hpp"
 #include "compute/compute_worker.hpp"
-#include "grid/model/row_height_index.hpp"
-#include "grid/state/grid_state.hpp"
+#include "grid_model/row_height_index.hpp"
+#include "grid_state/grid_state.hpp"
 
 namespace velmora::engine {
 

@@ -17,7 +17,7 @@
 #include "engine/heights_job.hpp"
 #include "engine/jobs.hpp"
 #include "engine/pump_steps.hpp"
-#include "grid/model/width_mode.hpp"
+#include "grid_model/width_mode.hpp"
 
 namespace velmora::engine::pump {
 namespace {

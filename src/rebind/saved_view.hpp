@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/tab_document.hpp"
-#include "grid/state/grid_state.hpp"
+#include "grid_state/grid_state.hpp"
 #include "session/session.hpp"
 #include "view/view_spec.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "grid/state/grid_state.hpp"
+#include "grid_state/grid_state.hpp"
 
 namespace velmora::search {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
-#include "grid/state/grid_state.hpp"
+#include "grid_state/grid_state.hpp"
 #include "search/cell_texts.hpp"
 #include "search/matcher.hpp"
 #include "view/view_spec.hpp"

@@ -12,7 +12,7 @@
 #include <span>
 
 #include "buffer/table_buffer.hpp"
-#include "grid/state/grid_state.hpp"
+#include "grid_state/grid_state.hpp"
 #include "search/progress.hpp"
 #include "search/query.hpp"
 #include "view/view_spec.hpp"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/app_state.hpp"
+#include "app_model/app_state.hpp"
 #include "compute/columns.hpp"
 #include "core/channel.hpp"
 #include "frame/chunk.hpp"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/construct_app.hpp"
+#include "app_model/construct_app.hpp"
 #include "app_fixture.hpp"
 #include "session/session_file.hpp"
 #include "session/session_text.hpp"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/copy_selection.hpp"
+#include "app_model/copy_selection.hpp"
 #include "app_fixture.hpp"
 
 namespace velmora::app {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/frame_update.hpp"
-#include "app/model/frame_update_steps.hpp"
-#include "app/model/tabs.hpp"
+#include "app_model/frame_update.hpp"
+#include "app_model/frame_update_steps.hpp"
+#include "app_model/tabs.hpp"
 #include "app_fixture.hpp"
 #include "engine/pump_harness.hpp"
 #include "session/session_file.hpp"

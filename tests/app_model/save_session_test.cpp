@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/construct_app.hpp"
-#include "app/model/save_session.hpp"
-#include "app/model/tabs.hpp"
+#include "app_model/construct_app.hpp"
+#include "app_model/save_session.hpp"
+#include "app_model/tabs.hpp"
 #include "app_fixture.hpp"
 #include "session/session_file.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/model/shortcuts.hpp"
+#include "app_model/shortcuts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/tabs.hpp"
+#include "app_model/tabs.hpp"
 #include "app_fixture.hpp"
 #include "view/column_settings.hpp"
 

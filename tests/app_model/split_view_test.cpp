@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/split_view.hpp"
-#include "app/model/tabs.hpp"
+#include "app_model/split_view.hpp"
+#include "app_model/tabs.hpp"
 #include "app_fixture.hpp"
 
 namespace velmora::app {

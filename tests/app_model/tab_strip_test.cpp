@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/model/tab_strip.hpp"
+#include "app_model/tab_strip.hpp"
 #include "panel_logic/panel_fixture.hpp"
 
 namespace velmora::app {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/tabs.hpp"
+#include "app_model/tabs.hpp"
 #include "app_fixture.hpp"
 #include "engine/pump.hpp"
 #include "watch/path_key.hpp"

@@ -1,12 +1,12 @@
 // Deferred UI actions, the recent aggregate sets and the restart's own steps.
 
-#include "app/model/ui_action.hpp"
+#include "app_model/ui_action.hpp"
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
-#include "app/model/construct_app.hpp"
+#include "app_model/construct_app.hpp"
 #include "app_fixture.hpp"
 #include "session/session_file.hpp"
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/window/bands.hpp"
-#include "app/window/frame_trace.hpp"
-#include "app/window/key_map.hpp"
-#include "app/window/open_dialog.hpp"
+#include "app_window/bands.hpp"
+#include "app_window/frame_trace.hpp"
+#include "app_window/key_map.hpp"
+#include "app_window/open_dialog.hpp"
 
 namespace velmora::app::window {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/chunk.hpp"
-#include "grid/model/auto_widths.hpp"
+#include "grid_model/auto_widths.hpp"
 #include "view/column_settings.hpp"
 
 namespace velmora::grid {

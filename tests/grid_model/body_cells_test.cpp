@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "compute/grouped_layout.hpp"
-#include "grid/model/body_cells.hpp"
+#include "grid_model/body_cells.hpp"
 
 namespace velmora::grid {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/model/cell_text_sections.hpp"
+#include "grid_model/cell_text_sections.hpp"
 
 namespace velmora::grid {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/model/context_menus.hpp"
-#include "grid/model/frame_overlays.hpp"
+#include "grid_model/context_menus.hpp"
+#include "grid_model/frame_overlays.hpp"
 
 namespace velmora::grid {
 namespace {

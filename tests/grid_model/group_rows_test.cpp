@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "compute/grouped_layout.hpp"
-#include "grid/model/group_rows.hpp"
+#include "grid_model/group_rows.hpp"
 
 namespace velmora::grid {
 namespace {

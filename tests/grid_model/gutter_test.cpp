@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/model/gutter.hpp"
+#include "grid_model/gutter.hpp"
 
 namespace velmora::grid {
 namespace {

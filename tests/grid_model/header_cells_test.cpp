@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/model/header_cells.hpp"
+#include "grid_model/header_cells.hpp"
 
 namespace velmora::grid {
 namespace {

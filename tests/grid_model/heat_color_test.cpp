@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/model/heat_color.hpp"
+#include "grid_model/heat_color.hpp"
 
 namespace velmora::grid {
 namespace {

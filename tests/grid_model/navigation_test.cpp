@@ -1,4 +1,4 @@
-#include "grid/model/navigation.hpp"
+#include "grid_model/navigation.hpp"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grid/model/number_display.hpp"
+#include "grid_model/number_display.hpp"
 
 namespace velmora::grid {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "compute/grouping.hpp"
 #include "frame/chunk.hpp"
-#include "grid/pane/pane_logic.hpp"
+#include "grid_pane/pane_logic.hpp"
 #include "view/column_settings.hpp"
 
 namespace velmora::grid {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "compute/grouped_layout.hpp"
-#include "grid/model/pinned_groups.hpp"
+#include "grid_model/pinned_groups.hpp"
 
 namespace velmora::grid {
 namespace {

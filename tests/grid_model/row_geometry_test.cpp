@@ -1,4 +1,4 @@
-#include "grid/model/row_geometry.hpp"
+#include "grid_model/row_geometry.hpp"
 
 #include <limits>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "grid/model/row_height_index.hpp"
+#include "grid_model/row_height_index.hpp"
 
 #include <random>
 #include <string>

@@ -1,4 +1,4 @@
-#include "grid/model/scroll_animation.hpp"
+#include "grid_model/scroll_animation.hpp"
 
 #include <cmath>
 #include <vector>

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/chunk.hpp"
-#include "grid/model/row_height_index.hpp"
-#include "grid/model/width_mode.hpp"
+#include "grid_model/row_height_index.hpp"
+#include "grid_model/width_mode.hpp"
 #include "view/column_settings.hpp"
 
 namespace velmora::grid {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ui/licenses/notices_asset.hpp"
+#include "licenses/notices_asset.hpp"
 
 namespace velmora::ui {
 namespace {

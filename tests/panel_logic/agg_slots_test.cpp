@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "panel_fixture.hpp"
-#include "ui/panel_logic/agg_slots.hpp"
+#include "panel_logic/agg_slots.hpp"
 
 namespace velmora::ui {
 namespace {

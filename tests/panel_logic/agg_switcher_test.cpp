@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "panel_fixture.hpp"
-#include "ui/panel_logic/agg_switcher.hpp"
-#include "ui/panel_logic/agg_tables.hpp"
+#include "panel_logic/agg_switcher.hpp"
+#include "panel_logic/agg_tables.hpp"
 
 namespace velmora::ui {
 namespace {

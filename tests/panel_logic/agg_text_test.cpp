@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/panel_logic/agg_tables.hpp"
-#include "ui/panel_logic/agg_text.hpp"
+#include "panel_logic/agg_tables.hpp"
+#include "panel_logic/agg_text.hpp"
 
 namespace velmora::ui {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "panel_fixture.hpp"
-#include "ui/panel_logic/filter_editor.hpp"
+#include "panel_logic/filter_editor.hpp"
 #include "view/rule_ops.hpp"
 
 namespace velmora::ui {

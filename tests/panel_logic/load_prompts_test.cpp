@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "ui/panel_logic/load_prompts.hpp"
+#include "panel_logic/load_prompts.hpp"
 
 namespace velmora::ui {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "panel_fixture.hpp"
-#include "ui/panel_logic/rules_bar.hpp"
+#include "panel_logic/rules_bar.hpp"
 
 namespace velmora::ui {
 namespace {

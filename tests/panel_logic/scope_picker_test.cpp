@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "panel_fixture.hpp"
-#include "ui/panel_logic/scope_picker.hpp"
+#include "panel_logic/scope_picker.hpp"
 
 namespace velmora::ui {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "panel_fixture.hpp"
-#include "ui/panel_logic/search_bar_logic.hpp"
+#include "panel_logic/search_bar_logic.hpp"
 
 namespace velmora::ui {
 namespace {

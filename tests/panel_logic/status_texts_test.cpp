@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "panel_fixture.hpp"
-#include "ui/panel_logic/status_texts.hpp"
+#include "panel_logic/status_texts.hpp"
 
 namespace velmora::ui {
 namespace {

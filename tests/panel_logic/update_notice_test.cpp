@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "panel_fixture.hpp"
-#include "ui/panel_logic/status_texts.hpp"
-#include "ui/panel_logic/update_notice.hpp"
+#include "panel_logic/status_texts.hpp"
+#include "panel_logic/update_notice.hpp"
 
 namespace velmora::ui {
 namespace {

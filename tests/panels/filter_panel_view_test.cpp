@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/model/app_state.hpp"
+#include "app_model/app_state.hpp"
 #include "panel_harness.hpp"
-#include "ui/panels/filter_panel_view.hpp"
+#include "panels/filter_panel_view.hpp"
 
 namespace velmora::ui {
 namespace {

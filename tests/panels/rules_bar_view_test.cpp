@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "panel_harness.hpp"
-#include "ui/panels/rules_bar_view.hpp"
+#include "panels/rules_bar_view.hpp"
 
 namespace velmora::ui {
 namespace {

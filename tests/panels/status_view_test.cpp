@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "panel_harness.hpp"
-#include "ui/panel_logic/agg_slots.hpp"
-#include "ui/panels/status_aggregates_view.hpp"
-#include "ui/panels/status_right_view.hpp"
+#include "panel_logic/agg_slots.hpp"
+#include "panels/status_aggregates_view.hpp"
+#include "panels/status_right_view.hpp"
 
 namespace velmora::ui {
 namespace {

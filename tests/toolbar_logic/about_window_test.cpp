@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/toolbar_logic/about_window.hpp"
+#include "toolbar_logic/about_window.hpp"
 #include "update/semver.hpp"
 
 namespace velmora::ui {

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "tab_fixture.hpp"
-#include "ui/toolbar_logic/columns_menu.hpp"
-#include "ui/toolbar_logic/group_by_menu.hpp"
-#include "ui/toolbar_logic/order_by_menu.hpp"
-#include "ui/toolbar_logic/type_conversion.hpp"
+#include "toolbar_logic/columns_menu.hpp"
+#include "toolbar_logic/group_by_menu.hpp"
+#include "toolbar_logic/order_by_menu.hpp"
+#include "toolbar_logic/type_conversion.hpp"
 
 namespace velmora::ui {
 namespace {

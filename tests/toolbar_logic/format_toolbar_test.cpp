@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tab_fixture.hpp"
-#include "ui/toolbar_logic/format_toolbar.hpp"
+#include "toolbar_logic/format_toolbar.hpp"
 
 namespace velmora::ui {
 namespace {

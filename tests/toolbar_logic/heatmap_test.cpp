@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tab_fixture.hpp"
-#include "ui/toolbar_logic/heatmap.hpp"
+#include "toolbar_logic/heatmap.hpp"
 
 namespace velmora::ui {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/toolbar_logic/licence_notices.hpp"
+#include "toolbar_logic/licence_notices.hpp"
 
 namespace velmora::ui {
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "tab_fixture.hpp"
-#include "ui/toolbar_logic/menu_bar.hpp"
+#include "toolbar_logic/menu_bar.hpp"
 
 namespace velmora::ui {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tab_fixture.hpp"
-#include "ui/toolbar_logic/number_format_panel.hpp"
+#include "toolbar_logic/number_format_panel.hpp"
 
 namespace velmora::ui {
 namespace {

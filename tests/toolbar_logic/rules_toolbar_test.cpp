@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tab_fixture.hpp"
-#include "ui/toolbar_logic/rules_toolbar.hpp"
+#include "toolbar_logic/rules_toolbar.hpp"
 
 namespace velmora::ui {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/toolbar_logic/settings_menu.hpp"
+#include "toolbar_logic/settings_menu.hpp"
 
 namespace velmora::ui {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/toolbar_logic/shortcut_text.hpp"
-#include "ui/toolbar_logic/shortcuts_table.hpp"
+#include "toolbar_logic/shortcut_text.hpp"
+#include "toolbar_logic/shortcuts_table.hpp"
 
 namespace velmora::ui {
 namespace {

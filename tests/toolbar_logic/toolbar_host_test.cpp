@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/toolbar_logic/toolbar_host.hpp"
+#include "toolbar_logic/toolbar_host.hpp"
 
 namespace velmora::ui {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tab_fixture.hpp"
-#include "ui/toolbar_logic/type_conversion.hpp"
+#include "toolbar_logic/type_conversion.hpp"
 
 namespace velmora::ui {
 namespace {

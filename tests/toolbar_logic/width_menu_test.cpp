@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tab_fixture.hpp"
-#include "ui/toolbar_logic/format_toolbar.hpp"
-#include "ui/toolbar_logic/width_menu.hpp"
+#include "toolbar_logic/format_toolbar.hpp"
+#include "toolbar_logic/width_menu.hpp"
 
 namespace velmora::ui {
 namespace {

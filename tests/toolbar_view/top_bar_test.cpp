@@ -7,13 +7,13 @@
 
 #include <SDL_scancode.h>
 
-#include "app/model/tabs.hpp"
+#include "app_model/tabs.hpp"
 #include "kit/draw_context.hpp"
 #include "kit/headless.hpp"
 #include "runner/frame.hpp"
 #include "runner/store.hpp"
-#include "ui/licenses/notices_asset.hpp"
-#include "ui/toolbar/top_bar.hpp"
+#include "licenses/notices_asset.hpp"
+#include "toolbar/top_bar.hpp"
 
 namespace velmora::ui {
 namespace {

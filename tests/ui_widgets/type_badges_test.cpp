@@ -1,6 +1,6 @@
 // The column type badges: their texts and colours, and the hover they follow.
 
-#include "ui/widgets/type_badges.hpp"
+#include "widgets/type_badges.hpp"
 
 #include <imgui.h>
 

@@ -1,0 +1,79 @@
+#pragma once
+// The one application record: every open tab, the preferences, the split
+// view, the panels' state, the restore work waiting for the first frames,
+// this instance's session slot and the links to the watch and update-check
+// threads. Built once by construct_app and released by the runner at exit;
+// everything in it is touched on the main thread only. Releasing it closes
+// the slot's lock, and dropping the two links ends both threads.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "agg/agg_fn.hpp"
+#include "ui_action/ui_action.hpp"
+#include "app_model/panel_state.hpp"
+#include "app_model/split_view.hpp"
+#include "engine/tab_document.hpp"
+#include "rebind/pending.hpp"
+#include "session/prefs.hpp"
+#include "session/session.hpp"
+#include "session/session_file.hpp"
+#include "toolbar_logic/heatmap.hpp"
+#include "update/status.hpp"
+#include "watch/watch_types.hpp"
+
+namespace velmora::app {
+
+struct AppState {
+  AppState() = default;
+  AppState(AppState&&) noexcept = default;
+  AppState& operator=(AppState&&) noexcept = default;
+
+  std::vector<engine::TabDocument> tabs;  // tab-strip order
+  SplitView split;
+  session::Prefs prefs;
+
+  // Taken by the first frame: the session tabs first, then these paths.
+  std::vector<std::filesystem::path> pending_open_paths;
+  std::optional<session::Session> pending_session;
+  std::vector<rebind::PendingView> pending_views;
+  std::vector<rebind::PendingScroll> pending_scrolls;
+  // The last change reported for a tab while it was still loading, by tab id.
+  std::map<std::uint64_t, watch::ChangeKind> watch_events_while_loading;
+
+  std::optional<watch::WatchLink> watch;  // absent: files are not watched
+  update::UpdateLink update;              // always present; may have no thread behind it
+  session::SessionSlot session_lock;      // unheld: this instance never saves its session
+  std::optional<std::string> just_updated;
+
+  std::optional<std::vector<agg::AggFn>> custom_aggregates;
+  // The update notice the user dismissed; that notice is not shown again.
+  std::optional<DismissedNotice> dismissed_update_notice;
+  std::string window_title;
+  // Whether each tab had view rules in the last frame, by tab id; a tab
+  // not listed is not seen yet (its first frame opens no rules bar).
+  std::unordered_map<std::uint64_t, bool> rules_seen;
+
+  FilterPanelState filter_panel;
+  ui::HeatPanelState heat_panel;
+  LicencesWindowState licences;
+  bool about_open = false;
+  bool shortcuts_open = false;
+  bool row_height_panel_open = false;
+  bool zoom_popup_open = false;
+  bool convert_panel_open = false;
+  bool number_format_panel_open = false;
+
+  // What every tab is built with (repaint handle, clock, job spawner).
+  engine::TabContext tab_context;
+  // The per-user data directory found at start; the slot's session file
+  // lives under it. Absent: no slot, no session, no just-updated note.
+  std::optional<std::filesystem::path> data_dir;
+};
+
+}  // namespace velmora::app

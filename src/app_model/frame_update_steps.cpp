@@ -1,0 +1,194 @@
+#include "app_model/frame_update_steps.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include "app_model/tabs.hpp"
+#include "engine/pump.hpp"
+#include "rebind/snapshot.hpp"
+#include "watch/path_key.hpp"
+
+namespace velmora::app {
+
+namespace {
+
+bool finished(const engine::LoadStatus& s) {
+  return engine::is_done(s) || engine::is_failed(s);
+}
+
+grid::WatchBanner banner_for(watch::ChangeKind kind) {
+  return static_cast<grid::WatchBanner>(static_cast<std::uint8_t>(kind) + 1);
+}
+
+}  // namespace
+
+void restore_session(AppState& app) {
+  if (!app.pending_session) return;
+  session::Session saved = std::move(*app.pending_session);
+  app.pending_session.reset();
+
+  std::optional<std::size_t> active;
+  for (std::uint64_t k = 0; k < saved.tabs.size(); ++k) {
+    session::SessionTab& entry = saved.tabs[k];
+    const std::filesystem::path path(entry.path);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) continue;
+    engine::TabDocument tab = engine::new_tab_document(app.tab_context, path);
+    // The tab's absolute path, as open_path_in_tab and close_tab use it, so
+    // the watcher's per-path count stays balanced.
+    if (app.watch) (void)app.watch->commands.try_send(watch::WatchCommand::watch(tab.path));
+    app.pending_views.push_back(rebind::PendingView{tab.tab_id, std::move(entry)});
+    app.tabs.push_back(std::move(tab));
+    if (k == saved.active) active = app.tabs.size() - 1;
+  }
+  if (active) show_single(app.split, *active);
+}
+
+void open_command_line_paths(AppState& app) {
+  std::vector<std::filesystem::path> paths = std::move(app.pending_open_paths);
+  app.pending_open_paths.clear();
+  for (const auto& p : paths)
+    open_path_in_tab(app, p);
+}
+
+void open_dropped_files(AppState& app,
+                        const std::vector<std::optional<std::filesystem::path>>& dropped) {
+  for (const auto& p : dropped)
+    if (p && !p->empty()) open_path_in_tab(app, *p);
+}
+
+void pump_all_tabs(AppState& app) {
+  for (auto& tab : app.tabs) {
+    engine::pump_tab_jobs(tab);
+    // The grid shows the notice from this one flag, so clearing it here is
+    // what keeps "don't show again" working.
+    if (tab.ragged_notice_raised && app.prefs.hide_ragged_row_notice)
+      tab.grid.ragged_notice_pending = false;
+  }
+}
+
+bool any_tab_loading(const AppState& app) {
+  for (const auto& tab : app.tabs)
+    if (engine::is_loading(tab.load_status)) return true;
+  return false;
+}
+
+void route_watch_event(AppState& app, const watch::WatchEvent& event) {
+  for (auto& tab : app.tabs) {
+    if (tab.path.empty() || !watch::same_path(tab.path, event.file_path)) continue;
+    if (finished(tab.load_status)) {
+      tab.watch_banner = banner_for(event.change);
+    } else {
+      app.watch_events_while_loading[tab.tab_id] = event.change;
+    }
+  }
+}
+
+void flush_buffered_watch_events(AppState& app) {
+  auto& kept = app.watch_events_while_loading;
+  if (kept.empty()) return;
+  std::map<std::uint64_t, watch::ChangeKind> still_loading;
+  for (auto& tab : app.tabs) {
+    auto it = kept.find(tab.tab_id);
+    if (it == kept.end()) continue;
+    if (finished(tab.load_status)) {
+      tab.watch_banner = banner_for(it->second);
+    } else {
+      still_loading.emplace(it->first, it->second);
+    }
+  }
+  // Entries of tabs closed or replaced meanwhile go too.
+  kept = std::move(still_loading);
+}
+
+void apply_watch_events(AppState& app) {
+  if (!app.watch) return;
+  for (;;) {
+    auto r = app.watch->events.try_recv();
+    if (!r.value) break;
+    route_watch_event(app, *r.value);
+  }
+  flush_buffered_watch_events(app);
+}
+
+std::string window_title_for(const AppState& app) {
+  const engine::TabDocument* tab = active_tab(app);
+  if (!tab) return "Velmora";
+  return "Velmora \u2014 " + tab->title;
+}
+
+bool overlay_open(const AppState& app, bool toolkit_popup_open) {
+  return app.row_height_panel_open || app.zoom_popup_open || app.convert_panel_open ||
+         app.number_format_panel_open || app.heat_panel.options_open || app.filter_panel.open ||
+         app.shortcuts_open || toolkit_popup_open;
+}
+
+void apply_banner_action(AppState& app, std::size_t index, grid::BannerAction action) {
+  if (index >= app.tabs.size()) return;
+  engine::TabDocument& tab = app.tabs[index];
+  if (action == grid::BannerAction::Dismiss) {
+    tab.watch_banner = grid::WatchBanner::None;
+    return;
+  }
+  if (action != grid::BannerAction::Reload) return;
+  std::optional<session::SessionTab> saved = rebind::snapshot_tab(tab);
+  if (!saved || tab.path.empty()) return;
+  engine::TabDocument fresh = engine::new_tab_document(app.tab_context, tab.path);
+  app.watch_events_while_loading.erase(tab.tab_id);
+  app.pending_views.push_back(rebind::PendingView{fresh.tab_id, std::move(*saved)});
+  tab = std::move(fresh);  // the old tab is released here
+}
+
+namespace {
+
+bool has_rules(const engine::TabDocument& tab) {
+  return !tab.view.sorts.empty() || !tab.view.filters.empty() || !tab.view.group_by.empty();
+}
+
+// The tabs a rules-bar change applies to: both panes' tabs in split view
+// when both indices are valid, else the active tab; in single view the first
+// pane's tab when valid.
+template <typename F>
+void for_shown_tabs(AppState& app, F&& f) {
+  const std::size_t n = app.tabs.size();
+  const auto& panes = app.split.panes;
+  if (app.split.is_split) {
+    if (panes[0] < n && panes[1] < n) {
+      f(app.tabs[panes[0]]);
+      f(app.tabs[panes[1]]);
+    } else if (auto* tab = active_tab(app)) {
+      f(*tab);
+    }
+  } else if (panes[0] < n) {
+    f(app.tabs[panes[0]]);
+  }
+}
+
+}  // namespace
+
+void sync_rules_bar(AppState& app) {
+  std::optional<bool> appeared;  // true: appeared, false: vanished
+  if (const engine::TabDocument* active = active_tab(app)) {
+    auto seen = app.rules_seen.find(active->tab_id);
+    const bool now = has_rules(*active);
+    if (seen != app.rules_seen.end() && seen->second != now) appeared = now;
+  }
+  if (appeared) {
+    for_shown_tabs(app, [&](engine::TabDocument& t) {
+      if (*appeared) t.grid.search.open = false;
+      t.show_rules = *appeared;
+    });
+  }
+  std::unordered_map<std::uint64_t, bool> seen;
+  seen.reserve(app.tabs.size());
+  for (const auto& t : app.tabs)
+    seen.emplace(t.tab_id, has_rules(t));
+  app.rules_seen = std::move(seen);
+}
+
+bool rules_search_bar_shown(const AppState& app) {
+  const engine::TabDocument* tab = active_tab(app);
+  return tab && (tab->grid.search.open || tab->show_rules);
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,31 @@
+#include "app_model/save_session.hpp"
+
+#include <string>
+
+#include "app_model/tabs.hpp"
+#include "rebind/snapshot.hpp"
+#include "session/session_file.hpp"
+
+namespace velmora::app {
+
+session::Session session_of(const AppState& app) {
+  session::Session s;
+  s.version = session::kSessionVersion;
+  const auto active = active_tab_index(app.split, app.tabs.size());
+  for (std::size_t i = 0; i < app.tabs.size(); ++i) {
+    auto tab = rebind::snapshot_tab(app.tabs[i]);
+    if (!tab) continue;
+    if (active && *active == i) s.active = s.tabs.size();
+    s.tabs.push_back(std::move(*tab));
+  }
+  return s;
+}
+
+bool save_session(const AppState& app) {
+  if (!app.session_lock.held() || !app.data_dir) return false;
+  const std::filesystem::path file =
+      *app.data_dir / "session" / (std::to_string(app.session_lock.number()) + ".ron");
+  return session::write_session_file_at(file, session_of(app));
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,275 @@
+#include "app_window/window_app.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <imgui.h>
+
+#include "app_model/construct_app.hpp"
+#include "app_model/copy_selection.hpp"
+#include "app_model/frame_update.hpp"
+#include "app_model/frame_update_steps.hpp"
+#include "app_model/save_session.hpp"
+#include "app_model/shortcuts.hpp"
+#include "app_model/tabs.hpp"
+#include "app_window/bands.hpp"
+#include "app_window/central_area_view.hpp"
+#include "app_window/filter_panel_host.hpp"
+#include "app_window/frame_trace.hpp"
+#include "app_window/key_map.hpp"
+#include "app_window/open_dialog.hpp"
+#include "app_window/restart.hpp"
+#include "app_window/shell_requests.hpp"
+#include "app_window/status_bar_view.hpp"
+#include "app_window/tab_strip_view.hpp"
+#include "kit/draw_context.hpp"
+#include "kit/kit.hpp"
+#include "kit/layers.hpp"
+#include "runner/frame.hpp"
+#include "session/prefs.hpp"
+#include "panels/search_bar_view.hpp"
+#include "toolbar/top_bar.hpp"
+#include "vl_table/memory.hpp"
+
+namespace velmora::app::window {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kNoticeDuration = 6s;
+
+// The sizes the bands and a grid pane draw with beyond the kit's own: the
+// status chips, the tab strip's "+", the file-field chevron, the header
+// labels and the grid's icons.
+constexpr std::pair<kit::Family, float> kFirstFrameFonts[] = {
+    {kit::Family::Monospace, 11.5f},    {kit::Family::Proportional, 17.0f},
+    {kit::Family::Proportional, 14.0f}, {kit::Family::Proportional, 11.0f},
+    {kit::Family::Lucide, 9.0f},        {kit::Family::Lucide, 34.0f},
+    {kit::Family::MonoBold, 12.0f},     {kit::Family::Lucide, 8.0f},
+    {kit::Family::Lucide, 12.0f},
+};
+
+std::string_view load_state_name(const AppState& app) {
+  const engine::TabDocument* tab = active_tab(app);
+  if (!tab) return "none";
+  switch (tab->load_status.index()) {
+    case 0:
+      return "loading";
+    case 1:
+      return "parse_error";
+    case 2:
+      return "done";
+    default:
+      return "failed";
+  }
+}
+
+class FrameClipboard final : public Clipboard {
+ public:
+  explicit FrameClipboard(runner::Frame& f) : frame_(f) {}
+  void copy_text(std::string text) override { frame_.set_clipboard_text(std::move(text)); }
+
+ private:
+  runner::Frame& frame_;
+};
+
+class WindowApp final : public runner::RunnerApp {
+ public:
+  WindowApp(runner::CreationContext& ctx, StartArgs args)
+      : raw_args_(std::move(args.raw_args)), tables_(ctx.widget_memory) {
+    AppSetup setup;
+    if (ctx.store) {
+      if (const std::string* v = ctx.store->get(session::kPrefsKey)) setup.stored_prefs = *v;
+    }
+    setup.open_paths = std::move(args.paths);
+    setup.tab_context.repaint = ctx.repaint;
+    setup.data_dir = ctx.data_dir ? *ctx.data_dir : std::filesystem::path();
+    GuiRequests gui;
+    setup.gui = &gui;
+    app_ = construct_app(std::move(setup));
+    // What construction asked for: the kit carries the program's font
+    // families from its start; the theme goes into the style now, and the
+    // runner bakes the fonts at the zoom before the first frame. ImGui 1.86
+    // has neither a keyboard zoom nor a duplicate-id warning to switch off.
+    kit_.apply_theme(gui.theme, gui.density);
+    ctx.interface_scale = gui.interface_zoom;
+    // Baked with the first atlas: a size first met while drawing costs a
+    // whole rebuild of the atlas before the next frame, which would delay the
+    // first rows on screen by about as long as the first build took.
+    for (const auto& [family, size] : kFirstFrameFonts)
+      kit_.fonts().require(family, size);
+  }
+
+  void build_fonts(ImFontAtlas& atlas, float ppp) override { kit_.fonts().build(atlas, ppp); }
+
+  std::array<float, 4> clear_color() const override {
+    ui::Rgba c = kit_.palette()[ui::pal::kCentralFill];
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f};
+  }
+
+  void on_save(runner::KeyValueStore& store) override {
+    store.set(std::string(session::kPrefsKey), session::write_prefs(app_.prefs));
+    save_session(app_);
+  }
+
+  void on_update(runner::Frame& frame) override {
+    if (restart_saved_) {
+      // The runner stored the preferences and the session after the last
+      // frame; give up the slot so the new process claims the same one.
+      prepare_restart(app_);
+      restart_to_update(raw_args_);
+      // Nothing could be started: keep running and say so.
+      restart_saved_ = false;
+      show_notice_at(app_.tab_context.clock->now(), frame, "Could not restart Velmora");
+    }
+    const double cpu_start = trace_enabled() ? thread_cpu_ms() : 0;
+    kit_.begin_frame({[&frame](std::string_view url) { (void)frame.open_url(url); }});
+    const ui::Palette& palette = ui::palette(app_.prefs.theme);
+    kit::DrawContext dc{kit_, frame, palette, kit::make_measurer(kit_),
+                        app_.tab_context.clock->now()};
+    ShellRequests requests;
+    if (notice_ && dc.now >= notice_until_) notice_.reset();
+    std::uint64_t rows_drawn = 0;
+
+    FrameInput in;
+    for (const std::string& f : frame.input().dropped_files)
+      in.dropped.emplace_back(std::filesystem::path(f));
+    in.toolkit_popup_open = kit::any_popup_open();
+    in.rerun = frame.is_rerun();
+
+    const kit::Vec2 screen{frame.screen_size().x, frame.screen_size().y};
+    FrameHooks hooks;
+    hooks.shortcuts = [&](AppState& a, bool) -> UiAction {
+      MappedKeys keys = map_keys(frame.input());
+      keys.frame.text_field_active = ImGui::GetIO().WantTextInput;
+      keys.frame.popup_open = in.toolkit_popup_open;
+      FrameClipboard clip(frame);
+      ShortcutIntents intents = handle_shortcuts(a, keys.frame, clip);
+      hand_back(frame.input(), keys);
+      if (intents.open_file_dialog) requests.open_file_dialog = true;
+      if (intents.quit) requests.quit = true;
+      if (intents.apply_theme) kit_.apply_theme(a.prefs.theme, a.prefs.density);
+      if (intents.copy == CopyOutcome::TooLarge) show_notice(dc, "Selection too large to copy");
+      return {};
+    };
+    hooks.top_bars = [&](AppState& a) {
+      const BandLayout b = layout_bands(screen, false);
+      const ui::Palette& p = ui::palette(a.prefs.theme);
+      begin_band("##vl_top_bar", b.top_bar, p[ui::pal::kPanelFill], {4, 4, 4, 4});
+      const kit::Rect bar{{b.top_bar.min.x + 4, b.top_bar.min.y},
+                          {b.top_bar.max.x - 4, b.top_bar.max.y}};
+      const ui::TopBarRequests top = ui::apply_top_bar_outcome(a, ui::top_bar(dc, a, bar), dc.now);
+      end_band();
+      if (top.open_file_dialog) requests.open_file_dialog = true;
+      if (top.copy_selection) requests.copy_selection = true;
+      if (top.quit) requests.quit = true;
+      if (top.apply_theme) kit_.apply_theme(a.prefs.theme, a.prefs.density);
+      if (top.interface_scale) frame.set_interface_scale(*top.interface_scale);
+      begin_band("##vl_toolbar", b.toolbar, p[ui::pal::kPanelFill], {10, 10, 0, 0});
+      end_band();
+      host_filter_panel(dc, a, b.toolbar);
+      begin_band("##vl_tab_strip", b.tab_strip, p[ui::pal::kWindowFill]);
+      draw_tab_strip(dc, a, b.tab_strip, requests);
+      end_band();
+    };
+    hooks.status_bar = [&](AppState& a, const UpdateIndicator& indicator) -> UiAction {
+      const BandLayout b = layout_bands(screen, false);
+      begin_band("##vl_status_bar", b.status_bar, ui::palette(a.prefs.theme)[ui::pal::kWindowFill]);
+      UiAction act = draw_status_bar(dc, a, b.status_bar, {indicator, notice_});
+      end_band();
+      return act;
+    };
+    hooks.rules_search_bar = [&](AppState& a) -> UiAction {
+      const BandLayout b = layout_bands(screen, true);
+      begin_band("##vl_rules_search", *b.rules_bar,
+                 ui::palette(a.prefs.theme)[ui::pal::kWindowFill]);
+      UiAction act = ui::search_bar_host(dc, a, *b.rules_bar);
+      end_band();
+      return act;
+    };
+    hooks.central_area = [&](AppState& a, bool overlay_open) -> BannerRequest {
+      const BandLayout b = layout_bands(screen, rules_search_bar_shown(a));
+      begin_band("##vl_central", b.central, ui::palette(a.prefs.theme)[ui::pal::kCentralFill]);
+      CentralOutcome c = draw_central_area(dc, a, tables_, b.central, overlay_open, requests);
+      end_band();
+      rows_drawn = c.rows_drawn;
+      return c.banner;
+    };
+
+    FrameOutput out = update_frame(app_, in, hooks);
+    kit_.end_frame();
+
+    if (requests.copy_selection) {
+      FrameClipboard clip(frame);
+      if (copy_selection(app_, clip) == CopyOutcome::TooLarge)
+        show_notice(dc, "Selection too large to copy");
+    }
+    if (out.title) frame.set_title(*out.title);
+    if (out.repaint_now) frame.request_repaint();
+    if (out.repaint_after) frame.request_repaint_after(*out.repaint_after);
+    const kit::Kit::Repaint rp = kit_.take_repaint();
+    if (rp.now) frame.request_repaint();
+    if (rp.after_s)
+      frame.request_repaint_after(std::chrono::duration_cast<std::chrono::nanoseconds>(
+          std::chrono::duration<double>(*rp.after_s)));
+    if (kit_.fonts().needs_rebuild()) frame.request_font_rebuild();
+    if (requests.quit) frame.close();
+
+    if (trace_enabled() && !frame.is_rerun()) {
+      TraceLine t;
+      t.frame = frame.number();
+      t.update_ms = thread_cpu_ms() - cpu_start;
+      t.rows_drawn = rows_drawn;
+      t.load_state = load_state_name(app_);
+      t.since_start_s = seconds_since_process_start();
+      const std::string text = format_trace_line(t);
+      std::fwrite(text.data(), 1, text.size(), stderr);
+    }
+
+    // Blocking steps last, after this frame's drawing was recorded.
+    if (requests.open_file_dialog && !frame.is_rerun()) {
+      open_dialog_result(app_, open_file_dialog_native());
+      frame.request_repaint();
+    }
+    if (out.restart_requested) restart(frame);
+  }
+
+ private:
+  void show_notice(const kit::DrawContext& dc, std::string text) {
+    show_notice_at(dc.now, dc.frame, std::move(text));
+  }
+
+  void show_notice_at(Instant now, runner::Frame& frame, std::string text) {
+    notice_ = std::move(text);
+    notice_until_ = now + kNoticeDuration;
+    frame.request_repaint_after(kNoticeDuration);
+  }
+
+  // Preferences and session are stored by the runner right after this frame
+  // (the shutdown save does not run on this way out); the next frame restarts.
+  void restart(runner::Frame& frame) {
+    frame.request_save();
+    frame.request_repaint();
+    restart_saved_ = true;
+  }
+
+  std::vector<std::string> raw_args_;
+  kit::Kit kit_;
+  vl_table::TableMemory tables_;
+  AppState app_;
+  std::optional<std::string> notice_;
+  Instant notice_until_{};
+  bool restart_saved_ = false;
+};
+
+}  // namespace
+
+runner::AppCreator app_creator(StartArgs args) {
+  return [args = std::move(args)](runner::CreationContext& ctx) mutable {
+    return std::make_unique<WindowApp>(ctx, std::move(args));
+  };
+}
+
+}  // namespace velmora::app::window

@@ -1,0 +1,152 @@
+#include "grid_model/frame_overlays.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "grid_model/group_rows.hpp"
+#include "grid_model/navigation.hpp"
+
+namespace velmora::grid {
+
+std::vector<std::uint64_t> positions_in_order(std::span<const std::size_t> visible,
+                                              std::span<const std::uint64_t> columns) {
+  std::vector<std::uint64_t> out;
+  out.reserve(columns.size());
+  for (std::uint64_t c : columns) {
+    auto it = std::find(visible.begin(), visible.end(), static_cast<std::size_t>(c));
+    if (it != visible.end()) out.push_back(static_cast<std::uint64_t>(it - visible.begin()));
+  }
+  return out;
+}
+
+double uniform_row_top_offset(const RowHeightIndex* index, float line_height, float row_pad,
+                              float default_row_height, std::uint64_t row) {
+  if (index != nullptr && index->built) return row_top_offset(*index, row, line_height, row_pad);
+  return static_cast<double>(default_row_height) * static_cast<double>(row);
+}
+
+void LaidOutRowSpan::record(std::uint64_t row, float top) {
+  if (!tops_.empty() && row >= first_ && row < first_ + tops_.size()) {
+    tops_[row - first_] = top;
+    return;
+  }
+  if (tops_.empty() || row != first_ + tops_.size()) {
+    tops_.clear();
+    first_ = row;
+  }
+  tops_.push_back(top);
+}
+
+std::optional<float> LaidOutRowSpan::top_of(std::uint64_t row) const {
+  if (tops_.empty() || row < first_ || row - first_ >= tops_.size()) return std::nullopt;
+  return tops_[row - first_];
+}
+
+std::optional<float> LaidOutRowSpan::nearest(std::uint64_t row, const RowTopFn& row_top) const {
+  if (tops_.empty()) return std::nullopt;
+  if (auto own = top_of(row)) return own;
+  const std::uint64_t k = row < first_ ? first_ : first_ + tops_.size() - 1;
+  const double offset = row_top ? row_top(row) - row_top(k) : 0.0;
+  return static_cast<float>(static_cast<double>(tops_[k - first_]) + offset);
+}
+
+StripBins match_strip_bins(std::span<const std::uint32_t> flags, std::uint64_t row_count,
+                           float body_height) {
+  StripBins out;
+  if (row_count == 0) return out;
+  const double h = std::isfinite(body_height)
+                       ? std::max(0.0, std::floor(static_cast<double>(body_height)))
+                       : 0.0;
+  const std::uint64_t per_point = h >= 1.0 ? static_cast<std::uint64_t>(std::min(h, 1e15)) : 1;
+  out.count = std::min(row_count, per_point);
+  const std::uint64_t b = out.count;
+  for (std::uint64_t i = 0; i < b; ++i) {
+    // i * N / B in 128 bits: N may be large and B up to the body height.
+    const auto start =
+        static_cast<std::uint64_t>((static_cast<unsigned __int128>(i) * row_count) / b);
+    auto end = static_cast<std::uint64_t>((static_cast<unsigned __int128>(i + 1) * row_count) / b);
+    end = std::min<std::uint64_t>(row_count, std::max(end, start + 1));
+    end = std::min<std::uint64_t>(end, flags.size());
+    if (start >= end) continue;
+    std::uint64_t hits = 0;
+    for (std::uint64_t r = start; r < end; ++r)
+      hits += flags[r] != 0 ? 1 : 0;
+    if (hits == 0) continue;
+    out.filled.push_back(
+        {i, static_cast<float>(static_cast<double>(hits) / static_cast<double>(end - start))});
+  }
+  return out;
+}
+
+std::vector<ColumnRun> column_runs(std::span<const std::size_t> visible,
+                                   std::span<const std::uint64_t> columns,
+                                   std::span<const std::optional<float>> col_left,
+                                   float header_right) {
+  std::vector<ColumnRun> out;
+  auto edge = [&](std::uint64_t widget_col) -> std::optional<float> {
+    return widget_col < col_left.size() ? col_left[widget_col] : std::nullopt;
+  };
+  for (const RowPair& run : sort_dedup_indices(positions_in_order(visible, columns))) {
+    const auto [a, b] = run;
+    const std::optional<float> left = edge(a + 1);
+    if (!left || !edge(b + 1)) continue;
+    out.push_back({*left, edge(b + 2).value_or(header_right)});
+  }
+  return out;
+}
+
+std::vector<Segment> outline_within(const Rect& rect, const Rect& bounds) {
+  std::vector<Segment> out;
+  const float x0 = std::max(rect.min.x, bounds.min.x), x1 = std::min(rect.max.x, bounds.max.x);
+  const float y0 = std::max(rect.min.y, bounds.min.y), y1 = std::min(rect.max.y, bounds.max.y);
+  auto in_x = [&](float x) { return x >= bounds.min.x && x <= bounds.max.x; };
+  auto in_y = [&](float y) { return y >= bounds.min.y && y <= bounds.max.y; };
+  if (x1 > x0) {
+    if (in_y(rect.min.y)) out.push_back({x0, rect.min.y, x1, rect.min.y});
+    if (in_y(rect.max.y)) out.push_back({x0, rect.max.y, x1, rect.max.y});
+  }
+  if (y1 > y0) {
+    if (in_x(rect.min.x)) out.push_back({rect.min.x, y0, rect.min.x, y1});
+    if (in_x(rect.max.x)) out.push_back({rect.max.x, y0, rect.max.x, y1});
+  }
+  return out;
+}
+
+namespace {
+
+float body_bottom(const HighlightFrame& f) {
+  if (f.rows == nullptr || f.rows->empty()) return f.body.max.y;
+  const std::optional<float> last = f.rows->nearest(f.display_rows, f.row_top);
+  return last ? std::min(*last, f.body.max.y) : f.body.max.y;
+}
+
+void add_runs(std::vector<Rect>& out, const HighlightFrame& f,
+              std::span<const std::uint64_t> columns, float top, float bottom) {
+  for (const ColumnRun& run : column_runs(f.visible, columns, f.col_left, f.header_right))
+    out.push_back({run.left, top, run.right, bottom});
+}
+
+}  // namespace
+
+std::vector<Rect> highlight_rects(const HighlightTarget& target, const HighlightFrame& f) {
+  std::vector<Rect> out;
+  if (std::holds_alternative<highlight::WholeTable>(target)) {
+    out.push_back({f.gutter_header_right, f.body_top, f.header_right, body_bottom(f)});
+  } else if (const auto* cols = std::get_if<highlight::Columns>(&target)) {
+    add_runs(out, f, cols->columns, f.body_top, body_bottom(f));
+  } else if (const auto* cells = std::get_if<highlight::Cells>(&target)) {
+    if (f.rows == nullptr || f.rows->empty()) return out;
+    const std::uint64_t lo = std::min(cells->first_row, cells->last_row);
+    const std::uint64_t hi = std::max(cells->first_row, cells->last_row);
+    const std::optional<std::uint64_t> first = display_row_of(f.offsets, f.headers, lo);
+    const std::optional<std::uint64_t> last = display_row_of(f.offsets, f.headers, hi);
+    if (!first || !last) return out;
+    const std::optional<float> top = f.rows->nearest(*first, f.row_top);
+    const std::optional<float> bottom = f.rows->nearest(*last + 1, f.row_top);
+    if (!top || !bottom) return out;
+    add_runs(out, f, cells->columns, std::max(*top, f.body_top), std::max(*bottom, f.body_top));
+  }
+  return out;
+}
+
+}  // namespace velmora::grid

@@ -1,0 +1,158 @@
+#include "grid_model/navigation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace velmora::grid {
+
+std::uint64_t clamp_index(std::int64_t a, std::uint64_t len) {
+  if (len == 0 || a <= 0) return 0;
+  return std::min(static_cast<std::uint64_t>(a), len - 1);
+}
+
+std::optional<std::uint64_t> display_row_of(std::span<const std::uint32_t> offsets,
+                                            std::span<const compute::GroupHeader> headers,
+                                            std::uint64_t row) {
+  if (offsets.size() < 2) return row;
+  const std::size_t n = std::min(offsets.size() - 1, headers.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (offsets[i + 1] < offsets[i] + 2u) continue;  // collapsed, hidden or an outer level
+    const compute::GroupHeader& h = headers[i];
+    if (h.start <= row && row < h.end) return row - h.start + offsets[i] + 1;
+  }
+  return std::nullopt;
+}
+
+ScrollTarget locate_scroll_target(std::span<const std::uint32_t> offsets,
+                                  std::span<const compute::GroupHeader> headers,
+                                  std::span<const std::size_t> visible_order,
+                                  std::optional<std::uint64_t> row,
+                                  std::optional<std::uint64_t> data_column,
+                                  const std::optional<TableViewport>& last_visible, bool force) {
+  ScrollTarget t;
+  if (row) {
+    if (const std::optional<std::uint64_t> dr = display_row_of(offsets, headers, *row)) {
+      const bool inside =
+          last_visible && last_visible->row_begin < *dr && *dr + 1 < last_visible->row_end;
+      t.scroll_row = force || !inside;
+      t.row = *dr;
+    }
+  }
+  if (data_column) {
+    const auto it = std::find(visible_order.begin(), visible_order.end(), *data_column);
+    if (it != visible_order.end()) {
+      const std::uint64_t k = static_cast<std::uint64_t>(it - visible_order.begin());
+      t.col = k + 1;
+      t.scroll_col =
+          !last_visible || k + 1 <= last_visible->col_begin || k + 2 >= last_visible->col_end;
+    }
+  }
+  return t;
+}
+
+void write_scroll_target(GridState& g, const ScrollTarget& t) {
+  g.scroll_to_row = t.scroll_row ? std::optional<std::uint64_t>(t.row) : std::nullopt;
+  g.scroll_to_col = t.scroll_col ? std::optional<std::uint64_t>(t.col) : std::nullopt;
+}
+
+void run_search_jump(GridState& g, const NavContext& ctx) {
+  const bool jump = std::exchange(g.search_jump, false);
+  if (!jump || !g.search_hit) return;
+  write_scroll_target(g,
+                      locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible, g.search_hit->row,
+                                           g.search_hit->column, ctx.last_visible, false));
+}
+
+namespace {
+
+// The row to put at the top so that `p` lands in the middle of a view as tall
+// as the last frame's visible rows.
+std::uint64_t centred_top_row(const NavContext& ctx, std::uint64_t p) {
+  const TableViewport& v = *ctx.last_visible;
+  if (ctx.offsets.size() >= 2) {  // grouped: no row-height index, count rows
+    if (v.row_end < v.row_begin) return p;
+    const std::uint64_t half = (v.row_end - v.row_begin) / 2;
+    return p > half ? p - half : 0;
+  }
+  const double h = ctx.tops.top(v.row_end) - ctx.tops.top(v.row_begin);
+  const double t = ctx.tops.top(p) - h / 2.0;
+  if (p == 0 || !(t > 0.0)) return 0;
+  return ctx.tops.last_row_at_or_above(t, p);
+}
+
+}  // namespace
+
+void run_goto_request(GridState& g, const NavContext& ctx) {
+  if (!g.goto_request) return;
+  GotoRequest req = *std::exchange(g.goto_request, std::nullopt);
+  const bool centre_wanted = std::exchange(g.center_on_scroll, false);
+  const bool centring = centre_wanted && ctx.last_visible && req.row.has_value();
+  if (centring) req.row = centred_top_row(ctx, *req.row);
+  write_scroll_target(g, locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible, req.row,
+                                              req.column, ctx.last_visible, centring));
+  if (centring) g.align_top = true;
+}
+
+bool run_viewport_command(GridState& g, const NavContext& ctx) {
+  const ViewportCommand cmd = std::exchange(g.viewport_command, ViewportCommand{});
+  if (cmd.code == ViewportCode::None || !ctx.last_visible) return false;
+  const TableViewport& v = *ctx.last_visible;
+  const std::int64_t cols = static_cast<std::int64_t>(ctx.visible.size());  // widget columns - 1
+  const std::int64_t cs = static_cast<std::int64_t>(v.col_begin);
+  const std::int64_t ce = static_cast<std::int64_t>(v.col_end);
+  // The gutter is never scrolled to; without data columns nothing is.
+  const auto set_col = [&](std::int64_t k) {
+    if (cols == 0) return false;
+    g.scroll_to_col = static_cast<std::uint64_t>(std::clamp<std::int64_t>(k, 1, cols));
+    return true;
+  };
+  switch (cmd.code) {
+    case ViewportCode::PanUp:
+      g.scroll_to_row = v.row_begin == 0 ? 0 : v.row_begin - 1;
+      g.align_top = true;
+      g.keyboard_step = true;
+      break;
+    case ViewportCode::PanDown:
+      g.scroll_to_row = ctx.display_rows == 0 ? 0 : std::min(v.row_end, ctx.display_rows - 1);
+      g.align_bottom = true;
+      g.keyboard_step = true;
+      break;
+    case ViewportCode::PanLeft:
+      if (set_col(std::max<std::int64_t>(cs - 1, 1))) g.keyboard_step = true;
+      break;
+    case ViewportCode::PanRight:
+      if (set_col(std::min(ce, cols))) {
+        g.align_bottom = true;
+        g.keyboard_step = true;
+      }
+      break;
+    case ViewportCode::PageLeft: {
+      const std::int64_t n = ce - cs;
+      set_col(n > 0 ? std::max<std::int64_t>(cs - n, 1) : std::max<std::int64_t>(cs - 1, 1));
+      break;
+    }
+    case ViewportCode::PageRight:
+      set_col(ce > cs ? std::min(ce, cols) : std::min(cs + 1, cols));
+      break;
+    case ViewportCode::JumpToColumn:
+      if (cmd.payload < ctx.visible.size()) {
+        g.scroll_to_col = cmd.payload + 1;
+        g.keyboard_step = true;
+      }
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+bool run_grid_commands(GridState& g, const NavContext& ctx) {
+  run_search_jump(g, ctx);
+  run_goto_request(g, ctx);
+  const bool nav = run_nav_command(g, ctx);
+  const bool viewport = run_viewport_command(g, ctx);
+  return nav || viewport;
+}
+
+}  // namespace velmora::grid

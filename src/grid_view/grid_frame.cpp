@@ -1,0 +1,382 @@
+// The grid frame: the per-frame driver of a tab's table. It fits widths,
+// keeps the row heights, runs the posted commands, turns scroll wishes into
+// the widget's anchors, shows the table through the delegate and then reads
+// back anchors, border drags and what the cells recorded for the overlays.
+
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "grid_view/grid_frame.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <imgui_internal.h>
+
+#include "grid_model/auto_widths.hpp"
+#include "grid_model/gutter.hpp"
+#include "grid_model/navigation.hpp"
+#include "grid_model/row_geometry.hpp"
+#include "grid_model/scroll_animation.hpp"
+#include "grid_view/cell_delegate.hpp"
+#include "grid_view/grid_menus.hpp"
+#include "grid_view/grid_overlays.hpp"
+#include "grid_view/grid_paint.hpp"
+#include "kit/utf8.hpp"
+#include "search/query.hpp"
+#include "view/column_settings.hpp"
+#include "view/rule_ops.hpp"
+#include "vl_table/input.hpp"
+#include "vl_table/table.hpp"
+
+namespace velmora::grid {
+
+namespace {
+
+constexpr vl_table::Id kColWidthTag = 0x766c5f636f6c5f77;  // "vl_col_w"
+
+vl_table::ScrollAlign to_table_align(ScrollAlignment a) {
+  switch (a) {
+    case ScrollAlignment::Start:
+      return vl_table::ScrollAlign::Start;
+    case ScrollAlignment::End:
+      return vl_table::ScrollAlign::End;
+    case ScrollAlignment::MakeVisible:
+      break;
+  }
+  return vl_table::ScrollAlign::MakeVisible;
+}
+
+std::size_t utf8_chars(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+vl_table::Id column_width_id(std::uint64_t column) {
+  const vl_table::Id id = vl_table::derive_id(kColWidthTag, vl_table::Salt::ColumnIndex, column);
+  return id == 0 ? 1 : id;
+}
+
+void sync_table_state_widths(vl_table::TableState& state,
+                             std::span<const ColumnWidthEntry> widths) {
+  for (const ColumnWidthEntry& e : widths)
+    state.col_widths[column_width_id(e.column)] = e.width;
+}
+
+GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tables,
+                                engine::TabDocument& tab, vl_table::Region& region,
+                                const GridDisplayPrefs& prefs, const PaneTableInputs& inputs) {
+  GridFrameResult result;
+  GridState& g = tab.grid;
+  const buffer::TableBuffer& table = tab.buffer;
+  runner::FrameInput& input = dc.frame.input();
+  const std::size_t ncols = table.column_count();
+  const compute::RowList empty_rows;
+  const compute::RowList& order = tab.display_rows ? *tab.display_rows : empty_rows;
+  const std::uint64_t n_rows = order.size();
+  const float scale = finite_scale(prefs.cell_font_scale);
+
+  // 1. Grouping.
+  const std::vector<std::size_t> applied_groups =
+      view::enabled_group_columns(tab.applied_group_keys);
+  const bool grouped = !applied_groups.empty() && !tab.group_headers.empty() &&
+                       tab.grouped_layout.offsets.size() > 1;
+  const std::uint64_t display_count = grouped ? tab.grouped_layout.row_count : n_rows;
+  const std::span<const std::uint32_t> offsets =
+      grouped ? std::span<const std::uint32_t>(tab.grouped_layout.offsets)
+              : std::span<const std::uint32_t>();
+  const std::span<const compute::GroupHeader> headers =
+      grouped ? std::span<const compute::GroupHeader>(tab.group_headers)
+              : std::span<const compute::GroupHeader>();
+
+  // 2. Drag flags end with the button.
+  if (!input.pointer.down[0]) {
+    g.drag_selecting = false;
+    g.handle_dragging = false;
+  }
+
+  // 3, 4. Visible order and measures.
+  std::vector<std::size_t> visible =
+      view::visible_column_order(tab.view, ncols, tab.applied_group_keys);
+  const float ch = digit_advance_width(dc.measure, scale);
+  const float avail_w = std::max(region.available().x, 1.0f);
+  const float avail_h = std::max(region.available().y, 0.0f);
+
+  // 5. Widths.
+  ensure_width_statistics(tab.layout_cache, table);
+  GutterInputs gin;
+  gin.loading = inputs.loading;
+  gin.rows = n_rows;
+  gin.file_size = tab.file_size;
+  if (tab.first_chunk_stats) {
+    gin.first_chunk_rows = tab.first_chunk_stats->rows;
+    gin.first_chunk_bytes = tab.first_chunk_stats->bytes;
+  }
+  gin.scale = scale;
+  const float gutter_w = update_gutter(tab.layout_cache, gin);
+  FitParams fit;
+  fit.available_width = avail_w;
+  fit.gutter_width = gutter_w;
+  fit.ch = ch;
+  fit.scale = scale;
+  fit.compact_numbers = prefs.compact_numbers;
+  fit.auto_wrap = prefs.auto_wrap;
+  update_fitted_widths(tab.fitted_widths, tab.layout_cache, g, tab.table_viewport, visible.size(),
+                       fit);
+  const std::vector<ColumnWidthEntry> entries =
+      widget_column_widths(visible, tab.view, tab.fitted_widths, ch, scale);
+  std::vector<float> widths(entries.size());
+  std::vector<std::size_t> name_chars(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    widths[i] = entries[i].width;
+    name_chars[i] = visible[i] < table.names.size() ? utf8_chars(table.names[visible[i]]) : 0;
+  }
+  const vl_table::Id salt = tab.tab_id;
+  const vl_table::Id table_id = vl_table::table_id(region, salt);
+  {
+    vl_table::TableState state = tables.load_table_state(table_id).value_or(vl_table::TableState{});
+    sync_table_state_widths(state, entries);
+    tables.save_table_state(table_id, state);
+  }
+
+  // 6. Wrap flags, display info, row geometry.
+  const std::vector<std::uint8_t> wrap = wrap_flags(tab.view, table, visible, tab.fitted_widths);
+  const std::uint8_t estimate =
+      uniform_line_estimate(tab.view.row_lines, wrap, visible, widths, tab.fitted_widths, ch);
+  std::vector<ColumnDisplayInfo> display(visible.size());
+  for (std::size_t i = 0; i < visible.size(); ++i)
+    display[i] = column_display_info(visible[i], widths[i], tab.fitted_widths, ch);
+  const std::uint64_t header_lines = header_line_count(widths, name_chars, ch, scale);
+  const RowGeometry geo = row_geometry(scale, prefs.density == ui::Density::Comfortable);
+  const float default_row_h = geo.row_height(estimate);
+  const float header_h = header_height(geo, static_cast<std::uint8_t>(header_lines));
+
+  // 7. Widget columns.
+  vl_table::TableConfig config;
+  {
+    vl_table::TableColumn gutter;
+    gutter.width_min = 4.0f;
+    gutter.width = gutter_w;
+    gutter.resizable = false;
+    config.columns.push_back(gutter);
+    const float m = min_column_width(scale, ch);
+    for (const ColumnWidthEntry& e : entries) {
+      vl_table::TableColumn c;
+      c.width_min = m;
+      c.id = column_width_id(e.column);
+      c.width = e.width;
+      config.columns.push_back(c);
+    }
+  }
+  config.headers.push_back(vl_table::HeaderRow{header_h, {}});
+  config.num_sticky_cols = 1;
+  config.num_rows = display_count;
+  config.id_salt = salt;
+
+  // 8. Wrap request and row heights.
+  const std::uint8_t max_lines =
+      max_line_count(tab.view.row_lines, g.resizing_column, avail_h, geo);
+  g.wrap_request = build_wrap_request(grouped, wrap, visible, widths, ch, max_lines);
+  RowHeightIndex frame_local;
+  RowHeightUpkeep up;
+  up.grouped = grouped;
+  up.row_count = n_rows;
+  up.estimate = estimate;
+  up.max_lines = max_lines;
+  up.uniform_height = tab.view.uniform_height;
+  up.wrap = g.wrap_request ? &*g.wrap_request : nullptr;
+  if (tab.table_viewport)
+    up.visible_rows = std::make_pair(tab.table_viewport->row_begin, tab.table_viewport->row_end);
+  const RowHeightIndex* heights =
+      upkeep_row_heights(tab.row_heights, up, WindowSource{table, order}, frame_local);
+
+  // 9, 10. Search and the delegate.
+  GridCellDelegate del(dc, tab);
+  if (g.selection) {
+    const CellRect& s = *g.selection;
+    del.selection_snapshot = CellRect{std::min(s.r1, s.r2), std::min(s.c1, s.c2),
+                                      std::max(s.r1, s.r2), std::max(s.c1, s.c2)};
+  }
+  del.visible = visible;
+  del.display_rows = order;
+  del.row_count = n_rows;
+  del.group_headers = headers;
+  del.group_header_rows = offsets;
+  del.group_by_column.assign(ncols, false);
+  for (std::size_t c : applied_groups)
+    if (c < ncols) del.group_by_column[c] = true;
+  del.wrap = wrap;
+  del.display_info = display;
+  del.search_scope.assign(ncols, false);
+  if (g.search.open && g.search.mode == SearchMode::Find) {
+    search::SearchMatcher m =
+        search::build_search_matcher(g.search.query, g.search.case_sensitive, g.search.regex);
+    if (search::can_match(m)) {
+      del.matcher = std::move(m);
+      for (std::size_t c : search::scoped_columns(g.search.scope, visible))
+        if (c < ncols) del.search_scope[c] = true;
+    }
+  }
+  del.salt = salt;
+  del.heights = heights;
+  del.auto_wrap_aspect = prefs.auto_wrap_aspect;
+  del.fit_wrap_aspect = prefs.fit_wrap_aspect;
+  del.width_scan = inputs.width_scan;
+  del.busy_column = inputs.busy_column;
+  del.header_lines = header_lines;
+  del.default_row_lines = estimate;
+  del.marked_column = tab.layout_cache.marked_column;
+  del.default_row_height_ = default_row_h;
+  del.line_height = geo.line_height;
+  del.row_pad = geo.row_pad;
+  del.scale = scale;
+  del.ch = ch;
+  del.pixels_per_point = dc.frame.pixels_per_point();
+  del.resize_grab = 4.0f;
+  del.alt = input.mods.alt;
+  del.shift = input.mods.shift;
+  del.dragged_column = dragged_header_column(tab.tab_id);
+  for (const runner::PointerButtonEvent& e : input.pointer.buttons)
+    if (e.button == runner::PointerButton::Primary && !e.down) del.pointer_released = true;
+  del.col_left.assign(config.columns.size(), std::nullopt);
+  del.rows.reserve(64);
+
+  // 11. Commands.
+  RowTops tops{heights, geo, default_row_h};
+  NavContext nav;
+  nav.row_count = n_rows;
+  nav.visible = visible;
+  nav.offsets = offsets;
+  nav.headers = headers;
+  nav.last_visible = tab.table_viewport;
+  nav.display_rows = display_count;
+  nav.tops = tops;
+  if (run_grid_commands(g, nav)) dc.kit.request_repaint();
+
+  // 12. Scrolling.
+  ScrollFrame sf;
+  sf.tops = tops;
+  sf.display_rows = display_count;
+  sf.col_widths = widths;
+  sf.available_height = avail_h;
+  sf.header_height = header_h;
+  sf.available_width = std::max(avail_w - gutter_w, 1.0f);
+  sf.dt = static_cast<float>(input.dt);
+  const ScrollInstructions si = consume_scroll_requests(g, sf);
+  if (si.repaint) dc.kit.request_repaint();
+  del.pixel_selection = si.pixel_selection;
+  if (si.row_anchor)
+    config.row_anchor = vl_table::RowAnchor{si.row_anchor->row, si.row_anchor->offset};
+  if (si.column_anchor)
+    config.column_anchor = vl_table::ColumnAnchor{si.column_anchor->col, si.column_anchor->offset};
+  if (si.scroll_to_rows)
+    config.scroll_to_rows =
+        vl_table::ScrollToRows{si.scroll_to_rows->index, si.scroll_to_rows->index,
+                               to_table_align(si.scroll_to_rows->align)};
+  if (si.scroll_to_columns)
+    config.scroll_to_columns =
+        vl_table::ScrollToColumns{si.scroll_to_columns->index, si.scroll_to_columns->index,
+                                  to_table_align(si.scroll_to_columns->align)};
+
+  // 13. Show.
+  vl_table::TableUi ui{dc.frame, tables};
+  const ImRect rect = vl_table::table_show(ui, region, config, del);
+  const Rect table_box = box_of(rect);
+  const float body_top = rect.Min.y + header_h;
+  result.rows_drawn = del.rows_drawn;
+
+  // 14, 15. Anchors for the next frame.
+  const auto row_top_fn = [&](std::uint64_t r) { return tops.top(r); };
+  if (!g.resizing_column) {
+    if (tab.table_viewport) {
+      const std::uint64_t first = tab.table_viewport->row_begin;
+      if (auto y = del.rows.nearest(first, row_top_fn))
+        g.top_anchor = RowAnchor{first, *y - body_top};
+    }
+  } else if (tab.view.row_lines == kFitRowLines) {
+    g.restore_scroll = g.top_anchor;
+  }
+  if (tab.table_viewport) {
+    const std::uint64_t c = tab.table_viewport->col_begin + tab.table_viewport->num_sticky_cols;
+    if (c < del.col_left.size() && del.col_left[c])
+      g.col_anchor = ColAnchor{c, *del.col_left[c] - (rect.Min.x + gutter_w)};
+  }
+  // 16. Body rectangle.
+  if (del.widest_row) {
+    const ImRect& w = *del.widest_row;
+    g.body_rect = Rect::from_size({w.Min.x, w.Min.y}, {w.GetWidth(), w.GetHeight()});
+  }
+
+  // 18. Pan cursor.
+  if (input.mods.alt && ImGui::IsMousePosValid()) {
+    const ImRect over = vl_table::intersect(rect, region.clip_rect());
+    if (over.Contains(ImGui::GetIO().MousePos) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows))
+      dc.frame.set_cursor(std::any_of(input.pointer.down.begin(), input.pointer.down.end(),
+                                      [](bool d) { return d; })
+                              ? runner::Cursor::Grabbing
+                              : runner::Cursor::Grab);
+  }
+
+  // 19. Border drags and double clicks.
+  {
+    std::optional<vl_table::TableState> state = tables.load_table_state(table_id);
+    const vl_table::TableTemp* temp = tables.find_temp(table_id);
+    std::vector<BorderHandle> handles;
+    handles.reserve(visible.size());
+    const bool double_released = vl_table::double_click_released(input);
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+      BorderHandle h;
+      h.column = visible[i];
+      const vl_table::Id cid = column_width_id(visible[i]);
+      if (state) {
+        if (auto it = state->col_widths.find(cid); it != state->col_widths.end())
+          h.stored_width = it->second;
+      }
+      if (temp) {
+        const vl_table::Id hid = vl_table::derive_id(table_id, vl_table::Salt::Handle, cid);
+        if (auto it = temp->handles.find(hid); it != temp->handles.end()) {
+          h.dragged = it->second.drag_start.has_value();
+          h.double_clicked = double_released && it->second.pressed_or_held;
+          h.handle_center_x = (it->second.rect_min.x + it->second.rect_max.x) * 0.5f;
+        }
+      }
+      handles.push_back(h);
+    }
+    std::optional<float> pointer_x;
+    if (input.pointer.pos) pointer_x = input.pointer.pos->x;
+    if (apply_border_handles(tab.view, g, tab.layout_cache, state.has_value(), handles, pointer_x,
+                             ch, scale))
+      dc.kit.request_repaint();
+  }
+
+  // 17, 20-25. Overlays.
+  OverlayFrame of{dc, tab, del};
+  of.table = table_box;
+  of.region_clip = box_of(region.clip_rect());
+  of.region_id = region.id();
+  of.header_height = header_h;
+  of.gutter_width = gutter_w;
+  of.default_row_height = default_row_h;
+  of.scale = scale;
+  of.visible = visible;
+  of.display_count = display_count;
+  of.row_count = n_rows;
+  of.offsets = offsets;
+  of.headers = headers;
+  of.tops = tops;
+  of.grouped = grouped;
+  of.reshape = inputs.reshape;
+  of.aggregates_pending = inputs.aggregates_pending;
+  of.dt = sf.dt;
+  paint_grid_overlays(of);
+
+  // Menus and the column drag, outside the table's windows.
+  update_header_drag(tab.tab_id, del.drag_started_column, del.drop_done, input.pointer.down[0]);
+  result.copy_requested = show_grid_menus(dc, tab, del.menu, visible, scale, ch, prefs);
+  return result;
+}
+
+}  // namespace velmora::grid

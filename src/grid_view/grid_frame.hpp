@@ -1,0 +1,35 @@
+#pragma once
+// One frame of a tab's table: widths, heights, commands and scrolling, the
+// table widget's show through the grid's delegate, and what is read back and
+// painted over it afterwards. Main thread only.
+
+#include <cstdint>
+
+#include "engine/tab_document.hpp"
+#include "grid_model/auto_widths.hpp"
+#include "grid_pane/pane_logic.hpp"
+#include "grid_view/tab_grid.hpp"
+#include "kit/draw_context.hpp"
+#include "vl_table/memory.hpp"
+#include "vl_table/region.hpp"
+
+namespace velmora::grid {
+
+struct GridFrameResult {
+  std::uint64_t rows_drawn = 0;
+  bool copy_requested = false;  // the cell menu's "Copy"
+};
+
+// Draws the table of `tab` filling `region` (a region of the current window).
+GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tables,
+                                engine::TabDocument& tab, vl_table::Region& region,
+                                const GridDisplayPrefs& prefs, const PaneTableInputs& inputs);
+
+// The table widget's identity of a data column's width ("vl_col_w", column).
+vl_table::Id column_width_id(std::uint64_t column);
+
+// Brings the widget's stored widths in line with the grid's before a show:
+// every visible column's entry becomes its width in points.
+void sync_table_state_widths(vl_table::TableState& state, std::span<const ColumnWidthEntry> widths);
+
+}  // namespace velmora::grid

@@ -1,0 +1,269 @@
+#include "panels/status_right_view.hpp"
+
+#include <cmath>
+
+#include <imgui.h>
+
+#include "kit/imgui_util.hpp"
+#include "kit/rows.hpp"
+#include "kit/tooltip.hpp"
+#include "runner/frame.hpp"
+#include "panel_logic/rules_bar.hpp"
+#include "panel_logic/status_texts.hpp"
+
+namespace velmora::ui {
+
+namespace {
+
+constexpr float kSpacing = 5.0f;
+constexpr float kItemHeight = 20.0f;
+constexpr char32_t kCloseGlyph = 0xE1B2;
+constexpr char32_t kChevronGlyph = 0xE06D;
+
+std::optional<UpdateNotice> visible_notice(const StatusRightInputs& in) {
+  static const std::optional<DismissedNotice> kNone;
+  return shown_update_notice(in.notice, in.dismissed ? *in.dismissed : kNone);
+}
+
+struct FileTexts {
+  std::string format, encoding, delimiter;
+};
+
+FileTexts file_texts(const engine::TabDocument& tab) {
+  return {file_format_label(tab.path), encoding_label(tab.encoding),
+          delimiter_label(tab.delimiter)};
+}
+
+float chip_width(kit::DrawContext& dc, std::string_view text) {
+  return text_width(dc, text, Family::Monospace, 11.5f) + 12.0f;
+}
+
+float field_width(kit::DrawContext& dc, std::string_view caption, std::string_view value) {
+  float w = text_width(dc, value, Family::Monospace, 11.5f) + 12.0f;
+  if (!caption.empty()) w += text_width(dc, caption, Family::Proportional, 10.0f) + 4.0f;
+  return w;
+}
+
+void paint_chip(kit::DrawContext& dc, const Rect& r, std::string_view text, Rgba color) {
+  paint_text(dc, ImGui::GetWindowDrawList(), r, text, Family::Monospace, 11.5f, color, 0.5f);
+}
+
+void paint_field(kit::DrawContext& dc, const Rect& r, std::string_view caption,
+                 std::string_view value, WidgetId id) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  Response h = kit::interact(dc.kit, id, r, kit::Sense::Hover);
+  if (h.hovered) fill_rect(dl, r, with_alpha(dc.palette[6], 55), 4.0f);
+  float x = r.min.x + 6.0f;
+  if (!caption.empty()) {
+    x += paint_text(dc, dl, {{x, r.min.y}, r.max}, caption, Family::Proportional, 10.0f,
+                    dc.palette[6]) +
+         4.0f;
+  }
+  paint_text(dc, dl, {{x, r.min.y}, r.max}, value, Family::Monospace, 11.5f, dc.palette[4]);
+}
+
+void paint_separator(const Rect& r, const Palette& p) {
+  float x = std::floor(r.center().x) + 0.5f;
+  stroke_line(ImGui::GetWindowDrawList(), {x, r.min.y + 3.0f}, {x, r.max.y - 3.0f}, p[7]);
+}
+
+void update_notice_bar(kit::DrawContext& dc, const Rect& bar, const UpdateNotice& n,
+                       app::UiAction& slot) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const Palette& p = dc.palette;
+  if (n.error || n.success) {
+    Rgba base = n.error ? p[15] : p[14];
+    fill_rect(dl, bar, scaled(base, 0.1f), 5.0f);
+    stroke_rect(dl, bar, scaled(base, 0.55f), 5.0f);
+  } else {
+    stroke_rect(dl, bar, p[7], 5.0f);
+  }
+  Rgba tc = n.error ? legible_color(p, 15) : n.success ? legible_color(p, 14) : p[4];
+  float tw = text_width(dc, n.text, Family::Monospace, kNoticeTextSize);
+  Rect label{{bar.min.x + 8.0f, bar.min.y}, {bar.min.x + 8.0f + tw, bar.max.y}};
+  Response lr = kit::interact(dc.kit, panel_id("vl_update_bar", 1), label,
+                              n.clickable ? kit::Sense::Click : kit::Sense::Hover);
+  if (n.clickable && lr.hovered) {
+    fill_rect(dl, label, with_alpha(p[19], 55), 4.0f);
+    kit::set_pointing_hand_cursor();
+  }
+  if (n.detail) kit::show_tooltip_text(dc.kit, lr, *n.detail);
+  if (n.clickable && lr.clicked) slot = app::ui_action::RestartToUpdate{};
+  paint_text(dc, dl, label, n.text, Family::Monospace, kNoticeTextSize, tc);
+  if (n.dismissable) {
+    Rect close{{label.max.x, bar.min.y}, {label.max.x + 16.0f, bar.max.y}};
+    Response cr = click_area(dc, panel_id("vl_update_bar", 2), close, kDismissHover);
+    if (cr.hovered) fill_rect(dl, close, with_alpha(p[6], 55), 4.0f);
+    paint_glyph(dc, dl, close, kCloseGlyph, 9.0f, p[6]);
+    bool middle = ImGui::IsMouseReleased(ImGuiMouseButton_Middle) && ImGui::IsWindowHovered() &&
+                  bar.contains(kit::from_im(ImGui::GetIO().MousePos));
+    if (cr.clicked || middle) slot = app::ui_action::DismissUpdateNotice{dismissed_key(n)};
+  }
+}
+
+Response zoom_step_button(kit::DrawContext& dc, const Rect& r, std::string_view text, WidgetId id,
+                          std::string_view hover) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  Response b = click_area(dc, id, r, hover);
+  fill_rect(dl, r, b.hovered ? with_alpha(dc.palette[6], 55) : dc.palette[2], 3.0f);
+  paint_text(dc, dl, r, text, Family::Monospace, 11.0f, dc.palette[4], 0.5f);
+  return b;
+}
+
+// One row: the label on the left, "−", the percentage and "+" on the right.
+bool zoom_option_row(kit::DrawContext& dc, const ZoomRow& row, float& value) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  float h = ImGui::GetFrameHeight();
+  kit::Response area = kit::allocate(dc.kit, {kZoomPopupWidth, h}, kit::Sense::Hover);
+  const Rect& r = area.rect;
+  paint_text(dc, dl, r, row.label, Family::Proportional, 12.5f, dc.palette[5]);
+  kit::RtlRow rtl(r, 2.0f);
+  std::string pct = zoom_percent_text(value);
+  auto step_rect = [&](std::string_view text) {
+    Rect s = rtl.next({zoom_step_button_width(text, dc.measure), kZoomStepHeight});
+    return s;
+  };
+  std::string row_id(row.id);
+  bool changed = false;
+  Rect plus = step_rect(kZoomPlusText);
+  if (zoom_step_button(dc, plus, kZoomPlusText, panel_id(row_id + "plus"), {}).clicked) {
+    value = apply_zoom_step(ZoomStep::Plus, value, row.min, row.max);
+    changed = true;
+  }
+  Rect mid = step_rect(pct);
+  if (zoom_step_button(dc, mid, pct, panel_id(row_id + "pct"), kZoomResetHover).clicked) {
+    value = apply_zoom_step(ZoomStep::Reset, value, row.min, row.max);
+    changed = true;
+  }
+  Rect minus = step_rect(kZoomMinusText);
+  if (zoom_step_button(dc, minus, kZoomMinusText, panel_id(row_id + "minus"), {}).clicked) {
+    value = apply_zoom_step(ZoomStep::Minus, value, row.min, row.max);
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace
+
+UpdateNoticeKind update_notice_kind_of(const app::UpdateIndicator& indicator) {
+  using In = app::UpdateIndicator::Kind;
+  using Out = UpdateNoticeKind::Kind;
+  switch (indicator.kind) {
+    case In::Ready:
+      return {Out::Ready, indicator.version};
+    case In::JustUpdated:
+      return {Out::JustUpdated, indicator.version};
+    case In::Failed:
+      return {Out::Failed, {}};
+    case In::Checking:
+      return {Out::Checking, {}};
+    case In::UpToDate:
+      return {Out::UpToDate, {}};
+    case In::Downloading:
+      return {Out::Downloading, {}};
+    case In::None:
+      break;
+  }
+  return {};
+}
+
+bool zoom_options_rows(kit::DrawContext& dc, float& table_text_scale, float& interface_scale) {
+  zoom_option_row(dc, kZoomRows[0], table_text_scale);
+  return zoom_option_row(dc, kZoomRows[1], interface_scale);
+}
+
+float status_right_natural_width(kit::DrawContext& dc, const StatusRightInputs& in) {
+  float w = 0;
+  int items = 0;
+  auto add = [&](float x) {
+    w += x;
+    ++items;
+  };
+  if (auto n = visible_notice(in)) {
+    add(update_notice_width(*n, dc.measure));
+    add(1.0f);
+  }
+  if (in.tab) {
+    FileTexts f = file_texts(*in.tab);
+    add(chip_width(dc, f.format));
+    add(1.0f);
+    add(field_width(dc, {}, f.encoding));
+    add(1.0f);
+    add(field_width(dc, "delim", f.delimiter));
+    add(1.0f);
+  } else {
+    add(chip_width(dc, "\u2014"));
+    add(1.0f);
+  }
+  add(zoom_group_widths(in.table_text_scale ? *in.table_text_scale : 1.0f, dc.measure).total());
+  return w + kSpacing * static_cast<float>(items > 0 ? items - 1 : 0);
+}
+
+void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRightInputs& in,
+                       app::UiAction& slot) {
+  if (!rect.is_positive()) return;
+  const Palette& p = dc.palette;
+  ImGui::PushClipRect(kit::to_im(rect.min), kit::to_im(rect.max), true);
+  kit::RtlRow rtl(rect, kSpacing);
+  auto separator = [&] { paint_separator(rtl.next({1.0f, kItemHeight}), p); };
+
+  if (auto n = visible_notice(in)) {
+    Rect bar = rtl.next({update_notice_width(*n, dc.measure), kItemHeight});
+    update_notice_bar(dc, bar, *n, slot);
+    separator();
+  }
+  if (in.tab) {
+    FileTexts f = file_texts(*in.tab);
+    paint_chip(dc, rtl.next({chip_width(dc, f.format), kItemHeight}), f.format,
+               legible_color(p, 13));
+    separator();
+    paint_field(dc, rtl.next({field_width(dc, {}, f.encoding), kItemHeight}), {}, f.encoding,
+                panel_id("vl_status_encoding"));
+    separator();
+    paint_field(dc, rtl.next({field_width(dc, "delim", f.delimiter), kItemHeight}), "delim",
+                f.delimiter, panel_id("vl_status_delimiter"));
+    separator();
+  } else {
+    paint_chip(dc, rtl.next({chip_width(dc, "\u2014"), kItemHeight}), "\u2014", p[6]);
+    separator();
+  }
+
+  // The zoom control.
+  float& scale = *in.table_text_scale;
+  bool& open = *in.zoom_popup_open;
+  ZoomGroupWidths zw = zoom_group_widths(scale, dc.measure);
+  Rect group = rtl.next({zw.total(), kItemHeight});
+  ImGui::PopClipRect();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  Rect pct{group.min, {group.min.x + zw.percent, group.max.y}};
+  Rect chev{{pct.max.x, group.min.y}, group.max};
+  Response pr = click_area(dc, panel_id("vl_zoom_percent"), pct, kZoomPercentHover);
+  if (pr.hovered) fill_rect(dl, pct, with_alpha(p[6], 55), 4.0f);
+  paint_text(dc, dl, pct, zoom_percent_text(scale), Family::Monospace, 11.5f, p[4], 0.5f);
+  if (pr.clicked) scale = 1.0f;
+  Response cr = click_area(dc, panel_id("vl_zoom_chevron"), chev, kZoomChevronHover);
+  bool lit = cr.hovered || open;
+  if (lit) fill_rect(dl, chev, with_alpha(p[19], 41), 4.0f);
+  paint_glyph(dc, dl, chev, kChevronGlyph, 9.0f, lit ? legible_color(p, 19) : p[6]);
+  if (cr.clicked) open = !open;
+  if (!open) return;
+
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  float below = vp->WorkPos.y + vp->WorkSize.y - group.max.y;
+  float above = group.min.y - vp->WorkPos.y;
+  bool up = below < above;
+  Vec2 pos{std::max(group.max.x - kZoomPopupWidth, 8.0f),
+           up ? group.min.y - 5.0f : group.max.y + 5.0f};
+  begin_anchored_popup(dc, panel_id("vl_zoom_popup"), pos, up, kZoomPopupWidth);
+  float ui_scale = *in.interface_scale;
+  bool ui_changed = zoom_options_rows(dc, scale, ui_scale);
+  Rect popup = end_anchored_popup(dc);
+  if (ui_changed) {
+    *in.interface_scale = ui_scale;
+    dc.frame.set_interface_scale(ui_scale);
+    dc.kit.request_repaint();
+  }
+  if (!cr.clicked && popup_dismissed(popup, group)) open = false;
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,104 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "kit/rows.hpp"
+#include "kit/text_paint.hpp"
+#include "kit/tooltip.hpp"
+#include "toolbar/app_windows.hpp"
+#include "toolbar/window_parts.hpp"
+
+namespace velmora::ui {
+
+namespace {
+
+constexpr float kMaxWidth = 660.0f;
+constexpr std::string_view kIntro =
+    "Velmora bundles the open-source software listed below. The same texts ship inside the "
+    "installed package, under `licenses/`.";
+
+void filter_chips(kit::Kit& kit, LicencesWindowState& state, const LicenceNotices& notices) {
+  const float max_x = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  kit::WrapRow row(max_x, ImGui::GetStyle().ItemSpacing.x);
+  const ThemeStyle& t = kit.style().values;
+  std::size_t i = 0;
+  for (const LicenceChip& chip : licence_chips(notices, state)) {
+    const float w =
+        kit::text_width(kit.fonts(), chip.label, kit::family_of(t.body.family), t.body.size) +
+        2 * t.button_padding.x;
+    row.next(w);
+    if (selectable_text(kit, id_of("vl_lic_chip", i++), chip.label, chip.selected, w).clicked)
+      choose_licence_chip(state, chip);
+  }
+}
+
+void entry_row(kit::Kit& kit, LicencesWindowState& state, const LicenceEntry& entry,
+               std::size_t index) {
+  const bool opened = state.opened_entry == index;
+  const kit::Response r =
+      selectable_text(kit, id_of("vl_lic_entry", index), entry.label, opened, -1.0f);
+  kit::show_tooltip_text(kit, r, opened ? "Hide text" : "Show text");
+  if (r.clicked) click_licence_entry(state, index);
+}
+
+void packages_block(kit::Kit& kit, const Palette& palette, const LicenceEntry& entry) {
+  std::string joined;
+  for (const std::string& p : entry.packages)
+    joined += (joined.empty() ? "" : ", ") + p;
+  ImGui::Indent();
+  const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  small_label(kit, joined, palette[5]);
+  vertical_space(4);
+  monospace_label(kit, entry.text, palette[pal::kText], wrap);
+  ImGui::Unindent();
+}
+
+}  // namespace
+
+bool licences_window(kit::Kit& kit, const Palette& palette, LicencesWindowState& state,
+                     const LicenceNotices& notices, float screen_height) {
+  const float max_height = std::max(0.8f * screen_height, 240.0f);
+  const float content_w = kMaxWidth - 2 * ImGui::GetStyle().WindowPadding.x;
+  ImGui::Dummy(ImVec2(content_w, 0.0f));
+  heading_label(kit, "Third-party licences");
+  vertical_space(4);
+  body_label(kit, kIntro, palette[5], content_w);
+  vertical_space(8);
+  small_label(kit, "Filter by licence", palette[5]);
+  vertical_space(2);
+  filter_chips(kit, state, notices);
+  vertical_space(8);
+  ImGui::Separator();
+  vertical_space(4);
+
+  const float list_h = std::max(max_height - 190.0f, 140.0f);
+  const std::vector<std::size_t> shown = visible_licence_entries(notices, state);
+  ImGui::BeginChild("##vl_lic_list", ImVec2(content_w, list_h), false);
+  if (!state.opened_entry) {
+    const float row_h = 20.0f + ImGui::GetStyle().ItemSpacing.y;
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(shown.size()), row_h);
+    while (clipper.Step()) {
+      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+        const std::size_t e = shown[static_cast<std::size_t>(i)];
+        entry_row(kit, state, notices.entries[e], e);
+      }
+    }
+  } else {
+    for (std::size_t e : shown) {
+      entry_row(kit, state, notices.entries[e], e);
+      if (state.opened_entry == e) {
+        ImGui::PushID(static_cast<int>(e));
+        packages_block(kit, palette, notices.entries[e]);
+        ImGui::PopID();
+      }
+      vertical_space(6);
+    }
+  }
+  ImGui::EndChild();
+  vertical_space(8);
+  return window_close_button(kit);
+}
+
+}  // namespace velmora::ui
