@@ -24,7 +24,6 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
     st.reader->stop_read_ahead();
     return {};
   }
-  st.reader->start_read_ahead();
   std::array<char, kReadStepBytes> scratch_storage;
   while (true) {
     if (cancelled(cancel)) {
@@ -51,7 +50,13 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
       if (!got) return tl::unexpected(got.error());
       if (*got == 0) st.at_end = true;
     }
-    if (st.buffer.size() >= target || st.at_end) return {};
+    if (st.buffer.size() >= target || st.at_end) {
+      // Started once this fill is done, not before: the first fill (a small
+      // first batch) then reads directly instead of waiting for a new thread,
+      // and the next bytes are read while this batch is parsed.
+      if (!st.at_end) st.reader->start_read_ahead();
+      return {};
+    }
   }
 }
 

@@ -1,9 +1,11 @@
 #include "frame/csv_assemble.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -31,23 +33,63 @@ std::size_t arena_bytes(std::size_t bytes) {
   return bytes >= kArenaVectorMin ? page_round(bytes) : 0;
 }
 
-// Hands out page-aligned ranges of one private mapping, each of which the
-// PodVector that adopts it unmaps on its own.
-class Arena {
+// Hands out page-aligned ranges of private huge-page mappings shared by all
+// calls, each range unmapped on its own by the vector (or slab) that adopts
+// it. One batch's columns rarely fill whole 2 MiB pages: with a mapping per
+// call, the last part of each fell back to 4 KiB pages, and those faults were
+// most of a load's faults. Consecutive calls continue where the last ended,
+// so only the end of a region is ever short of a huge page.
+class RegionPool {
  public:
-  explicit Arena(std::size_t bytes) {
-    if (bytes == 0) return;
-    std::size_t len = bytes + kHuge;
+  static RegionPool& shared() {
+    static auto* pool = new RegionPool();  // never destroyed: chunks outlive statics
+    return *pool;
+  }
+
+  // `bytes` is a multiple of the page size.
+  char* take(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (static_cast<std::size_t>(end_ - next_) < bytes) start_region(bytes);
+    char* p = next_;
+    next_ += bytes;
+    return p;
+  }
+
+ private:
+  static constexpr std::size_t kRegionBytes = std::size_t{64} << 20;
+
+  static std::uintptr_t huge_round(std::uintptr_t a) {
+    return (a + kHuge - 1) & ~(std::uintptr_t{kHuge} - 1);
+  }
+
+  void start_region(std::size_t bytes) {
+    const std::size_t size = huge_round(std::max(bytes, kRegionBytes));
+    const std::size_t len = size + kHuge;
     void* raw = ::mmap(nullptr, len, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
-    auto start = reinterpret_cast<std::uintptr_t>(raw);
-    std::uintptr_t aligned = (start + kHuge - 1) & ~(std::uintptr_t{kHuge} - 1);
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = huge_round(start);
     if (aligned > start) ::munmap(raw, aligned - start);
-    std::uintptr_t tail = aligned + bytes;
+    const std::uintptr_t tail = aligned + size;
     if (start + len > tail) ::munmap(reinterpret_cast<void*>(tail), start + len - tail);
-    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // advisory
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // advisory
+    // The old region's rest was never handed out: nothing else unmaps it.
+    if (next_ < end_) ::munmap(next_, static_cast<std::size_t>(end_ - next_));
     next_ = reinterpret_cast<char*>(aligned);
+    end_ = next_ + size;
+  }
+
+  std::mutex mutex_;
+  char* next_ = nullptr;  // guarded by mutex_
+  char* end_ = nullptr;   // guarded by mutex_
+};
+
+// The big vectors of one call, carved out of the shared regions.
+class Arena {
+ public:
+  explicit Arena(std::size_t bytes) {
+    if (bytes != 0) next_ = RegionPool::shared().take(bytes);
   }
   char* take(std::size_t rounded_bytes) {
     char* p = next_;
@@ -68,17 +110,15 @@ std::size_t slab_round(std::size_t b) {
 // The small vectors of one call, packed into one block that every chunk
 // borrowing from it keeps alive. A column costs its values plus a few bytes
 // of alignment, not a page per vector; the block goes when its last chunk
-// does. Big blocks are a huge-page mapping, first touched by the copy tasks.
+// does. Big blocks come from the huge-page regions, first touched by the copy
+// tasks.
 class Slab {
  public:
   explicit Slab(std::size_t bytes) {
     if (bytes == 0) return;
     if (bytes >= kArenaMin) {
       const std::size_t len = page_round(bytes);
-      void* raw = ::mmap(nullptr, len, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-      if (raw == MAP_FAILED) throw std::bad_alloc();
-      ::madvise(raw, len, MADV_HUGEPAGE);  // advisory
+      void* raw = RegionPool::shared().take(len);
       block_ = std::shared_ptr<void>(raw, [len](void* p) { ::munmap(p, len); });
     } else {
       void* raw = std::aligned_alloc(kSlabAlign, slab_round(bytes));

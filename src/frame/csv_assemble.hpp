@@ -1,11 +1,10 @@
 #pragma once
 // Turns parsed pieces into column chunks (internal to the reader).
 //
-// All vectors of one call are carved out of a single mapping that asks for
-// transparent huge pages, and are first touched by the workers that copy the
-// pieces in. Column data of a loaded file is otherwise made of thousands of
-// small vectors (a few hundred KiB per 8 MiB batch), each paying 4 KiB page
-// faults, which cost more than the parse itself.
+// The big vectors are carved out of huge-page mappings that consecutive calls
+// share, and are first touched by the workers that copy the pieces in. Column data of a loaded file
+// is otherwise made of thousands of small vectors (a few hundred KiB per 8 MiB batch), each paying
+// 4 KiB page faults, which cost more than the parse itself.
 
 #include <optional>
 #include <span>

@@ -2,9 +2,15 @@
 // The reader's worker pool for one call (internal to src/frame): runs index
 // loops inline with one thread, otherwise on a TBB arena limited to the
 // requested thread count. Tasks never throw.
+//
+// The arenas live for the whole process, one per thread count: a load calls
+// the reader once per batch, and an arena made per call has its workers
+// join, leave and fall asleep again every few milliseconds.
 
 #include <cstddef>
-#include <optional>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
@@ -20,7 +26,7 @@ class Workers {
   explicit Workers(unsigned threads) {
     threads_ = threads ? threads : static_cast<unsigned>(tbb::info::default_concurrency());
     if (threads_ == 0) threads_ = 1;
-    if (threads_ > 1) arena_.emplace(static_cast<int>(threads_));
+    if (threads_ > 1) arena_ = &shared_arena(threads_);
   }
   unsigned threads() const { return threads_; }
 
@@ -44,8 +50,18 @@ class Workers {
   }
 
  private:
+  // Never destroyed: readers may still run while statics are torn down.
+  static tbb::task_arena& shared_arena(unsigned threads) {
+    static std::mutex mutex;
+    static auto* arenas = new std::map<unsigned, std::unique_ptr<tbb::task_arena>>();
+    std::lock_guard lock(mutex);
+    auto& a = (*arenas)[threads];
+    if (!a) a = std::make_unique<tbb::task_arena>(static_cast<int>(threads));
+    return *a;
+  }
+
   unsigned threads_ = 1;
-  std::optional<tbb::task_arena> arena_;
+  tbb::task_arena* arena_ = nullptr;
 };
 
 }  // namespace velmora::frame::detail

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,6 +338,38 @@ TEST(CsvReader, WideInputCostsItsDataAndColumnsOutliveTheirTable) {
   Column kept = t.column(kCols - 1);
   t = Table();
   EXPECT_EQ(kept.value(3), Value(std::string_view("t29993")));
+}
+
+// Successive reads carve their columns out of shared mappings, each column
+// released on its own: tables dropped in any order, across the end of a
+// mapping, must leave every other table's values intact.
+TEST(CsvReader, TablesOfSuccessiveReadsStayIntactAsOthersAreReleased) {
+  constexpr int kReads = 36;  // about 2 MiB of columns each: past one mapping
+  constexpr std::int64_t kRows = 100000;
+  auto input = [&](int k) {
+    std::string in = "id,name\n";
+    for (std::int64_t r = 0; r < kRows; ++r)
+      in +=
+          std::to_string(k * kRows + r) + ",n" + std::to_string(k) + "_" + std::to_string(r) + '\n';
+    return in;
+  };
+  auto expect_intact = [&](const Table& t, int k) {
+    ASSERT_EQ(t.height(), static_cast<std::size_t>(kRows));
+    for (std::int64_t r : {std::int64_t{0}, kRows / 2, kRows - 1}) {
+      EXPECT_EQ(t.column(0).value(static_cast<std::size_t>(r)), Value(k * kRows + r));
+      const std::string name = "n" + std::to_string(k) + "_" + std::to_string(r);
+      EXPECT_EQ(t.column(1).value(static_cast<std::size_t>(r)), Value(std::string_view(name)));
+    }
+  };
+  std::vector<std::optional<Table>> tables(kReads);
+  for (int k = 0; k < kReads; ++k) {
+    tables[k] = read_ok(input(k), {});
+    if (k % 3 == 1) tables[k - 1].reset();  // an older one goes while newer ones stay
+  }
+  for (int k = 0; k < kReads; ++k) {
+    SCOPED_TRACE(k);
+    if (tables[k]) expect_intact(*tables[k], k);
+  }
 }
 
 TEST(PodVector, BorrowedMemoryIsCopiedOnGrowthAndNeverReleased) {
