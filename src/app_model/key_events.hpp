@@ -18,6 +18,7 @@ namespace velmora::app {
 enum class Key : std::uint8_t {
   Other,
   A,
+  C,  // names the copy shortcut in the shortcut table; copying runs from the copy request
   D,
   F,
   G,

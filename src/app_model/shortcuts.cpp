@@ -1,50 +1,19 @@
-// The shortcut tables: global keys, grid keys behind their gate, then copy,
-// the search bar's Enter and Escape.
+// Runs the shortcut table: global keys, grid keys behind their gate, then
+// copy, the search bar's Enter and Escape.
 
 #include "app_model/shortcuts.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 
+#include "app_model/shortcut_table.hpp"
 #include "app_model/tabs.hpp"
 #include "engine/tab_search.hpp"
 
 namespace velmora::app {
 
 namespace {
-
-constexpr Chord plain(Key k) {
-  return Chord{k, false, false, false, false};
-}
-constexpr Chord cmd(Key k) {
-  return Chord{k, false, true, false, false};
-}
-constexpr Chord cmd_shift(Key k) {
-  return Chord{k, false, true, true, false};
-}
-constexpr Chord ctrl(Key k) {
-  return Chord{k, true, false, false, false};
-}
-constexpr Chord shift(Key k) {
-  return Chord{k, false, false, true, false};
-}
-constexpr Chord alt(Key k) {
-  return Chord{k, false, false, false, true};
-}
-
-grid::NavCommand nav(grid::NavCode code, grid::NavDirection d = grid::NavDirection::Left) {
-  grid::NavCommand c;
-  c.code = code;
-  c.direction = d;
-  return c;
-}
-
-void post_viewport(AppState& app, grid::ViewportCode code, std::uint64_t payload = 0) {
-  if (auto* tab = active_tab(app))
-    tab->grid.viewport_command = grid::ViewportCommand{code, payload};
-}
 
 bool search_input_has_focus(const engine::TabDocument* tab) {
   return tab && tab->grid.search.open && tab->grid.search.input_focused;
@@ -67,144 +36,140 @@ void set_font_scale(AppState& app, float scale) {
   app.prefs.cell_font_scale = std::clamp(scale, kMinCellFontScale, kMaxCellFontScale);
 }
 
-void switch_to(AppState& app, std::size_t index) {
-  show_single(app.split, index);
+// Whether a step is read at all this frame; checked once, when the step starts.
+bool step_enabled(ShortcutStep step, const AppState& app, const KeyFrame& frame) {
+  switch (step) {
+    case ShortcutStep::TabByDigit:
+      return !search_input_has_focus(active_tab(app)) && !filter_text_has_focus(app);
+    case ShortcutStep::SearchEnter: {
+      const auto* tab = active_tab(app);
+      return tab && tab->grid.search.open && !filter_text_has_focus(app);
+    }
+    case ShortcutStep::Escape:
+      // A focused search input takes Escape whatever is open; otherwise the
+      // grid's Escape waits while a panel, window or popup is open.
+      return search_input_has_focus(active_tab(app)) ||
+             !(app.filter_panel.open || keyboard_panel_open(app, frame));
+    default:
+      return true;
+  }
 }
 
-void global_keys(AppState& app, KeyFrame& frame, ShortcutIntents& out) {
-  const std::size_t count = app.tabs.size();
-  if (take_chord(frame, cmd(Key::O))) out.open_file_dialog = true;
-  if (take_chord(frame, cmd(Key::W))) {
-    if (auto a = active_tab_index(app.split, count)) close_tab(app, *a);
-  }
-  if (take_chord(frame, cmd(Key::Q))) out.quit = true;
-  if (take_chord(frame, cmd(Key::J))) {
-    app.prefs.theme = app.prefs.theme == ui::Theme::Dark ? ui::Theme::Light : ui::Theme::Dark;
-    out.apply_theme = true;
-  }
-  if (take_chord(frame, cmd(Key::F))) open_search_bar(app, grid::SearchMode::Find);
-  if (take_chord(frame, cmd(Key::G))) open_search_bar(app, grid::SearchMode::Goto);
-  if (take_chord(frame, cmd(Key::Equals)) || take_chord(frame, cmd(Key::Plus)))
-    set_font_scale(app, app.prefs.cell_font_scale + kCellFontScaleStep);
-  if (take_chord(frame, cmd(Key::Minus)))
-    set_font_scale(app, app.prefs.cell_font_scale - kCellFontScaleStep);
-  if (std::isfinite(frame.zoom_factor) && frame.zoom_factor > 0.0f && frame.zoom_factor != 1.0f)
-    set_font_scale(app, app.prefs.cell_font_scale * frame.zoom_factor);
+// Previous-match is a Find key; in Goto mode Shift+Enter goes to the row.
+bool binding_applies(const ShortcutBinding& b, const AppState& app) {
+  if (b.action != ShortcutAction::PreviousMatch) return true;
+  const auto* tab = active_tab(app);
+  return tab && tab->grid.search.mode == grid::SearchMode::Find;
+}
 
-  // Tab switching; the tab count may have changed through Cmd+W above.
+void run_action(const ShortcutBinding& b, AppState& app, ShortcutIntents& out) {
   const std::size_t n = app.tabs.size();
-  if (take_chord(frame, cmd(Key::PageDown))) {
-    if (auto a = active_tab_index(app.split, n)) switch_to(app, (*a + 1) % n);
+  switch (b.action) {
+    case ShortcutAction::OpenFile:
+      out.open_file_dialog = true;
+      break;
+    case ShortcutAction::CloseTab:
+      if (auto a = active_tab_index(app.split, n)) close_tab(app, *a);
+      break;
+    case ShortcutAction::Quit:
+      out.quit = true;
+      break;
+    case ShortcutAction::ToggleTheme:
+      app.prefs.theme = app.prefs.theme == ui::Theme::Dark ? ui::Theme::Light : ui::Theme::Dark;
+      out.apply_theme = true;
+      break;
+    case ShortcutAction::OpenFind:
+      open_search_bar(app, grid::SearchMode::Find);
+      break;
+    case ShortcutAction::OpenGoto:
+      open_search_bar(app, grid::SearchMode::Goto);
+      break;
+    case ShortcutAction::ZoomIn:
+      set_font_scale(app, app.prefs.cell_font_scale + kCellFontScaleStep);
+      break;
+    case ShortcutAction::ZoomOut:
+      set_font_scale(app, app.prefs.cell_font_scale - kCellFontScaleStep);
+      break;
+    case ShortcutAction::NextTab:
+      if (auto a = active_tab_index(app.split, n)) show_single(app.split, (*a + 1) % n);
+      break;
+    case ShortcutAction::PreviousTab:
+      if (auto a = active_tab_index(app.split, n)) show_single(app.split, *a == 0 ? n - 1 : *a - 1);
+      break;
+    case ShortcutAction::SelectTab:
+      if (b.tab < n) show_single(app.split, b.tab);
+      break;
+    case ShortcutAction::Nav:
+      post_nav_command(app, b.nav);
+      break;
+    case ShortcutAction::Viewport:
+      if (auto* tab = active_tab(app)) tab->grid.viewport_command = b.viewport;
+      break;
+    case ShortcutAction::ShowShortcuts:
+      app.shortcuts_open = true;
+      break;
+    case ShortcutAction::NextMatchOrGoto:
+      if (auto* tab = active_tab(app)) {
+        if (tab->grid.search.mode == grid::SearchMode::Goto) {
+          run_goto(*tab);
+        } else {
+          engine::step_search_match(*tab, false);
+        }
+      }
+      break;
+    case ShortcutAction::PreviousMatch:
+      if (auto* tab = active_tab(app)) engine::step_search_match(*tab, true);
+      break;
+    case ShortcutAction::Escape:
+      if (search_input_has_focus(active_tab(app))) {
+        close_search_bar(app);
+      } else if (auto* tab = active_tab(app)) {
+        grid_escape(app, *tab);
+      }
+      break;
+    case ShortcutAction::Copy:
+      break;  // runs from the copy request, see run_steps
   }
-  if (take_chord(frame, cmd(Key::PageUp))) {
-    if (auto a = active_tab_index(app.split, n)) switch_to(app, *a == 0 ? n - 1 : *a - 1);
-  }
-  const bool digits_taken = search_input_has_focus(active_tab(app)) || filter_text_has_focus(app);
-  if (!digits_taken) {
-    for (int d = 0; d <= 9; ++d) {
-      if (!take_chord(frame, cmd(digit_key(d)))) continue;
-      const std::size_t index = d == 0 ? 9 : static_cast<std::size_t>(d - 1);
-      if (index < n) switch_to(app, index);
+}
+
+using Bindings = std::vector<ShortcutBinding>;
+
+// Runs the bindings of [first, last) in run order: within one (step, lane)
+// the first binding that applies and matches a press wins and consumes it.
+void run_steps(Bindings::const_iterator first, Bindings::const_iterator last, AppState& app,
+               KeyFrame& frame, Clipboard& clipboard, ShortcutIntents& out) {
+  while (first != last) {
+    const ShortcutStep step = first->step;
+    auto step_end =
+        std::find_if(first, last, [&](const ShortcutBinding& b) { return b.step != step; });
+    if (!step_enabled(step, app, frame)) {
+      first = step_end;
+      continue;
+    }
+    while (first != step_end) {
+      const std::uint8_t lane = first->lane;
+      auto lane_end =
+          std::find_if(first, step_end, [&](const ShortcutBinding& b) { return b.lane != lane; });
+      for (auto it = first; it != lane_end; ++it) {
+        if (it->action == ShortcutAction::Copy) {
+          // A text field copies its own selection; copying the grid as well
+          // would overwrite the clipboard with the other text.
+          if (frame.copy_requested && !frame.text_field_active)
+            out.copy = copy_selection(app, clipboard);
+          break;
+        }
+        if (!binding_applies(*it, app) || !take_chord(frame, it->chord)) continue;
+        run_action(*it, app, out);
+        break;
+      }
+      first = lane_end;
     }
   }
-  if (take_chord(frame, cmd(Key::D))) post_nav_command(app, nav(grid::NavCode::ClearSelection));
 }
 
-void arrow_keys(AppState& app, KeyFrame& frame) {
-  struct Arrow {
-    Key key;
-    grid::NavDirection dir;
-    grid::ViewportCode pan;
-  };
-  static constexpr std::array<Arrow, 4> kArrows{{
-      {Key::Left, grid::NavDirection::Left, grid::ViewportCode::PanLeft},
-      {Key::Right, grid::NavDirection::Right, grid::ViewportCode::PanRight},
-      {Key::Up, grid::NavDirection::Up, grid::ViewportCode::PanUp},
-      {Key::Down, grid::NavDirection::Down, grid::ViewportCode::PanDown},
-  }};
-  for (const Arrow& a : kArrows) {
-    if (take_chord(frame, ctrl(a.key))) {
-      post_nav_command(app, nav(grid::NavCode::Translate, a.dir));
-    } else if (take_chord(frame, alt(a.key))) {
-      post_viewport(app, a.pan);
-    } else if (take_chord(frame, shift(a.key))) {
-      post_nav_command(app, nav(grid::NavCode::Extend, a.dir));
-    } else if (take_chord(frame, plain(a.key))) {
-      post_nav_command(app, nav(grid::NavCode::Move, a.dir));
-    }
-  }
-}
-
-// Cmd+Shift, Cmd, Shift, plain.
-void edge_key(AppState& app, KeyFrame& frame, Key key, const std::array<grid::NavCode, 4>& codes) {
-  if (take_chord(frame, cmd_shift(key))) {
-    post_nav_command(app, nav(codes[0]));
-  } else if (take_chord(frame, cmd(key))) {
-    post_nav_command(app, nav(codes[1]));
-  } else if (take_chord(frame, shift(key))) {
-    post_nav_command(app, nav(codes[2]));
-  } else if (take_chord(frame, plain(key))) {
-    post_nav_command(app, nav(codes[3]));
-  }
-}
-
-void page_key(AppState& app, KeyFrame& frame, Key key, grid::ViewportCode alt_code,
-              grid::NavCode shift_code, grid::NavCode plain_code) {
-  if (take_chord(frame, alt(key))) {
-    post_viewport(app, alt_code);
-  } else if (take_chord(frame, shift(key))) {
-    post_nav_command(app, nav(shift_code));
-  } else if (take_chord(frame, plain(key))) {
-    post_nav_command(app, nav(plain_code));
-  }
-}
-
-void grid_keys(AppState& app, KeyFrame& frame) {
-  arrow_keys(app, frame);
-  edge_key(app, frame, Key::Home,
-           {grid::NavCode::ExtendTableStart, grid::NavCode::TableStart,
-            grid::NavCode::ExtendRowStart, grid::NavCode::RowStart});
-  edge_key(app, frame, Key::End,
-           {grid::NavCode::ExtendTableEnd, grid::NavCode::TableEnd, grid::NavCode::ExtendRowEnd,
-            grid::NavCode::RowEnd});
-  page_key(app, frame, Key::PageDown, grid::ViewportCode::PageRight, grid::NavCode::ExtendPageDown,
-           grid::NavCode::PageDown);
-  page_key(app, frame, Key::PageUp, grid::ViewportCode::PageLeft, grid::NavCode::ExtendPageUp,
-           grid::NavCode::PageUp);
-  if (take_chord(frame, ctrl(Key::Space))) post_nav_command(app, nav(grid::NavCode::SelectColumns));
-  if (take_chord(frame, shift(Key::Space))) post_nav_command(app, nav(grid::NavCode::SelectRows));
-  if (take_chord(frame, cmd(Key::A))) post_nav_command(app, nav(grid::NavCode::SelectAll));
-  for (int d = 0; d <= 9; ++d) {
-    if (take_chord(frame, alt(digit_key(d))))
-      post_viewport(app, grid::ViewportCode::JumpToColumn,
-                    d == 0 ? 9 : static_cast<std::uint64_t>(d - 1));
-  }
-  if (take_chord(frame, plain(Key::Question)) || take_chord(frame, shift(Key::Slash)))
-    app.shortcuts_open = true;
-}
-
-void search_bar_keys(AppState& app, KeyFrame& frame) {
-  auto* tab = active_tab(app);
-  if (!tab || !tab->grid.search.open || filter_text_has_focus(app)) return;
-  if (tab->grid.search.mode == grid::SearchMode::Goto) {
-    if (take_chord(frame, plain(Key::Enter))) run_goto(*tab);
-    return;
-  }
-  if (take_chord(frame, shift(Key::Enter))) {
-    engine::step_search_match(*tab, true);
-  } else if (take_chord(frame, plain(Key::Enter))) {
-    engine::step_search_match(*tab, false);
-  }
-}
-
-void escape_key(AppState& app, KeyFrame& frame) {
-  if (search_input_has_focus(active_tab(app))) {
-    if (take_chord(frame, plain(Key::Escape))) close_search_bar(app);
-    return;
-  }
-  if (app.filter_panel.open || keyboard_panel_open(app, frame)) return;
-  if (!take_chord(frame, plain(Key::Escape))) return;
-  if (auto* tab = active_tab(app)) grid_escape(app, *tab);
+Bindings::const_iterator step_start(const Bindings& order, ShortcutStep step) {
+  return std::find_if(order.begin(), order.end(),
+                      [&](const ShortcutBinding& b) { return b.step >= step; });
 }
 
 }  // namespace
@@ -220,13 +185,14 @@ bool grid_keys_enabled(const AppState& app, const KeyFrame& frame) {
 
 ShortcutIntents handle_shortcuts(AppState& app, KeyFrame& frame, Clipboard& clipboard) {
   ShortcutIntents out;
-  global_keys(app, frame, out);
-  if (grid_keys_enabled(app, frame)) grid_keys(app, frame);
-  // A text field copies its own selection; copying the grid as well would
-  // overwrite the clipboard with the other text.
-  if (frame.copy_requested && !frame.text_field_active) out.copy = copy_selection(app, clipboard);
-  search_bar_keys(app, frame);
-  escape_key(app, frame);
+  const Bindings& order = shortcut_run_order();
+  const auto grid_first = step_start(order, kFirstGridStep);
+  const auto late_first = step_start(order, kFirstLateStep);
+  run_steps(order.begin(), grid_first, app, frame, clipboard, out);
+  if (std::isfinite(frame.zoom_factor) && frame.zoom_factor > 0.0f && frame.zoom_factor != 1.0f)
+    set_font_scale(app, app.prefs.cell_font_scale * frame.zoom_factor);
+  if (grid_keys_enabled(app, frame)) run_steps(grid_first, late_first, app, frame, clipboard, out);
+  run_steps(late_first, order.end(), app, frame, clipboard, out);
   return out;
 }
 

@@ -1,10 +1,14 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "kit/imgui_util.hpp"
 #include "kit/rows.hpp"
+#include "kit/text_layout.hpp"
 #include "kit/text_paint.hpp"
+#include "kit/theme.hpp"
 #include "kit/tooltip.hpp"
 #include "toolbar/app_windows.hpp"
 #include "toolbar/window_parts.hpp"
@@ -42,15 +46,57 @@ void entry_row(kit::Kit& kit, LicencesWindowState& state, const LicenceEntry& en
   if (r.clicked) click_licence_entry(state, index);
 }
 
-void packages_block(kit::Kit& kit, const Palette& palette, const LicenceEntry& entry) {
+// The licence text as it is shown in the read-only field, wrapped for its
+// width. Rebuilt only when another entry opens or the width changes; one
+// entry is open at a time. Main thread.
+struct WrappedText {
+  std::size_t entry = SIZE_MAX;
+  std::size_t columns = 0;
+  std::string text;
+};
+
+// A read-only multi-line field in the monospace style: the user selects with
+// the pointer (or Ctrl+A) and copies with Ctrl+C, which the field handles
+// itself. It is as tall as its lines, so the list around it does the
+// scrolling.
+void licence_text_field(kit::Kit& kit, const Palette& palette, const LicenceEntry& entry,
+                        std::size_t index, float width) {
+  static WrappedText cache;
+  const TextStyle& mono = kit.style().values.monospace;
+  const kit::Family family = kit::family_of(mono.family);
+  ImFont* font = kit.fonts().font(family, mono.size);
+  if (!font) return;
+  const float advance = std::max(kit::text_width(kit.fonts(), "0", family, mono.size), 1.0f);
+  const float padding = ImGui::GetStyle().FramePadding.x;
+  const auto columns = static_cast<std::size_t>(std::max((width - 2 * padding) / advance, 8.0f));
+  if (cache.entry != index || cache.columns != columns) {
+    cache = WrappedText{index, columns, wrap_licence_text(entry.text, columns)};
+    // Measuring records the code points the baked font lacks, so the next
+    // atlas build adds them (copyright signs, accented names).
+    kit::text_width(kit.fonts(), cache.text, family, mono.size);
+  }
+  ImGui::PushFont(font);
+  const float line_h = ImGui::GetTextLineHeight();
+  const auto lines = static_cast<float>(std::count(cache.text.begin(), cache.text.end(), '\n') + 1);
+  const float height = lines * line_h + 2 * ImGui::GetStyle().FramePadding.y + 2.0f;
+  ImGui::PushStyleColor(ImGuiCol_Text, kit::to_im_color(palette[pal::kText]));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
+  ImGui::InputTextMultiline("##vl_lic_text", cache.text.data(), cache.text.size() + 1,
+                            ImVec2(width, height), ImGuiInputTextFlags_ReadOnly);
+  ImGui::PopStyleColor(2);
+  ImGui::PopFont();
+}
+
+void packages_block(kit::Kit& kit, const Palette& palette, const LicenceEntry& entry,
+                    std::size_t index) {
   std::string joined;
   for (const std::string& p : entry.packages)
     joined += (joined.empty() ? "" : ", ") + p;
   ImGui::Indent();
-  const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   small_label(kit, joined, palette[5]);
   vertical_space(4);
-  monospace_label(kit, entry.text, palette[pal::kText], wrap);
+  licence_text_field(kit, palette, entry, index, width);
   ImGui::Unindent();
 }
 
@@ -90,7 +136,7 @@ bool licences_window(kit::Kit& kit, const Palette& palette, LicencesWindowState&
       entry_row(kit, state, notices.entries[e], e);
       if (state.opened_entry == e) {
         ImGui::PushID(static_cast<int>(e));
-        packages_block(kit, palette, notices.entries[e]);
+        packages_block(kit, palette, notices.entries[e], e);
         ImGui::PopID();
       }
       vertical_space(6);

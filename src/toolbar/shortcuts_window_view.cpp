@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app_model/shortcut_table.hpp"
 #include "kit/text_layout.hpp"
 #include "toolbar/app_windows.hpp"
 #include "toolbar/window_parts.hpp"
@@ -10,6 +11,10 @@
 namespace velmora::ui {
 
 namespace {
+
+using app::ShortcutRow;
+using app::ShortcutSection;
+using app::ShortcutTable;
 
 constexpr float kMinCellWidth = 150.0f;
 
@@ -33,7 +38,7 @@ void section_grid(kit::Kit& kit, const Palette& palette, const ShortcutSection& 
     body_label(kit, row.description, t.text);
     // Screen coordinates: inside a group, SameLine offsets count from the group.
     ImGui::SetCursorScreenPos(ImVec2(start.x + desc_w, start.y));
-    body_label(kit, shortcut_key_cell(row, style), palette[5]);
+    body_label(kit, app::shortcut_key_cell(row, style), palette[5]);
   }
 }
 
@@ -67,7 +72,7 @@ bool shortcuts_window(kit::Kit& kit, const Palette& palette, float screen_width,
   heading_label(kit, "Keyboard Shortcuts");
   vertical_space(6);
 
-  const ShortcutTable table = shortcut_help_sections();
+  const ShortcutTable& table = app::shortcut_table();
   const ShortcutStyle style = platform_shortcut_style(false);
   const float natural = std::max(column_height(kit, table.left), column_height(kit, table.right));
   // Heading, spaces, the close button and the window's margins take the rest.

@@ -33,10 +33,6 @@ void body_label(kit::Kit& kit, std::string_view text, Rgba color, float wrap_wid
                   wrap_width > 0 ? wrap_width : kit::kUnbounded);
 }
 
-void monospace_label(kit::Kit& kit, std::string_view text, Rgba color, float wrap_width) {
-  kit::text_label(kit, text, styled(kit, kit.style().values.monospace, color), wrap_width);
-}
-
 void vertical_space(float height) {
   ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, height - ImGui::GetStyle().ItemSpacing.y)));
 }

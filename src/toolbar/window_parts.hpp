@@ -13,7 +13,6 @@ namespace velmora::ui {
 void heading_label(kit::Kit& kit, std::string_view text);
 void small_label(kit::Kit& kit, std::string_view text, Rgba color);
 void body_label(kit::Kit& kit, std::string_view text, Rgba color, float wrap_width = 0);
-void monospace_label(kit::Kit& kit, std::string_view text, Rgba color, float wrap_width);
 void vertical_space(float height);
 
 // Text in a button that is highlighted while selected or hovered; `width` 0

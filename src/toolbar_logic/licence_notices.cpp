@@ -109,4 +109,49 @@ std::vector<std::size_t> visible_licence_entries(const LicenceNotices& notices,
   return out;
 }
 
+namespace {
+
+bool is_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+void append_wrapped_line(std::string& out, std::string_view line, std::size_t columns) {
+  while (true) {
+    // Walk the first `columns` characters, remembering the last space.
+    std::size_t chars = 0, at = 0, last_space = std::string_view::npos;
+    while (at < line.size() && chars < columns) {
+      if (line[at] == ' ') last_space = at;
+      ++at;
+      while (at < line.size() && is_continuation_byte(line[at]))
+        ++at;
+      ++chars;
+    }
+    if (at >= line.size()) {
+      out += line;
+      return;
+    }
+    if (line[at] == ' ') last_space = at;  // breaking right at the limit
+    const bool at_space = last_space != std::string_view::npos && last_space > 0;
+    const std::size_t cut = at_space ? last_space : at;
+    out += line.substr(0, cut);
+    out += '\n';
+    line.remove_prefix(at_space ? cut + 1 : cut);
+  }
+}
+
+}  // namespace
+
+std::string wrap_licence_text(std::string_view text, std::size_t columns) {
+  columns = std::max<std::size_t>(columns, 1);
+  std::string out;
+  out.reserve(text.size() + text.size() / 64);
+  while (true) {
+    const std::size_t nl = text.find('\n');
+    append_wrapped_line(out, text.substr(0, nl), columns);
+    if (nl == std::string_view::npos) return out;
+    out += '\n';
+    text.remove_prefix(nl + 1);
+  }
+}
+
 }  // namespace velmora::ui

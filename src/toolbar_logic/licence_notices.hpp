@@ -57,4 +57,10 @@ void click_licence_entry(LicencesWindowState& state, std::size_t index);
 std::vector<std::size_t> visible_licence_entries(const LicenceNotices& notices,
                                                  const LicencesWindowState& state);
 
+// The licence text broken into lines of at most `columns` characters (code
+// points) for the monospace text field that shows it: a longer line breaks
+// after its last space that fits, or at the limit when it has none. Lines
+// that fit, blank lines and leading spaces stay as they are.
+std::string wrap_licence_text(std::string_view text, std::size_t columns);
+
 }  // namespace velmora::ui

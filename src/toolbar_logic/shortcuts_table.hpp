@@ -1,39 +1,9 @@
 #pragma once
-// The fixed table of the keyboard shortcuts window and the text of its key
-// cells, plus the window's size rule. Pure; built afresh when drawn.
-
-#include <string>
-#include <vector>
-
-#include "toolbar_logic/shortcut_text.hpp"
+// The keyboard shortcuts window's size rule. Its rows come from the shell's
+// shortcut table (app_model/shortcut_table.hpp), the one the keys run from.
+// Pure.
 
 namespace velmora::ui {
-
-struct ShortcutRow {
-  std::string description;
-  KeyModifiers mods;
-  // A key constant (named by the shortcut formatter), or free key text
-  // naming one or several keys ("Home / End").
-  bool free_text = false;
-  Key key = Key::A;
-  std::string key_text;
-};
-
-struct ShortcutSection {
-  std::string title;
-  std::vector<ShortcutRow> rows;
-};
-
-struct ShortcutTable {
-  std::vector<ShortcutSection> left;   // Navigation, Selection
-  std::vector<ShortcutSection> right;  // Viewport, Tabs, Edit, View, Help
-};
-
-ShortcutTable shortcut_help_sections();
-
-// Free text: alone without modifiers, else "{mods}+{text}". A key constant:
-// the shortcut formatter's text.
-std::string shortcut_key_cell(const ShortcutRow& row, ShortcutStyle style);
 
 struct WindowSize {
   float width = 0.0f;

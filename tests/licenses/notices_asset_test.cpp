@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "licenses/notices_asset.hpp"
 
@@ -73,6 +74,23 @@ TEST(BuiltinNotices, LicenceNamesComeFromTheMainParagraphAndTextsAreTheRealOnes)
   for (const auto& [name, count] : n.counts)
     total += count;
   EXPECT_EQ(total, n.entries.size());
+}
+
+// Debian writes Apache's licence as "Apache-2" in some copyright files and
+// "Apache-2.0" in others; one licence must be one filter chip.
+TEST(BuiltinNotices, EachLicenceHasOneChip) {
+  const LicenceNotices& n = builtin_licence_notices();
+  std::vector<std::string> names;
+  for (const auto& [name, count] : n.counts) {
+    std::string key = name;
+    if (key.ends_with(".0")) key.resize(key.size() - 2);
+    names.push_back(key);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  const LicenceEntry* abseil = entry_with_package(n, "Abseil ");
+  ASSERT_NE(abseil, nullptr);
+  EXPECT_EQ(abseil->name, "Apache-2.0");
 }
 
 }  // namespace

@@ -97,5 +97,27 @@ TEST(LicenceNotices, PackagesText) {
   EXPECT_EQ(licence_packages_text({"a", "b", "c", "d"}), "a, b +2 more");
 }
 
+TEST(LicenceNotices, TextWrapsToTheFieldWidth) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::size_t columns;
+    const char* wrapped;
+  };
+  const Case cases[] = {
+      {"fits", "MIT License", 20, "MIT License"},
+      {"breaks at the last space that fits", "one two three four", 9, "one two\nthree\nfour"},
+      {"a space right at the limit", "abcd efgh", 4, "abcd\nefgh"},
+      {"no space: at the limit", "abcdefghij", 4, "abcd\nefgh\nij"},
+      {"line breaks, blank lines and indents stay", "  a\n\n    b c", 8, "  a\n\n    b c"},
+      {"a lone leading space is no break", " abcdefgh", 4, " abc\ndefg\nh"},
+      {"counts characters, not bytes", "\u00a9\u00a9\u00a9 \u00e9t\u00e9", 5,
+       "\u00a9\u00a9\u00a9\n\u00e9t\u00e9"},
+      {"a multi-byte character is never split", "\u00e9\u00e9\u00e9", 2, "\u00e9\u00e9\n\u00e9"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wrap_licence_text(c.text, c.columns), c.wrapped) << c.what;
+}
+
 }  // namespace
 }  // namespace velmora::ui

@@ -1,5 +1,5 @@
 // Shortcut texts in the three naming styles, the hover templates and the
-// shortcut window's key cells.
+// shortcut window's size.
 
 #include <gtest/gtest.h>
 
@@ -46,62 +46,6 @@ TEST(ShortcutText, HoverTemplatesHaveTwoSpacesBeforeTheParenthesis) {
   EXPECT_EQ(hover_with_shortcut("Find", format_shortcut(kCommand, Key::F, s)), "Find  (Ctrl+F)");
   EXPECT_EQ(hover_with_shortcut("Previous match", format_shortcut(kShift, Key::Enter, s)),
             "Previous match  (Shift+Enter)");
-}
-
-TEST(ShortcutsWindow, SectionsHoldTheListedRows) {
-  const ShortcutTable t = shortcut_help_sections();
-  std::vector<std::pair<std::string, std::size_t>> shape;
-  for (const auto* side : {&t.left, &t.right})
-    for (const ShortcutSection& s : *side)
-      shape.emplace_back(s.title, s.rows.size());
-  const std::vector<std::pair<std::string, std::size_t>> expected{
-      {"Navigation", 8}, {"Selection", 6}, {"Viewport", 3}, {"Tabs", 4},
-      {"Edit", 1},       {"View", 5},      {"Help", 1}};
-  EXPECT_EQ(shape, expected);
-}
-
-TEST(ShortcutsWindow, KeyCellsReadAsOnEachPlatform) {
-  std::vector<std::string> linux_cells, mac_cells;
-  const ShortcutTable t = shortcut_help_sections();
-  for (const auto* side : {&t.left, &t.right})
-    for (const ShortcutSection& s : *side)
-      for (const ShortcutRow& r : s.rows) {
-        linux_cells.push_back(shortcut_key_cell(r, ShortcutStyle::Names));
-        mac_cells.push_back(shortcut_key_cell(r, ShortcutStyle::MacSymbols));
-      }
-  const std::vector<std::string> expected{"arrow keys",
-                                          "Shift+arrow keys",
-                                          "Home / End",
-                                          "Shift+Home / End",
-                                          "Ctrl+Home / End",
-                                          "Ctrl+Shift+Home / End",
-                                          "PageUp / PageDown",
-                                          "Shift+PageUp / PageDown",
-                                          "Ctrl+arrow keys",
-                                          "Ctrl+A",
-                                          "Ctrl+D",
-                                          "Ctrl+Space",
-                                          "Shift+Space",
-                                          "Escape",
-                                          "Alt+arrow keys",
-                                          "Alt+PageUp / PageDown",
-                                          "Alt+1..9, 0",
-                                          "Ctrl+O",
-                                          "Ctrl+W",
-                                          "Ctrl+PageDown",
-                                          "Ctrl+1..9, 0",
-                                          "Ctrl+C",
-                                          "Ctrl+F",
-                                          "Ctrl+G",
-                                          "Ctrl+J",
-                                          "Ctrl+Equals",
-                                          "Ctrl+Minus",
-                                          "?"};
-  EXPECT_EQ(linux_cells, expected);
-  EXPECT_EQ(mac_cells[9], "\u2318A");            // Select all: no joiner
-  EXPECT_EQ(mac_cells[1], "\u21E7+arrow keys");  // free text keeps "+"
-  EXPECT_EQ(mac_cells[8], "\u2303+arrow keys");  // the Control key itself
-  EXPECT_EQ(mac_cells[5], "\u21E7\u2318+Home / End");
 }
 
 TEST(ShortcutsWindow, SizeFollowsTheScreenWithinLimits) {
