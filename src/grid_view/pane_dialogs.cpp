@@ -1,5 +1,7 @@
 #include "grid_view/pane_dialogs.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -56,7 +58,7 @@ void show_parse_error_dialog(kit::DrawContext& dc, engine::TabDocument& tab) {
   kit::Kit& kit = dc.kit;
   const auto* paused = std::get_if<engine::load_status::ParseError>(&tab.load_status);
   kit::ModalOptions options;
-  options.max_width = 520.0f;
+  options.width = 520.0f;
   // A stray click beside the dialog must not stop the load for good; Escape
   // and the Cancel button still do.
   options.close_on_backdrop = false;
@@ -67,7 +69,8 @@ void show_parse_error_dialog(kit::DrawContext& dc, engine::TabDocument& tab) {
   if (paused) {
     const engine::ParseErrorInfo& info = paused->info;
     const ui::Palette& pal = dc.palette;
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520.0f);
+    const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    ImGui::PushTextWrapPos(0.0f);
     kit::text_label(kit, "Parse error",
                     kit.style().format(kit.style().values.heading, kit.style().values.text));
     space(6);
@@ -81,13 +84,13 @@ void show_parse_error_dialog(kit::DrawContext& dc, engine::TabDocument& tab) {
             ? fmt::format("Value `{}` in column `{}` does not fit the column's type.", *info.value,
                           *info.column)
             : info.message;
-    kit::text_label(kit, sentence, kit.style().body(c), 520.0f);
+    kit::text_label(kit, sentence, kit.style().body(c), wrap);
     space(6);
     ImGui::PushID(static_cast<int>(tab.tab_id));
     if (ImGui::CollapsingHeader("Details##velm_parse_details"))
       kit::text_label(kit, info.text,
                       kit.style().format(kit.style().values.monospace, kit.style().values.text),
-                      520.0f);
+                      wrap);
     ImGui::PopID();
     space(10);
     bool first = true;
@@ -126,7 +129,7 @@ std::optional<bool> show_ragged_notice(kit::DrawContext& dc, engine::TabDocument
   kit::Kit& kit = dc.kit;
   std::optional<bool> hide;
   kit::ModalOptions options;
-  options.max_width = ui::kRaggedNoticeMaxWidth;
+  options.width = ui::kRaggedNoticeMaxWidth;
   const bool open = ragged_notice_shown(tab);
   const kit::ModalFrame frame =
       kit::begin_modal(kit, grid_widget_id(kTagRaggedModal, tab.tab_id), open, options);
