@@ -25,11 +25,18 @@ void space(float h) {
   ImGui::Dummy(ImVec2(0, h));
 }
 
+// Text in an auto-sized modal wraps at its largest content width, never at
+// the window's current width: a new modal starts narrow, and text wrapped to
+// that would make it tall for its first frames.
+float modal_wrap_width(float max_width) {
+  return std::max(max_width - 2.0f * ImGui::GetStyle().WindowPadding.x, 1.0f);
+}
+
 // One row of links and texts that wraps when full; a clicked link sets `clicked`.
-void ragged_items(kit::Kit& kit, const std::vector<ui::RaggedItem>& items,
+void ragged_items(kit::Kit& kit, const std::vector<ui::RaggedItem>& items, float wrap,
                   std::optional<std::uint64_t>& clicked) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, ImGui::GetStyle().ItemSpacing.y));
-  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const float right = ImGui::GetCursorScreenPos().x + wrap - ImGui::GetStyle().IndentSpacing;
   bool first = true;
   for (const ui::RaggedItem& item : items) {
     const kit::TextFormat f =
@@ -58,7 +65,7 @@ void show_parse_error_dialog(kit::DrawContext& dc, engine::TabDocument& tab) {
   kit::Kit& kit = dc.kit;
   const auto* paused = std::get_if<engine::load_status::ParseError>(&tab.load_status);
   kit::ModalOptions options;
-  options.width = 520.0f;
+  options.max_width = 520.0f;
   // A stray click beside the dialog must not stop the load for good; Escape
   // and the Cancel button still do.
   options.close_on_backdrop = false;
@@ -69,14 +76,15 @@ void show_parse_error_dialog(kit::DrawContext& dc, engine::TabDocument& tab) {
   if (paused) {
     const engine::ParseErrorInfo& info = paused->info;
     const ui::Palette& pal = dc.palette;
-    const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-    ImGui::PushTextWrapPos(0.0f);
+    const float wrap = modal_wrap_width(options.max_width);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
     kit::text_label(kit, "Parse error",
                     kit.style().format(kit.style().values.heading, kit.style().values.text));
     space(6);
-    kit::wrapped_label(kit,
-                       fmt::format("{} row(s) loaded so far. The next chunk could not be parsed:",
-                                   rows_loaded(tab)));
+    kit::text_label(kit,
+                    fmt::format("{} row(s) loaded so far. The next chunk could not be parsed:",
+                                rows_loaded(tab)),
+                    kit.style().body(), wrap);
     space(4);
     const ui::Rgba c = ui::ensure_contrast(pal[ui::pal::kWindowFill], pal[ui::pal::kRed]);
     const std::string sentence =
@@ -129,7 +137,7 @@ std::optional<bool> show_ragged_notice(kit::DrawContext& dc, engine::TabDocument
   kit::Kit& kit = dc.kit;
   std::optional<bool> hide;
   kit::ModalOptions options;
-  options.width = ui::kRaggedNoticeMaxWidth;
+  options.max_width = ui::kRaggedNoticeMaxWidth;
   const bool open = ragged_notice_shown(tab);
   const kit::ModalFrame frame =
       kit::begin_modal(kit, grid_widget_id(kTagRaggedModal, tab.tab_id), open, options);
@@ -137,19 +145,20 @@ std::optional<bool> show_ragged_notice(kit::DrawContext& dc, engine::TabDocument
   RaggedNoticeOutcome outcome;
   if (open) {
     const ui::RaggedLists lists = ui::ragged_notice_lists(tab.ragged_rows, tab.ragged_count);
+    const float wrap = modal_wrap_width(options.max_width);
     kit::text_label(kit, ui::kRaggedHeading,
                     kit.style().format(kit.style().values.heading, kit.style().values.text),
                     ui::kRaggedNoticeMaxWidth);
     space(6);
-    kit::wrapped_label(kit, ui::kRaggedIntro);
+    kit::text_label(kit, ui::kRaggedIntro, kit.style().body(), wrap);
     space(8);
     ImGui::Indent();
     ImGui::PushID(static_cast<int>(tab.tab_id));
-    ragged_items(kit, lists.first, outcome.clicked_row);
+    ragged_items(kit, lists.first, wrap, outcome.clicked_row);
     if (lists.show_all) {
       space(4);
       if (ImGui::CollapsingHeader("Show all##velm_ragged_all"))
-        ragged_items(kit, lists.rest, outcome.clicked_row);
+        ragged_items(kit, lists.rest, wrap, outcome.clicked_row);
     }
     ImGui::Unindent();
     space(10);

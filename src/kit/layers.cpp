@@ -97,9 +97,7 @@ ModalFrame begin_modal(Kit&, WidgetId id, bool open, const ModalOptions& o) {
   if (!here) ImGui::OpenPopupEx(id);
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always,
                           ImVec2(0.5f, 0.5f));
-  if (o.width > 0) {
-    ImGui::SetNextWindowSizeConstraints(ImVec2(o.width, 0), ImVec2(o.width, FLT_MAX));
-  } else if (o.max_width > 0) {
+  if (o.max_width > 0) {
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(o.max_width, FLT_MAX));
   }
   ImGuiWindowFlags flags = ImGuiWindowFlags_Modal | ImGuiWindowFlags_NoTitleBar |

@@ -41,10 +41,6 @@ enum class CloseRequest : std::uint8_t { None, Backdrop, Escape };
 
 struct ModalOptions {
   float max_width = 0;  // 0: as wide as the content
-  // > 0: exactly this wide from the first frame, so text wrapped to the
-  // content width has its final height at once (an auto-sized modal starts
-  // narrow, wraps tall, and shrinks over the next frames).
-  float width = 0;
   bool close_on_backdrop = true;
   bool close_on_escape = true;
 };
