@@ -47,8 +47,25 @@ void restore_session(AppState& app) {
 void open_command_line_paths(AppState& app) {
   std::vector<std::filesystem::path> paths = std::move(app.pending_open_paths);
   app.pending_open_paths.clear();
-  for (const auto& p : paths)
-    open_path_in_tab(app, p);
+  // A path the restored session already shows in a tab is shown there, not
+  // opened a second time; the same path given twice on the command line
+  // still opens two tabs.
+  const std::size_t restored = app.tabs.size();
+  for (const auto& p : paths) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+    if (ec) absolute = p;
+    std::optional<std::size_t> same;
+    for (std::size_t i = 0; i < restored && !same; ++i) {
+      if (!app.tabs[i].path.empty() && watch::same_path(app.tabs[i].path, absolute)) same = i;
+    }
+    if (same) {
+      push_recent(app.prefs, app.tabs[*same].path);
+      show_single(app.split, *same);
+    } else {
+      open_path_in_tab(app, p);
+    }
+  }
 }
 
 void open_dropped_files(AppState& app,

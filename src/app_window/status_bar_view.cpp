@@ -14,11 +14,11 @@
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
 #include "kit/widgets.hpp"
-#include "runner/frame.hpp"
 #include "panel_logic/status_texts.hpp"
 #include "panel_logic/update_notice.hpp"
 #include "panels/status_aggregates_view.hpp"
 #include "panels/status_right_view.hpp"
+#include "runner/frame.hpp"
 #include "widgets/type_badges.hpp"
 
 namespace velmora::app::window {
@@ -100,12 +100,11 @@ void left_part(kit::DrawContext& dc, AppState& app, Row& row, const StatusBarInp
   row.chip(ui::rows_columns_chip_text(*tab), p[ui::pal::kText], id_of("vl_status_rows"));
   if (engine::is_loading(tab->load_status)) {
     spinner_item(kit, row, p, "Loading the file");
-  } else if (std::holds_alternative<engine::load_status::ParseError>(tab->load_status)) {
-    auto r = row.chip("paused", legible(p, ui::pal::kOrange), id_of("vl_status_paused"));
-    kit::show_tooltip_text(kit, r, "A parse error needs a decision");
-  } else if (auto* f = std::get_if<engine::load_status::Failed>(&tab->load_status)) {
-    auto r = row.chip("partial", legible(p, ui::pal::kRed), id_of("vl_status_partial"));
-    kit::show_tooltip_text(kit, r, "The load did not complete \u00b7 " + f->text);
+  } else if (auto chip = ui::load_state_chip(*tab)) {
+    const std::size_t colour =
+        chip->kind == ui::LoadChipKind::Paused ? ui::pal::kOrange : ui::pal::kRed;
+    auto r = row.chip(chip->text, legible(p, colour), id_of("vl_status_load_state"));
+    kit::show_tooltip_text(kit, r, chip->hover);
   }
   if (tab->lossy) {
     auto r = row.chip("lossy", legible(p, ui::pal::kOrange), id_of("vl_status_lossy"));

@@ -8,6 +8,7 @@
 // flag; the job then sends nothing.
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "engine/heights_job.hpp"
 #include "engine/jobs.hpp"
 #include "engine/pump_steps.hpp"
+#include "grid_model/auto_widths.hpp"
 #include "grid_model/width_mode.hpp"
 
 namespace velmora::engine::pump {
@@ -67,23 +69,45 @@ bool has_width_override(const view::ViewSpec& v, std::size_t column) {
   return column < v.col_widths.size() && v.col_widths[column].has_value();
 }
 
-// Sets widths_outdated when some automatically sized column would now be
-// more than kOutdatedSlack characters wider than it was fitted; clears it
-// when none would. Without the fit's statistics nothing is known.
-void check_automatic_widths(TabDocument& tab, std::span<const grid::WidthSample> samples) {
+enum class Outdated { None, TextOnly, Number };
+
+// Whether some automatically sized column would now be more than
+// kOutdatedSlack characters wider than it was fitted, and whether a numeric
+// one is among them. Without the fit's statistics nothing is known.
+std::optional<Outdated> automatic_widths_outdated(const TabDocument& tab,
+                                                  std::span<const grid::WidthSample> samples) {
   const std::optional<grid::ColumnWidthStats>& stats = tab.layout_cache.statistics;
-  if (!stats) return;
+  if (!stats) return std::nullopt;
   const std::size_t n = std::min(stats->profiles.size(), stats->shapes.size());
   constexpr std::uint8_t kTextKind = 2;
+  Outdated found = Outdated::None;
   for (std::size_t i = 0; i < n && i < samples.size(); ++i) {
     if (has_width_override(tab.view, i)) continue;
-    const float w = sampled_width(samples[i], stats->shapes[i].kind == kTextKind);
+    const bool text = stats->shapes[i].kind == kTextKind;
+    const float w = sampled_width(samples[i], text);
     if (w > stats->profiles[i].width_chars + kOutdatedSlack) {
-      tab.widths_outdated = true;
-      return;
+      if (!text) return Outdated::Number;
+      found = Outdated::TextOnly;
     }
   }
-  tab.widths_outdated = false;
+  return found;
+}
+
+// A cut number reads as another number ("9,999,…" for 9,999,999), so a
+// current sample that finds a numeric column too narrow refits every
+// automatic width from it at once. Text that grew is only flagged
+// (widths_outdated): a cut text still shows its "…".
+void check_automatic_widths(TabDocument& tab, std::span<const grid::WidthSample> samples,
+                            bool sample_current) {
+  const std::optional<Outdated> outdated = automatic_widths_outdated(tab, samples);
+  if (!outdated) return;
+  if (*outdated == Outdated::Number && sample_current && tab.buffer.has_data()) {
+    tab.layout_cache.statistics = grid::column_width_profiles(tab.buffer, samples);
+    tab.fitted_widths.reset();
+    tab.widths_outdated = false;
+    return;
+  }
+  tab.widths_outdated = *outdated != Outdated::None;
 }
 
 // A fitted width whose statistic moved is kept as a manual width of the same size.
@@ -98,7 +122,8 @@ void demote_stale_fits(view::ViewSpec& v, std::span<const grid::WidthSample> sam
 }
 
 void apply_width_scan(TabDocument& tab, compute::WidthScanResult r) {
-  check_automatic_widths(tab, r.samples);
+  const bool current = r.data_version == tab.data_version && r.row_count == tab.buffer.row_count();
+  check_automatic_widths(tab, r.samples, current);
   demote_stale_fits(tab.view, r.samples);
   tab.latest_width_sample = WidthSampleRecord{std::move(r.samples), r.row_count, r.data_version};
 }

@@ -280,6 +280,18 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
         vl_table::ScrollToColumns{si.scroll_to_columns->index, si.scroll_to_columns->index,
                                   to_table_align(si.scroll_to_columns->align)};
 
+  // A double click completes on a handle pressed in an earlier frame: the
+  // show below overwrites that record with this frame's (released) state.
+  std::vector<bool> handle_was_pressed(visible.size(), false);
+  if (const vl_table::TableTemp* temp = tables.find_temp(table_id)) {
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+      const vl_table::Id hid =
+          vl_table::derive_id(table_id, vl_table::Salt::Handle, column_width_id(visible[i]));
+      if (auto it = temp->handles.find(hid); it != temp->handles.end())
+        handle_was_pressed[i] = it->second.pressed_or_held;
+    }
+  }
+
   // 13. Show.
   vl_table::TableUi ui{dc.frame, tables};
   const ImRect rect = vl_table::table_show(ui, region, config, del);
@@ -339,7 +351,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
         const vl_table::Id hid = vl_table::derive_id(table_id, vl_table::Salt::Handle, cid);
         if (auto it = temp->handles.find(hid); it != temp->handles.end()) {
           h.dragged = it->second.drag_start.has_value();
-          h.double_clicked = double_released && it->second.pressed_or_held;
+          h.double_clicked = double_released && handle_was_pressed[i];
           h.handle_center_x = (it->second.rect_min.x + it->second.rect_max.x) * 0.5f;
         }
       }

@@ -1,5 +1,7 @@
 #include "grid_view/pane_dialogs.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -23,11 +25,18 @@ void space(float h) {
   ImGui::Dummy(ImVec2(0, h));
 }
 
+// Text in an auto-sized modal wraps at its largest content width, never at
+// the window's current width: a new modal starts narrow, and text wrapped to
+// that would make it tall for its first frames.
+float modal_wrap_width(float max_width) {
+  return std::max(max_width - 2.0f * ImGui::GetStyle().WindowPadding.x, 1.0f);
+}
+
 // One row of links and texts that wraps when full; a clicked link sets `clicked`.
-void ragged_items(kit::Kit& kit, const std::vector<ui::RaggedItem>& items,
+void ragged_items(kit::Kit& kit, const std::vector<ui::RaggedItem>& items, float wrap,
                   std::optional<std::uint64_t>& clicked) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, ImGui::GetStyle().ItemSpacing.y));
-  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const float right = ImGui::GetCursorScreenPos().x + wrap - ImGui::GetStyle().IndentSpacing;
   bool first = true;
   for (const ui::RaggedItem& item : items) {
     const kit::TextFormat f =
@@ -67,13 +76,15 @@ void show_parse_error_dialog(kit::DrawContext& dc, engine::TabDocument& tab) {
   if (paused) {
     const engine::ParseErrorInfo& info = paused->info;
     const ui::Palette& pal = dc.palette;
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520.0f);
+    const float wrap = modal_wrap_width(options.max_width);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
     kit::text_label(kit, "Parse error",
                     kit.style().format(kit.style().values.heading, kit.style().values.text));
     space(6);
-    kit::wrapped_label(kit,
-                       fmt::format("{} row(s) loaded so far. The next chunk could not be parsed:",
-                                   rows_loaded(tab)));
+    kit::text_label(kit,
+                    fmt::format("{} row(s) loaded so far. The next chunk could not be parsed:",
+                                rows_loaded(tab)),
+                    kit.style().body(), wrap);
     space(4);
     const ui::Rgba c = ui::ensure_contrast(pal[ui::pal::kWindowFill], pal[ui::pal::kRed]);
     const std::string sentence =
@@ -81,13 +92,13 @@ void show_parse_error_dialog(kit::DrawContext& dc, engine::TabDocument& tab) {
             ? fmt::format("Value `{}` in column `{}` does not fit the column's type.", *info.value,
                           *info.column)
             : info.message;
-    kit::text_label(kit, sentence, kit.style().body(c), 520.0f);
+    kit::text_label(kit, sentence, kit.style().body(c), wrap);
     space(6);
     ImGui::PushID(static_cast<int>(tab.tab_id));
     if (ImGui::CollapsingHeader("Details##velm_parse_details"))
       kit::text_label(kit, info.text,
                       kit.style().format(kit.style().values.monospace, kit.style().values.text),
-                      520.0f);
+                      wrap);
     ImGui::PopID();
     space(10);
     bool first = true;
@@ -134,19 +145,20 @@ std::optional<bool> show_ragged_notice(kit::DrawContext& dc, engine::TabDocument
   RaggedNoticeOutcome outcome;
   if (open) {
     const ui::RaggedLists lists = ui::ragged_notice_lists(tab.ragged_rows, tab.ragged_count);
+    const float wrap = modal_wrap_width(options.max_width);
     kit::text_label(kit, ui::kRaggedHeading,
                     kit.style().format(kit.style().values.heading, kit.style().values.text),
                     ui::kRaggedNoticeMaxWidth);
     space(6);
-    kit::wrapped_label(kit, ui::kRaggedIntro);
+    kit::text_label(kit, ui::kRaggedIntro, kit.style().body(), wrap);
     space(8);
     ImGui::Indent();
     ImGui::PushID(static_cast<int>(tab.tab_id));
-    ragged_items(kit, lists.first, outcome.clicked_row);
+    ragged_items(kit, lists.first, wrap, outcome.clicked_row);
     if (lists.show_all) {
       space(4);
       if (ImGui::CollapsingHeader("Show all##velm_ragged_all"))
-        ragged_items(kit, lists.rest, outcome.clicked_row);
+        ragged_items(kit, lists.rest, wrap, outcome.clicked_row);
     }
     ImGui::Unindent();
     space(10);

@@ -140,7 +140,7 @@ class RowBuilder {
       finish_row(true);
       return;
     }
-    finish_row(false);
+    finish_row(false, true);
   }
 
  private:
@@ -167,15 +167,18 @@ class RowBuilder {
       row_char_begin_ = nl.char_index;
       row_section_ = nl.section;
     }
-    if (!finish_row(overrun_)) return;
+    if (!finish_row(overrun_, !overrun_)) return;
     from_wrap_ = false;
     row_char_begin_ = nl.char_index + 1;
     row_section_ = nl.section;
   }
 
-  // Trailing white space is trimmed; with `cut`, glyphs are dropped from the
-  // end until the overflow mark fits, and the mark is added.
-  bool finish_row(bool cut) {
+  // White space where a row wraps hangs past its width; at the end of a
+  // paragraph (`ends_paragraph`) it is text and counts, up to the row width,
+  // so a label that ends in a space keeps its gap to what follows. With
+  // `cut`, glyphs are dropped from the end until the overflow mark fits, and
+  // the mark is added.
+  bool finish_row(bool cut, bool ends_paragraph = false) {
     if (full()) {
       mark_last_row_cut();
       return false;
@@ -186,6 +189,10 @@ class RowBuilder {
     out_.glyphs.insert(out_.glyphs.end(), row_.begin(), row_.end());
     row.glyph_end = static_cast<std::uint32_t>(out_.glyphs.size());
     row.width = visible_width(row_);
+    if (ends_paragraph && !row_.empty()) {
+      const float full = row_.back().x + row_.back().advance;
+      row.width = std::max(row.width, std::min(full, max_width_));
+    }
     row.height = 0;
     for (const PlacedGlyph& g : row_)
       row.height = std::max(row.height, out_.line_heights[g.section]);

@@ -121,6 +121,18 @@ std::optional<TimedNotice> dropped_rules_notice(const engine::TabDocument& tab, 
   return TimedNotice{std::move(text), *tab.dropped_notice_at + std::chrono::seconds(6)};
 }
 
+std::optional<LoadChip> load_state_chip(const engine::TabDocument& tab) {
+  if (std::holds_alternative<engine::load_status::ParseError>(tab.load_status)) {
+    return LoadChip{LoadChipKind::Paused, "paused", "A parse error needs a decision"};
+  }
+  const auto* failed = std::get_if<engine::load_status::Failed>(&tab.load_status);
+  if (!failed) return std::nullopt;
+  std::string hover = "The load did not complete \u00b7 " + failed->text;
+  if (tab.buffer.row_count() == 0)
+    return LoadChip{LoadChipKind::Failed, "failed", std::move(hover)};
+  return LoadChip{LoadChipKind::Partial, "partial", std::move(hover)};
+}
+
 std::optional<TypeChip> type_chip(const engine::TabDocument& tab) {
   const auto& sel = tab.grid.selection;
   if (!sel || sel->c1 != sel->c2) return std::nullopt;

@@ -19,6 +19,17 @@ std::string rows_text(const engine::TabDocument& tab);
 std::string columns_text(const engine::TabDocument& tab);
 std::string rows_columns_chip_text(const engine::TabDocument& tab);
 
+// The load-state chip of a tab that is not loading: "paused" while a parse
+// error waits, and for a failed load "partial" when some rows were read, or
+// "failed" when none were (a file that could not be opened is not partial).
+enum class LoadChipKind : std::uint8_t { Paused, Partial, Failed };
+struct LoadChip {
+  LoadChipKind kind;
+  std::string text;
+  std::string hover;
+};
+std::optional<LoadChip> load_state_chip(const engine::TabDocument& tab);
+
 // "CSV" or "TSV" from the path's extension, "CSV" for anything else.
 std::string file_format_label(const std::filesystem::path& path);
 std::string encoding_label(const engine::SourceEncoding& encoding);

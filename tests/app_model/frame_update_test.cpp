@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app_fixture.hpp"
 #include "app_model/frame_update.hpp"
 #include "app_model/frame_update_steps.hpp"
 #include "app_model/tabs.hpp"
-#include "app_fixture.hpp"
 #include "engine/pump_harness.hpp"
 #include "session/session_file.hpp"
 
@@ -159,6 +159,32 @@ TEST_F(FrameUpdate, FirstFrameOpensSessionThenCommandLineAndLaterFramesOpenNothi
   frame();
   EXPECT_EQ(app_.tabs.size(), 3u);
   EXPECT_EQ(workers_.size(), 3u);
+}
+
+TEST_F(FrameUpdate, ACommandLinePathTheSessionRestoresIsShownNotOpenedAgain) {
+  const auto a = make_file("a.csv");
+  const auto b = make_file("b.csv");
+  session::Session s;
+  s.tabs = {saved_tab(a)};
+  app_.pending_session = s;
+  // The restored file written another way, then a new file twice.
+  app_.pending_open_paths = {b, dir_.path.string() + "//a.csv", b};
+
+  frame();
+  ASSERT_EQ(app_.tabs.size(), 3u);
+  EXPECT_EQ(app_.tabs[0].path, a);
+  EXPECT_EQ(app_.tabs[1].path, b);
+  EXPECT_EQ(app_.tabs[2].path, b);
+  EXPECT_EQ(workers_.size(), 3u);
+  EXPECT_EQ(app_.prefs.recent.size(), 2u) << "the restored file counts as opened";
+
+  app_ = AppState{};
+  app_.tab_context = context();
+  app_.pending_session = s;
+  app_.pending_open_paths = {b, a};
+  frame();
+  ASSERT_EQ(app_.tabs.size(), 2u);
+  EXPECT_EQ(active_tab_index(app_.split, 2), 0u) << "the last path named is shown";
 }
 
 TEST_F(FrameUpdate, DroppedFilesWithAPathOpenOnceAndNotAgainOnARerun) {

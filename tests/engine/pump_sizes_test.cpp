@@ -237,49 +237,52 @@ constexpr std::uint8_t kText = 2;
 constexpr std::uint8_t kInteger = 1;
 constexpr std::uint8_t kFraction = 0;
 
-TEST(PumpWidthScan, AnAutomaticWidthMoreThanTwoCharactersTooNarrowIsOutdated) {
+// Text more than two characters too wide is flagged; a number that would be
+// cut refits every automatic width from the new sample instead.
+TEST(PumpWidthScan, AnAutomaticWidthMoreThanTwoCharactersTooNarrowIsOutdatedOrRefitted) {
+  enum Outcome { Fits, Flagged, Refitted };
   struct Case {
     const char* what;
     frame::Column (*column)();
     std::uint8_t kind;
     float fitted;
-    bool outdated;
+    Outcome outcome;
   };
   const Case cases[] = {
       {"text 3 wider",
        [] {
          return texts({"abcdefgh", "ab"});
        },
-       kText, 5.0f, true},
+       kText, 5.0f, Flagged},
       {"text 2 wider",
        [] {
          return texts({"abcdefgh", "ab"});
        },
-       kText, 6.0f, false},
-      {"text outlier", texts_with_outlier, kText, 1.0f, false},
-      {"text p95 3 wider", texts_with_outlier, kText, 0.0f, true},
+       kText, 6.0f, Fits},
+      {"text outlier", texts_with_outlier, kText, 1.0f, Fits},
+      {"text p95 3 wider", texts_with_outlier, kText, 0.0f, Flagged},
       // 12345: 5 digits and one thousands separator.
       {"integer",
        [] {
          return testing::int_column({12345, 7});
        },
-       kInteger, 3.0f, true},
+       kInteger, 3.0f, Refitted},
       {"integer fits",
        [] {
          return testing::int_column({12345, 7});
        },
-       kInteger, 4.0f, false},
+       kInteger, 4.0f, Fits},
       // -1234.25: sign, 4 digits, point, 2 fraction digits.
       {"fraction",
        [] {
          return float_column({-1234.25, 1.5});
        },
-       kFraction, 5.0f, true},
+       kFraction, 5.0f, Refitted},
       {"fraction fits",
        [] {
          return float_column({-1234.25, 1.5});
        },
-       kFraction, 6.0f, false},
+       kFraction, 6.0f, Fits},
   };
   for (const Case& c : cases) {
     for (bool before : {false, true}) {
@@ -289,12 +292,38 @@ TEST(PumpWidthScan, AnAutomaticWidthMoreThanTwoCharactersTooNarrowIsOutdated) {
           grid::ColumnWidthStats{{grid::ColumnProfile{1.0f, c.fitted, c.fitted, c.kind != kText}},
                                  {0.0f},
                                  {grid::NumericShape{0, 0, 0, c.kind}}};
+      tab.fitted_widths = grid::FittedWidths{};
       tab.widths_outdated = before;
       tab.width_scan_wanted = true;
       settle(h, tab);
-      EXPECT_EQ(tab.widths_outdated, c.outdated) << c.what << " was " << before;
+      EXPECT_EQ(tab.widths_outdated, c.outcome == Flagged) << c.what << " was " << before;
+      EXPECT_EQ(tab.fitted_widths.has_value(), c.outcome != Refitted) << c.what;
+      ASSERT_TRUE(tab.layout_cache.statistics) << c.what;
+      const float fitted = tab.layout_cache.statistics->profiles[0].width_chars;
+      if (c.outcome == Refitted) {
+        EXPECT_GT(fitted, c.fitted + 2.0f) << c.what << ": rebuilt from the new sample";
+      } else {
+        EXPECT_EQ(fitted, c.fitted) << c.what;
+      }
     }
   }
+}
+
+TEST(PumpWidthScan, ANumberTooNarrowInAStaleSampleIsOnlyFlagged) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h, one_column(testing::int_column({12345, 7})));
+  const grid::ColumnWidthStats old{{grid::ColumnProfile{1.0f, 3.0f, 3.0f, true}},
+                                   {0.0f},
+                                   {grid::NumericShape{0, 0, 0, kInteger}}};
+  tab.layout_cache.statistics = old;
+  tab.fitted_widths = grid::FittedWidths{};
+  tab.width_scan_wanted = true;
+  pump_tab_jobs(tab);
+  ++tab.data_version;  // a conversion lands while the scan runs
+  settle(h, tab);
+  EXPECT_TRUE(tab.widths_outdated);
+  EXPECT_TRUE(tab.fitted_widths);
+  EXPECT_EQ(tab.layout_cache.statistics, old);
 }
 
 TEST(PumpWidthScan, ColumnsWithAnOverrideOrWithoutStatisticsAreNotJudged) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,28 @@ TEST(TextLayout, WrapRowsAndOverflow) {
         EXPECT_LE(r.width, c.width) << c.name;
       }
     }
+  }
+}
+
+// A separator label such as ", " keeps its space, or the next item on the
+// line sits right against the comma; only spaces where a row wraps hang.
+TEST(TextLayout, TrailingSpacesCountAtAParagraphEndButHangAtAWrap) {
+  struct Case {
+    const char* text;
+    float width;
+    std::vector<float> rows;
+  };
+  const Case cases[] = {
+      {", ", kUnbounded, {2}},
+      {"a  \nb ", kUnbounded, {3, 2}},
+      {"ab   cd", 3, {2, 2}},
+      {"ab     ", 4, {4}},  // never wider than the row
+  };
+  for (const Case& c : cases) {
+    Galley g = lay(c.text, c.width);
+    ASSERT_EQ(g.rows.size(), c.rows.size()) << c.text;
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_FLOAT_EQ(g.rows[i].width, c.rows[i]) << c.text << " row " << i;
   }
 }
 

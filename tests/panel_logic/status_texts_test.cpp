@@ -123,6 +123,28 @@ TEST(StatusNotices, AutoTypeHover) {
   EXPECT_EQ(auto_type_hover_text(tab), "Read using the detected number format: price, qty");
 }
 
+TEST(StatusLoadChip, FailedWithoutRowsIsNotPartial) {
+  auto tab = make_tab({{"a"}}, 3);
+  EXPECT_FALSE(load_state_chip(tab).has_value()) << "done";
+  tab.load_status = engine::load_status::ParseError{};
+  EXPECT_EQ(load_state_chip(tab)->text, "paused");
+  tab.load_status = engine::load_status::Failed{"read error"};
+  auto chip = load_state_chip(tab);
+  EXPECT_EQ(chip->text, "partial");
+  EXPECT_EQ(chip->hover, "The load did not complete \u00b7 read error");
+
+  engine::TabDocument missing;
+  missing.load_status =
+      engine::load_status::Failed{"cannot open /x.csv: No such file or directory"};
+  chip = load_state_chip(missing);
+  EXPECT_EQ(chip->kind, LoadChipKind::Failed);
+  EXPECT_EQ(chip->text, "failed");
+  EXPECT_EQ(chip->hover,
+            "The load did not complete \u00b7 cannot open /x.csv: No such file or directory");
+  missing.buffer = make_tab({{"a"}}, 0).buffer;  // a header and no row
+  EXPECT_EQ(load_state_chip(missing)->text, "failed");
+}
+
 TEST(StatusTypeChip, SingleVisibleColumnOnly) {
   auto tab = make_tab({{"price"}, {"city", false}});
   EXPECT_FALSE(type_chip(tab).has_value());
