@@ -65,7 +65,7 @@ for run in $(seq 1 "$runs"); do
 
   # The filter: a sort shows the rules bar, "+ Filter" opens the editor, the
   # value typed into the new condition row goes in with Enter.
-  xdotool mousemove --window "$wid" 141 121 click 1
+  xdotool mousemove --window "$wid" "${SORT_X:-195}" 121 click 1
   wait_quiet
   xdotool mousemove --window "$wid" 150 755 click 1
   sleep 0.5
