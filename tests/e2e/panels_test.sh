@@ -42,15 +42,16 @@ items=$data/items.csv
 awk 'BEGIN { print "id,name,price,qty"; split("apple pear plum peach fig", w, " ")
   for (i = 1; i <= 300; i++) printf "%d,%s,%.2f,%d\n", i, w[(i % 5) + 1], i * 0.25, i % 7 }' >"$items"
 
-# Waits until the first row is on screen: its id copies as 1.
+# e2e_wait_rows [FILE FIRST_CELL]: waits until the first row is on screen
+# (its first cell copies as FIRST_CELL; items.csv and 1 by default).
 e2e_wait_rows() {
-  e2e_wait_title "Velmora — items.csv"
+  e2e_wait_title "Velmora — ${1:-items.csv}"
   local i got=
   for i in $(seq 1 50); do
     e2e_key ctrl+Home
     e2e_key ctrl+c
     got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-    [ "$got" = 1 ] && { e2e_key Escape; return 0; }
+    [ "$got" = "${2:-1}" ] && { e2e_key Escape; return 0; }
     sleep 0.2
   done
   e2e_die "the first row never showed (copied '$got')"
@@ -79,8 +80,7 @@ case "$case_name" in
   filter)
     printf 'name,qty,price,note\napple,3,1.25,x\nbanana,12,0.5,y\ndate,7,3.1,\n' >"$data/basket.csv"
     e2e_start "$velmora" "$data/basket.csv"
-    e2e_wait_title "Velmora — basket.csv"
-    sleep 1
+    e2e_wait_rows basket.csv apple
     e2e_click 141 121   # qty's sort toggle: the rules bar appears with "+ Filter"
     sleep 0.5
     e2e_click 150 $row_y
