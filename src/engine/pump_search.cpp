@@ -43,6 +43,7 @@ void reset_tab_search(TabDocument& tab) {
 // leaves nothing changed, so the same chunk is asked for next frame.
 void start_next_chunk(TabDocument& tab, const search::SearchQuery& q) {
   const std::span<const std::uint32_t> rows(*tab.display_rows);
+  search::reserve_search(tab.search, rows.size());
   std::optional<search::SearchRequest> req =
       search::next_search_request(tab.search, q, tab.buffer, rows);
   if (!req) return;

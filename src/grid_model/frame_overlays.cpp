@@ -50,7 +50,7 @@ std::optional<float> LaidOutRowSpan::nearest(std::uint64_t row, const RowTopFn& 
   return static_cast<float>(static_cast<double>(tops_[k - first_]) + offset);
 }
 
-StripBins match_strip_bins(std::span<const std::uint32_t> flags, std::uint64_t row_count,
+StripBins match_strip_bins(const search::SearchProgress& hits, std::uint64_t row_count,
                            float body_height) {
   StripBins out;
   if (row_count == 0) return out;
@@ -60,20 +60,26 @@ StripBins match_strip_bins(std::span<const std::uint32_t> flags, std::uint64_t r
   const std::uint64_t per_point = h >= 1.0 ? static_cast<std::uint64_t>(std::min(h, 1e15)) : 1;
   out.count = std::min(row_count, per_point);
   const std::uint64_t b = out.count;
+  const std::uint64_t searched = hits.scanned();
+  // Bins share their edges: the count before each edge is taken once.
+  std::uint64_t edge_row = 0;
+  std::uint64_t before_edge = 0;
   for (std::uint64_t i = 0; i < b; ++i) {
     // i * N / B in 128 bits: N may be large and B up to the body height.
     const auto start =
         static_cast<std::uint64_t>((static_cast<unsigned __int128>(i) * row_count) / b);
     auto end = static_cast<std::uint64_t>((static_cast<unsigned __int128>(i + 1) * row_count) / b);
     end = std::min<std::uint64_t>(row_count, std::max(end, start + 1));
-    end = std::min<std::uint64_t>(end, flags.size());
+    end = std::min<std::uint64_t>(end, searched);
     if (start >= end) continue;
-    std::uint64_t hits = 0;
-    for (std::uint64_t r = start; r < end; ++r)
-      hits += flags[r] != 0 ? 1 : 0;
-    if (hits == 0) continue;
+    const std::uint64_t before_start =
+        start == edge_row ? before_edge : search::hit_rows_before(hits, start);
+    edge_row = end;
+    before_edge = search::hit_rows_before(hits, end);
+    const std::uint64_t n = before_edge - before_start;
+    if (n == 0) continue;
     out.filled.push_back(
-        {i, static_cast<float>(static_cast<double>(hits) / static_cast<double>(end - start))});
+        {i, static_cast<float>(static_cast<double>(n) / static_cast<double>(end - start))});
   }
   return out;
 }

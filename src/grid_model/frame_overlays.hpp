@@ -14,6 +14,7 @@
 #include "grid_model/header_cells.hpp"
 #include "grid_model/row_height_index.hpp"
 #include "grid_state/grid_state.hpp"
+#include "search/progress.hpp"
 
 namespace velmora::grid {
 
@@ -61,9 +62,10 @@ struct StripBins {
   std::uint64_t count = 0;  // B = min(N, max(1, floor(H)))
   std::vector<StripBin> filled;
 };
-// N rows of `flags` (non-zero = the row matches; the list may be shorter than N)
-// folded into at most one bin per point of the body height H.
-StripBins match_strip_bins(std::span<const std::uint32_t> flags, std::uint64_t row_count,
+// N rows of the search's hits (the searched rows may be fewer than N) folded
+// into at most one bin per point of the body height H. Drawn every frame:
+// reads the block sums, so its cost follows H, not N.
+StripBins match_strip_bins(const search::SearchProgress& hits, std::uint64_t row_count,
                            float body_height);
 
 // A run of adjacent visible columns, by its screen edges.

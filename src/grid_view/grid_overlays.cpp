@@ -58,7 +58,7 @@ void paint_match_strip(OverlayFrame& f, ImDrawList* dl) {
   const float x1 = f.table.max.x - (style.ScrollbarSize + style.WindowPadding.x * 0.0f);
   const float x0 = std::max(f.table.min.x, x1 - 4.0f);
   if (x1 - x0 <= 0) return;
-  const StripBins bins = match_strip_bins(f.tab.search.hits, f.row_count, h);
+  const StripBins bins = match_strip_bins(f.tab.search, f.row_count, h);
   const ui::Rgba base = f.dc.palette[ui::pal::kYellow];
   for (const StripBin& b : bins.filled) {
     const float y0 = top + h * static_cast<float>(b.index) / static_cast<float>(bins.count);

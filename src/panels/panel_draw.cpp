@@ -1,6 +1,7 @@
 #include "panels/panel_draw.hpp"
 
 #include <unordered_set>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -19,6 +20,36 @@ namespace {
 std::unordered_set<ImGuiID>& cursor_to_end_pending() {
   static std::unordered_set<ImGuiID> ids;  // main thread only
   return ids;
+}
+
+// Characters typed while a field is being given the focus. ImGui reads no
+// characters in the frame that asks for the focus nor in the next one, which
+// makes the field active, and a frame's unread characters are gone: without
+// this, typing right after the shortcut that opens a field (Ctrl+F, then at
+// once the query) loses the first keys. They are kept for the first frame
+// in which the field reads its input.
+struct CarriedChars {
+  ImGuiID field = 0;
+  std::vector<ImWchar> chars;
+};
+CarriedChars& carried_chars() {
+  static CarriedChars c;  // main thread only
+  return c;
+}
+
+// Puts the characters carried for `field` in front of this frame's; true
+// when there were any.
+bool hand_over_carried_chars(ImGuiID field) {
+  CarriedChars& c = carried_chars();
+  if (c.field != field) return false;
+  ImGuiIO& io = ImGui::GetIO();
+  std::vector<ImWchar> all = std::move(c.chars);
+  all.insert(all.end(), io.InputQueueCharacters.begin(), io.InputQueueCharacters.end());
+  io.InputQueueCharacters.resize(0);
+  for (ImWchar w : all)
+    io.InputQueueCharacters.push_back(w);
+  c = {};
+  return true;
 }
 
 int text_callback(ImGuiInputTextCallbackData* data) {
@@ -159,9 +190,16 @@ TextFieldResult text_field(kit::DrawContext& dc, WidgetId id, Vec2 pos, float wi
   if (width <= 1.0f) return out;
   ImGui::PushID(static_cast<int>(id));
   ImGuiID field_id = ImGui::GetID("##field");
+  const bool active_before = ImGui::GetActiveID() == field_id;
+  const bool had_carry = hand_over_carried_chars(field_id);
+  const bool carry = !active_before && (focus_request || had_carry);
+  if (carry) {
+    const ImGuiIO& io = ImGui::GetIO();
+    carried_chars() = {field_id, {io.InputQueueCharacters.begin(), io.InputQueueCharacters.end()}};
+  }
   // Focus is asked for again only while the field does not have it, so a
   // request that lasts several frames never resets what is being typed.
-  if (focus_request && ImGui::GetActiveID() != field_id) {
+  if (focus_request && !active_before) {
     ImGui::SetCursorScreenPos(kit::to_im(pos));
     ImGui::SetKeyboardFocusHere();
     cursor_to_end_pending().insert(field_id);
@@ -186,6 +224,8 @@ TextFieldResult text_field(kit::DrawContext& dc, WidgetId id, Vec2 pos, float wi
   out.lost_focus = ImGui::IsItemDeactivated();
   out.has_focus = ImGui::IsItemActive();
   out.enter = entered;
+  // The focus did not come: nothing is kept for a field that will not read it.
+  if (carry && !out.has_focus && !focus_request) carried_chars() = {};
   if (!enabled) ImGui::EndDisabled();
   ImGui::PopStyleVar();
   if (keep) {

@@ -10,11 +10,11 @@
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
 #include "kit/widgets.hpp"
-#include "runner/frame.hpp"
 #include "panel_logic/agg_slots.hpp"
 #include "panel_logic/agg_switcher.hpp"
 #include "panel_logic/agg_tables.hpp"
 #include "panel_logic/rules_bar.hpp"
+#include "runner/frame.hpp"
 
 namespace velmora::ui {
 
@@ -27,17 +27,13 @@ Rect vcentered(float x, float w, float h, const Rect& row) {
   return {{x, y}, {x + w, y + h}};
 }
 
-grid::Rect to_grid(const Rect& r) {
-  return {r.min.x, r.min.y, r.width(), r.height()};
-}
-
 Rect content_rect() {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   return Rect::from_size(kit::from_im(vp->WorkPos), kit::from_im(vp->WorkSize));
 }
 
 void place_popup(kit::DrawContext& dc, WidgetId id, const Rect& anchor, float width) {
-  PopupPlacement pl = anchored_popup(to_grid(anchor), to_grid(content_rect()), width);
+  PopupPlacement pl = anchored_popup(anchor, content_rect(), width);
   begin_anchored_popup(dc, id, {pl.x, pl.y}, pl.upwards, width);
 }
 

@@ -7,9 +7,9 @@
 #include "kit/imgui_util.hpp"
 #include "kit/rows.hpp"
 #include "kit/tooltip.hpp"
-#include "runner/frame.hpp"
 #include "panel_logic/rules_bar.hpp"
 #include "panel_logic/status_texts.hpp"
+#include "runner/frame.hpp"
 
 namespace velmora::ui {
 
@@ -114,8 +114,10 @@ Response zoom_step_button(kit::DrawContext& dc, const Rect& r, std::string_view 
 bool zoom_option_row(kit::DrawContext& dc, const ZoomRow& row, float& value) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   float h = ImGui::GetFrameHeight();
-  kit::Response area = kit::allocate(dc.kit, {kZoomPopupWidth, h}, kit::Sense::Hover);
-  const Rect& r = area.rect;
+  // Space only: an item that took the hover here would keep the step
+  // buttons drawn over it from seeing the pointer.
+  const Rect r = Rect::from_size(kit::from_im(ImGui::GetCursorScreenPos()), {kZoomPopupWidth, h});
+  ImGui::Dummy(ImVec2(kZoomPopupWidth, h));
   paint_text(dc, dl, r, row.label, Family::Proportional, 12.5f, dc.palette[5]);
   kit::RtlRow rtl(r, 2.0f);
   std::string pct = zoom_percent_text(value);
@@ -140,6 +142,9 @@ bool zoom_option_row(kit::DrawContext& dc, const ZoomRow& row, float& value) {
     value = apply_zoom_step(ZoomStep::Minus, value, row.min, row.max);
     changed = true;
   }
+  // The step row leaves the cursor on its leftmost button: the next row
+  // starts below this one, not beside it.
+  ImGui::SetCursorScreenPos(kit::to_im(Vec2{r.min.x, r.max.y + ImGui::GetStyle().ItemSpacing.y}));
   return changed;
 }
 

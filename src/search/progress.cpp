@@ -16,8 +16,16 @@ void reset_search(SearchProgress& p) {
   p.hits.clear();
   p.hits.shrink_to_fit();
   p.block_cells.assign(1, 0);
+  p.block_rows.assign(1, 0);
   p.cell_matches = 0;
   p.row_matches = 0;
+}
+
+void reserve_search(SearchProgress& p, std::uint64_t total_rows) {
+  // While a file loads the display order grows: grow geometrically, or each
+  // chunk would move the list again.
+  if (p.hits.capacity() < total_rows)
+    p.hits.reserve(std::max<std::uint64_t>(total_rows, 2 * p.hits.capacity()));
 }
 
 bool apply_search_result(SearchProgress& p, SearchResult&& result) {
@@ -27,10 +35,13 @@ bool apply_search_result(SearchProgress& p, SearchResult&& result) {
   p.hits.insert(p.hits.end(), result.hits.begin(), result.hits.end());
   // Close every block that is now whole.
   for (std::size_t b = p.block_cells.size() - 1; (b + 1) * kHitBlockRows <= p.hits.size(); ++b) {
-    std::uint64_t sum = 0;
-    for (std::size_t i = b * kHitBlockRows; i < (b + 1) * kHitBlockRows; ++i)
+    std::uint64_t sum = 0, rows = 0;
+    for (std::size_t i = b * kHitBlockRows; i < (b + 1) * kHitBlockRows; ++i) {
       sum += p.hits[i];
+      rows += p.hits[i] != 0 ? 1 : 0;
+    }
     p.block_cells.push_back(p.block_cells[b] + sum);
+    p.block_rows.push_back(p.block_rows[b] + rows);
   }
   return true;
 }
@@ -58,6 +69,15 @@ std::uint64_t cells_before(const SearchProgress& p, std::uint64_t row) {
   for (std::size_t i = b * kHitBlockRows; i < row; ++i)
     sum += p.hits[i];
   return sum;
+}
+
+std::uint64_t hit_rows_before(const SearchProgress& p, std::uint64_t row) {
+  row = std::min<std::uint64_t>(row, p.hits.size());
+  std::size_t b = std::min<std::size_t>(row / kHitBlockRows, p.block_rows.size() - 1);
+  std::uint64_t n = p.block_rows[b];
+  for (std::size_t i = b * kHitBlockRows; i < row; ++i)
+    n += p.hits[i] != 0 ? 1 : 0;
+  return n;
 }
 
 std::optional<std::uint64_t> next_hit_row(const SearchProgress& p, std::uint64_t from) {

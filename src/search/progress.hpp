@@ -24,6 +24,9 @@ struct SearchProgress {
   // Entry b: matching cells in rows [0, b * kHitBlockRows); one entry per
   // whole block of `hits` plus entry 0.
   std::vector<std::uint64_t> block_cells{0};
+  // Entry b: hit rows in [0, b * kHitBlockRows), alongside `block_cells`, so
+  // the match strip counts hit rows without reading every row each frame.
+  std::vector<std::uint64_t> block_rows{0};
   std::uint64_t cell_matches = 0;
   std::uint64_t row_matches = 0;
   std::uint64_t generation = 0;  // bumped whenever the search starts over
@@ -37,6 +40,13 @@ struct SearchProgress {
 // Empties the hits and both totals; the generation and `wanted` stay.
 void reset_search(SearchProgress& p);
 
+// Makes room for the hits of `total_rows` display rows at once, so appending
+// a result never moves the whole list (a copy of tens of megabytes into
+// freshly faulted pages on the main thread). Pages are still touched only as
+// results arrive. A display order that grows later grows the room
+// geometrically.
+void reserve_search(SearchProgress& p, std::uint64_t total_rows);
+
 // Appends a job's result when it belongs to the current generation and
 // continues the hits exactly; false (nothing changes) otherwise.
 bool apply_search_result(SearchProgress& p, SearchResult&& result);
@@ -49,6 +59,9 @@ std::optional<SearchRequest> next_search_request(const SearchProgress& p, const 
 
 // Matching cells in the searched rows before `row`.
 std::uint64_t cells_before(const SearchProgress& p, std::uint64_t row);
+
+// Hit rows among the searched rows before `row`; reads at most one block.
+std::uint64_t hit_rows_before(const SearchProgress& p, std::uint64_t row);
 
 // The first hit row at or after `from`, and the last one at or before it.
 std::optional<std::uint64_t> next_hit_row(const SearchProgress& p, std::uint64_t from);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "grid_model/context_menus.hpp"
 #include "grid_model/frame_overlays.hpp"
 
@@ -39,19 +41,59 @@ TEST(LaidOutRowSpan, RunOfRowsAndNearestEnd) {
   EXPECT_EQ(rows.count(), 1u);
 }
 
+// The search's hits as the job pump leaves them: `flags` applied as one
+// result per `chunk` rows.
+search::SearchProgress searched(const std::vector<std::uint32_t>& flags, std::size_t chunk) {
+  search::SearchProgress p;
+  for (std::size_t at = 0; at < flags.size(); at += chunk) {
+    search::SearchResult r;
+    r.start = at;
+    r.hits.assign(flags.begin() + static_cast<std::ptrdiff_t>(at),
+                  flags.begin() + static_cast<std::ptrdiff_t>(std::min(at + chunk, flags.size())));
+    EXPECT_TRUE(search::apply_search_result(p, std::move(r)));
+  }
+  return p;
+}
+
 TEST(MatchStripBins, OneBinPerPointAndDensities) {
   // 10 rows into 4 points: bins [0,2) [2,5) [5,7) [7,10).
-  const std::vector<std::uint32_t> flags{1, 1, 0, 0, 0, 1, 0, 3, 3, 3};
-  const StripBins b = match_strip_bins(flags, 10, 4.9f);
+  const search::SearchProgress p = searched({1, 1, 0, 0, 0, 1, 0, 3, 3, 3}, 10);
+  const StripBins b = match_strip_bins(p, 10, 4.9f);
   EXPECT_EQ(b.count, 4u);
   EXPECT_EQ(b.filled, (std::vector<StripBin>{{0, 1.0f}, {2, 0.5f}, {3, 1.0f}}));
-  // Fewer rows than points: one bin per row; a flag list shorter than N
-  // leaves the rest empty.
-  const StripBins c = match_strip_bins(std::vector<std::uint32_t>{0, 1}, 3, 500.0f);
+  // Fewer rows than points: one bin per row; fewer searched rows than N
+  // leave the rest empty.
+  const StripBins c = match_strip_bins(searched({0, 1}, 2), 3, 500.0f);
   EXPECT_EQ(c.count, 3u);
   EXPECT_EQ(c.filled, (std::vector<StripBin>{{1, 1.0f}}));
-  EXPECT_EQ(match_strip_bins(flags, 0, 100.0f).count, 0u);
-  EXPECT_EQ(match_strip_bins(flags, 10, -3.0f).count, 1u);  // no body: one bin
+  EXPECT_EQ(match_strip_bins(p, 0, 100.0f).count, 0u);
+  EXPECT_EQ(match_strip_bins(p, 10, -3.0f).count, 1u);  // no body: one bin
+}
+
+TEST(MatchStripBins, BlockSumsGiveTheSameBinsAsEveryRow) {
+  // Rows across many whole blocks and a partial one, bins that start and end
+  // inside blocks, searched in uneven chunks, and a search still running.
+  std::vector<std::uint32_t> flags(5 * search::kHitBlockRows + 300);
+  for (std::size_t i = 0; i < flags.size(); ++i)
+    flags[i] = (i % 7 == 0 || (i / 1000) % 3 == 1) ? static_cast<std::uint32_t>(1 + i % 3) : 0;
+  const std::uint64_t n = flags.size() + 500;
+  for (std::size_t chunk : {flags.size(), std::size_t{777}}) {
+    const search::SearchProgress p = searched(flags, chunk);
+    for (float h : {3.0f, 37.0f, 613.0f}) {
+      const StripBins got = match_strip_bins(p, n, h);
+      std::vector<StripBin> want;
+      for (std::uint64_t i = 0; i < got.count; ++i) {
+        const std::uint64_t s = i * n / got.count;
+        const std::uint64_t e = std::min<std::uint64_t>((i + 1) * n / got.count, flags.size());
+        if (s >= e) continue;
+        std::uint64_t k = 0;
+        for (std::uint64_t r = s; r < e; ++r)
+          k += flags[r] != 0 ? 1 : 0;
+        if (k != 0) want.push_back({i, static_cast<float>(static_cast<double>(k) / (e - s))});
+      }
+      EXPECT_EQ(got.filled, want) << "height " << h << ", chunk " << chunk;
+    }
+  }
 }
 
 TEST(ColumnRuns, AdjacentPositionsJoinAndUndrawnColumnsSkip) {

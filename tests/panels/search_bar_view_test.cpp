@@ -39,6 +39,23 @@ TEST_F(SearchBarView, TypingRestartsTheSearchAndEscapeKeepsTheQuery) {
   EXPECT_EQ(tab.grid.search.query, "ab\xc3\xa9");
 }
 
+TEST_F(SearchBarView, KeysTypedInTheFrameThatOpensTheBarReachTheField) {
+  // The bar is on screen; the shortcut and the first keys arrive together:
+  // the frame that asks for the focus already holds "pe", the next ones "a"
+  // and "r".
+  tab.grid.search.focus_request = false;
+  p.settle(ui);
+  tab.grid.search.focus_request = true;
+  p.type("pe", ui);
+  EXPECT_FALSE(tab.grid.search.focus_request);
+  p.type("a", ui);
+  p.type("r", ui);
+  EXPECT_EQ(tab.grid.search.query, "pear");
+  EXPECT_TRUE(tab.grid.search.input_focused);
+  p.settle(ui);
+  EXPECT_EQ(tab.grid.search.query, "pear");  // nothing typed twice
+}
+
 TEST_F(SearchBarView, TheCloseButtonOnlyClosesTheBar) {
   tab.grid.search.query = "a";
   p.settle(ui);

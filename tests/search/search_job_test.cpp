@@ -152,18 +152,26 @@ TEST(SearchProgress, BlockSumsAgreeWithTheRows) {
   std::vector<std::uint32_t> all(5 * kHitBlockRows + 17, 0);
   for (std::size_t i : {3ul, 1023ul, 1024ul, 3000ul, 5 * kHitBlockRows + 16})
     all[i] = static_cast<std::uint32_t>(i % 5 + 1);
+  // Room made for every row up front: appending never moves the list.
+  reserve_search(p, all.size());
+  const std::uint32_t* const storage = p.hits.data();
   for (std::size_t at = 0; at < all.size();) {
     std::size_t len = std::min<std::size_t>(all.size() - at, 777);
     SearchResult r;
     r.start = at;
     r.hits.assign(all.begin() + at, all.begin() + at + len);
     ASSERT_TRUE(apply_search_result(p, std::move(r)));
+    ASSERT_EQ(p.hits.data(), storage);
     at += len;
   }
-  std::uint64_t before = 0;
+  std::uint64_t before = 0, rows_before = 0;
   for (std::size_t row = 0; row <= all.size(); ++row) {
     ASSERT_EQ(cells_before(p, row), before) << row;
-    if (row < all.size()) before += all[row];
+    ASSERT_EQ(hit_rows_before(p, row), rows_before) << row;
+    if (row < all.size()) {
+      before += all[row];
+      rows_before += all[row] != 0 ? 1 : 0;
+    }
   }
   auto brute_next = [&](std::uint64_t from) -> std::optional<std::uint64_t> {
     for (std::uint64_t r = from; r < all.size(); ++r)
