@@ -7,6 +7,7 @@
 
 #include "app_model/tabs.hpp"
 #include "app_window/paint.hpp"
+#include "app_window/type_chip_popover.hpp"
 #include "kit/icons.hpp"
 #include "kit/imgui_util.hpp"
 #include "kit/interact.hpp"
@@ -140,6 +141,7 @@ void left_part(kit::DrawContext& dc, AppState& app, Row& row, const StatusBarInp
     kit::Response b = ui::dtype_badge(
         kit, chip->is_text ? ui::ColumnKind::Text : ui::ColumnKind::Number, p, badge_id);
     kit::show_tooltip_text(kit, b, "Click to convert this column's type");
+    type_chip_popover(dc, *tab, chip->column, b.rect, b.clicked);
   }
   row.separator(p);
 }

@@ -26,9 +26,9 @@
 #include "kit/draw_context.hpp"
 #include "kit/kit.hpp"
 #include "kit/layers.hpp"
+#include "panels/search_bar_view.hpp"
 #include "runner/frame.hpp"
 #include "session/prefs.hpp"
-#include "panels/search_bar_view.hpp"
 #include "toolbar/top_bar.hpp"
 #include "vl_table/memory.hpp"
 
@@ -42,13 +42,14 @@ constexpr auto kNoticeDuration = 6s;
 
 // The sizes the bands and a grid pane draw with beyond the kit's own: the
 // status chips, the tab strip's "+", the file-field chevron, the header
-// labels and the grid's icons.
+// labels, the grid's icons and the toolbar's small captions. A size first met while
+// drawing costs a rebuild of the atlas before the next frame.
 constexpr std::pair<kit::Family, float> kFirstFrameFonts[] = {
     {kit::Family::Monospace, 11.5f},    {kit::Family::Proportional, 17.0f},
     {kit::Family::Proportional, 14.0f}, {kit::Family::Proportional, 11.0f},
     {kit::Family::Lucide, 9.0f},        {kit::Family::Lucide, 34.0f},
     {kit::Family::MonoBold, 12.0f},     {kit::Family::Lucide, 8.0f},
-    {kit::Family::Lucide, 12.0f},
+    {kit::Family::Lucide, 12.0f},       {kit::Family::Proportional, 10.0f},
 };
 
 std::string_view load_state_name(const AppState& app) {

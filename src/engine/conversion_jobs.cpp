@@ -57,8 +57,44 @@ bool is_null_like(std::string_view token) {
   return false;
 }
 
+frame::Column merge_small_chunks(const frame::Column& column) {
+  const std::vector<frame::ChunkPtr>& chunks = column.chunks();
+  if (chunks.size() <= 1) return column;
+  std::vector<frame::ChunkPtr> out;
+  std::vector<frame::ChunkPtr> run;
+  std::size_t run_rows = 0;
+  bool merged = false;
+  auto flush = [&] {
+    if (run.size() == 1) {
+      out.push_back(run.front());
+    } else if (!run.empty()) {
+      for (frame::ChunkPtr& c : frame::concat_chunks(column.type(), run))
+        out.push_back(std::move(c));
+      merged = true;
+    }
+    run.clear();
+    run_rows = 0;
+  };
+  for (const frame::ChunkPtr& c : chunks) {
+    if (c->length >= kSmallChunkRows) {
+      flush();
+      out.push_back(c);
+      continue;
+    }
+    if (run_rows + c->length > kMergedChunkRows) flush();
+    run.push_back(c);
+    run_rows += c->length;
+  }
+  flush();
+  return merged ? frame::Column(column.type(), std::move(out)) : column;
+}
+
 buffer::TableBuffer rechunk_job(buffer::TableBuffer table) {
-  if (table.frame) table.frame = table.frame->rechunked();
+  if (!table.frame) return table;
+  frame::Table& t = *table.frame;
+  for (std::size_t c = 0; c < t.width(); ++c) {
+    if (t.column(c).chunk_count() > 1) (void)t.replace_column(c, merge_small_chunks(t.column(c)));
+  }
   return table;
 }
 

@@ -13,7 +13,18 @@
 
 namespace velmora::engine {
 
-// The table with every column in one chunk; a table without data unchanged.
+// Runs of small chunks (below kSmallChunkRows rows each, such as a load's
+// short first batch or the chunks of a conversion) are merged into chunks of
+// up to kMergedChunkRows rows; larger chunks are kept as they are, shared
+// with the tab. Random access costs a search over the chunk list, so
+// merging large chunks gains little, and copying them would double the
+// table's memory while the tab still holds the original.
+inline constexpr std::size_t kSmallChunkRows = std::size_t{1} << 16;
+inline constexpr std::size_t kMergedChunkRows = std::size_t{1} << 20;
+frame::Column merge_small_chunks(const frame::Column& column);
+
+// The table with the small chunks of its columns merged; a table without
+// data unchanged.
 buffer::TableBuffer rechunk_job(buffer::TableBuffer table);
 
 // The Numeric and Ambiguous classes of the table's text columns.

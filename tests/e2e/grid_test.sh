@@ -109,8 +109,14 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
       sleep 1
       e2e_key ctrl+End
       e2e_key ctrl+c
-      sleep 0.5
-      got=$(timeout 2 xclip -o -selection clipboard)
+      # The last cell is one of the rows read before the error; a loaded
+      # machine may take a few frames to copy it.
+      got=
+      for _ in $(seq 1 50); do
+        got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
+        case "$got" in row*) break ;; esac
+        sleep 0.1
+      done
       case "$got" in row*) ;; *) e2e_die "last cell after Cancel is '$got'" ;; esac
     fi
     e2e_screenshot "$shots/grid-$case_name-after.png"

@@ -107,7 +107,8 @@ RON
     printf 'k,v\n1,"a\tb"\n2,"say ""hi"""\n' >"$data/quoted.csv"
     VELMORA_TRACE=1 e2e_start "$velmora" "$data/quoted.csv"
     e2e_wait_title "Velmora — quoted.csv"
-    sleep 1
+    # A loaded machine may take a while to draw the first rows.
+    for _ in $(seq 1 75); do grep -qE 'rows=[1-9]' "$E2E_ERR" && break; sleep 0.2; done
     if ! grep -qE 'rows=[1-9]' "$E2E_ERR"; then
       echo "skip: the grid draws no rows in this build"
       quit_and_wait
