@@ -15,7 +15,6 @@
 #include "app_model/tabs.hpp"
 #include "app_window/bands.hpp"
 #include "app_window/central_area_view.hpp"
-#include "app_window/filter_panel_host.hpp"
 #include "app_window/frame_trace.hpp"
 #include "app_window/key_map.hpp"
 #include "app_window/open_dialog.hpp"
@@ -26,9 +25,11 @@
 #include "kit/draw_context.hpp"
 #include "kit/kit.hpp"
 #include "kit/layers.hpp"
+#include "panels/filter_panel_view.hpp"
 #include "panels/search_bar_view.hpp"
 #include "runner/frame.hpp"
 #include "session/prefs.hpp"
+#include "toolbar/toolbar_views.hpp"
 #include "toolbar/top_bar.hpp"
 #include "vl_table/memory.hpp"
 
@@ -169,8 +170,10 @@ class WindowApp final : public runner::RunnerApp {
       if (top.apply_theme) kit_.apply_theme(a.prefs.theme, a.prefs.density);
       if (top.interface_scale) frame.set_interface_scale(*top.interface_scale);
       begin_band("##vl_toolbar", b.toolbar, p[ui::pal::kPanelFill], {10, 10, 0, 0});
+      ui::toolbar_host(
+          dc, a, {{b.toolbar.min.x + 10, b.toolbar.min.y}, {b.toolbar.max.x - 10, b.toolbar.max.y}},
+          [&](float width) { ui::filter_panel(dc, a, width); });
       end_band();
-      host_filter_panel(dc, a, b.toolbar);
       begin_band("##vl_tab_strip", b.tab_strip, p[ui::pal::kWindowFill]);
       draw_tab_strip(dc, a, b.tab_strip, requests);
       end_band();

@@ -1,0 +1,57 @@
+// The Columns menu: one check row per column (name and kind badge) in a
+// scroll area capped at 340 points, then "Show all".
+
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "app_model/tabs.hpp"
+#include "kit/imgui_util.hpp"
+#include "kit/shared_widgets.hpp"
+#include "kit/text_paint.hpp"
+#include "toolbar/toolbar_row.hpp"
+#include "toolbar/toolbar_views.hpp"
+#include "toolbar_logic/columns_menu.hpp"
+#include "toolbar_logic/type_conversion.hpp"
+#include "widgets/type_badges.hpp"
+
+namespace velmora::ui {
+
+void columns_menu(kit::DrawContext& dc, app::AppState& app) {
+  engine::TabDocument* tab = app.tabs.empty() ? nullptr : app::active_tab(app);
+  if (const auto blocker = column_menu_blocker(tab)) {
+    toolbar_label(dc, *blocker, 12.5f, dc.palette[pal::kText]);
+    return;
+  }
+  const std::vector<ColumnsMenuRow> rows = columns_menu_rows(*tab);
+  const ListHeight h = column_list_height(rows.size());
+  const ImGuiWindowFlags flags =
+      h.scroll_bar ? ImGuiWindowFlags_AlwaysVerticalScrollbar : ImGuiWindowFlags_NoScrollbar;
+  ImGui::BeginChild("##vl_columns_menu", ImVec2(kToolbarMenuWidth, std::max(h.shown, 1.0f)), false,
+                    flags);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
+  for (const ColumnsMenuRow& row : rows) {
+    ImGui::PushID(static_cast<int>(row.column));
+    bool shown = row.shown;
+    const kit::Response r = kit::list_row(dc.kit, dc.palette, shown, row.name,
+                                          dtype_badge_text(row.kind, dc.palette, false));
+    const kit::Response hover = kit::interact(
+        dc.kit, toolbar_id("vl_columns_row", tab->tab_id, row.column), r.rect, kit::Sense::Hover);
+    if (hover.hovered || r.hovered) hint_column(*tab, row.column);
+    if (r.changed && row.changeable) set_column_shown(*tab, row.column, shown);
+    ImGui::PopID();
+  }
+  ImGui::PopStyleVar();
+  const Rect visible{kit::from_im(ImGui::GetWindowPos()),
+                     {ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
+                      ImGui::GetWindowPos().y + ImGui::GetWindowSize().y}};
+  ImGui::EndChild();
+  kit::register_hover_area(dc.kit, toolbar_id("vl_columns_menu", 0x7363726f6c6c), visible);
+  ImGui::Separator();
+  kit::RowButtonSpec all;
+  all.left.push_back(kit::StyledText{"Show all"});
+  all.selected = false;
+  if (kit::wide_button(dc.kit, all).clicked) show_all_columns(*tab);
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,69 @@
+// The heat-map split button of the toolbar row: the main part toggles the
+// heat-map on the numeric columns in scope, the chevron opens the options.
+
+#include <imgui.h>
+
+#include "app_model/tabs.hpp"
+#include "kit/imgui_util.hpp"
+#include "kit/shared_widgets.hpp"
+#include "kit/tooltip.hpp"
+#include "toolbar/toolbar_row.hpp"
+#include "toolbar/toolbar_views.hpp"
+#include "toolbar_logic/heatmap.hpp"
+
+namespace velmora::ui {
+
+namespace {
+
+constexpr char32_t kGlyphHeatmap = 0xE4FF;
+constexpr char32_t kGlyphChevron = 0xE06D;
+constexpr float kChevronWidth = 14.0f;
+constexpr std::string_view kNoNumericColumn = "Select a numeric column";
+
+}  // namespace
+
+void heatmap_menu(kit::DrawContext& dc, ToolbarRow& row, app::AppState& app, bool disabled,
+                  bool active, ToolbarAnchors& anchors) {
+  engine::TabDocument* tab = app::active_tab(app);
+  if (!tab) return;
+  HeatPanelState& state = app.heat_panel;
+  const kit::WidgetId main_id = toolbar_id("vl_heat_main", tab->tab_id);
+  const bool hovered_before = hovered_last_frame(dc.kit, main_id);
+  if (hovered_before) tab->grid.highlight_target = heatmap_hover_hint(*tab);
+
+  const Rgba accent = toolbar_accent(dc.palette);
+  Rgba text = dc.palette[pal::kText];
+  Rgba fill{0, 0, 0, 0};
+  if (disabled) {
+    text = dc.palette[pal::kQuietIcon];
+  } else if (hovered_before || active) {
+    text = accent;
+    if (active) fill = toolbar_tint(dc.palette);
+  }
+  row.place(kToolbarButtonHeight);
+  const kit::Response r = toolbar_menu_frame(
+      dc.kit, main_id, kit::icon_label_job(kGlyphHeatmap, "Heatmap", {}, text, text, false), fill,
+      !disabled);
+  row.advance();
+  kit::show_tooltip_text(dc.kit, r, disabled ? kNoNumericColumn : "Apply Heatmap to Selection");
+  if (r.clicked) heatmap_toggle(tab, state);
+
+  const float pad = dc.kit.style().values.button_padding.x;
+  const Rect chevron{{r.rect.max.x - pad, r.rect.min.y},
+                     {r.rect.max.x - pad + kChevronWidth, r.rect.max.y}};
+  row.space(kChevronWidth - pad);
+  const kit::Response c = kit::interact(dc.kit, toolbar_id("vl_heat_chevron", tab->tab_id), chevron,
+                                        kit::Sense::Click, !disabled);
+  const bool lit = !disabled && (c.hovered || state.options_open);
+  if (lit)
+    ImGui::GetWindowDrawList()->AddRectFilled(kit::to_im(chevron.min), kit::to_im(chevron.max),
+                                              kit::to_im_color(toolbar_tint(dc.palette)), 4.0f);
+  paint_toolbar_glyph(dc, chevron, kGlyphChevron, 11.0f,
+                      lit ? accent : dc.palette[pal::kQuietIcon]);
+  kit::show_tooltip_text(dc.kit, c, disabled ? kNoNumericColumn : "Heatmap options");
+  if (c.hovered) kit::set_pointing_hand_cursor();
+  if (c.clicked) state.options_open = !state.options_open;
+  anchors.heat = chevron;
+}
+
+}  // namespace velmora::ui
