@@ -203,6 +203,7 @@ class WindowApp final : public runner::RunnerApp {
     };
 
     FrameOutput out = update_frame(app_, in, hooks);
+    ui::toolbar_panels_to_front();
     kit_.end_frame();
 
     if (requests.copy_selection) {

@@ -40,20 +40,23 @@ void heatmap_menu(kit::DrawContext& dc, ToolbarRow& row, app::AppState& app, boo
     text = accent;
     if (active) fill = toolbar_tint(dc.palette);
   }
+  const kit::LayoutJob job = kit::icon_label_job(kGlyphHeatmap, "Heatmap", {}, text, text, false);
   row.place(kToolbarButtonHeight);
-  const kit::Response r = toolbar_menu_frame(
-      dc.kit, main_id, kit::icon_label_job(kGlyphHeatmap, "Heatmap", {}, text, text, false), fill,
-      !disabled);
+  // The chevron lies over the main part's right padding and is registered
+  // first, so the pointer there belongs to it.
+  const float pad = dc.kit.style().values.button_padding.x;
+  const kit::Vec2 at = kit::from_im(ImGui::GetCursorScreenPos());
+  const kit::Vec2 size = toolbar_menu_frame_size(dc.kit, job);
+  const Rect chevron{{at.x + size.x - pad, at.y},
+                     {at.x + size.x - pad + kChevronWidth, at.y + size.y}};
+  const kit::Response c = kit::interact(dc.kit, toolbar_id("vl_heat_chevron", tab->tab_id), chevron,
+                                        kit::Sense::Click, !disabled);
+  const kit::Response r = toolbar_menu_frame(dc.kit, main_id, job, fill, !disabled);
   row.advance();
+  row.space(kChevronWidth - pad);
   kit::show_tooltip_text(dc.kit, r, disabled ? kNoNumericColumn : "Apply Heatmap to Selection");
   if (r.clicked) heatmap_toggle(tab, state);
 
-  const float pad = dc.kit.style().values.button_padding.x;
-  const Rect chevron{{r.rect.max.x - pad, r.rect.min.y},
-                     {r.rect.max.x - pad + kChevronWidth, r.rect.max.y}};
-  row.space(kChevronWidth - pad);
-  const kit::Response c = kit::interact(dc.kit, toolbar_id("vl_heat_chevron", tab->tab_id), chevron,
-                                        kit::Sense::Click, !disabled);
   const bool lit = !disabled && (c.hovered || state.options_open);
   if (lit)
     ImGui::GetWindowDrawList()->AddRectFilled(kit::to_im(chevron.min), kit::to_im(chevron.max),

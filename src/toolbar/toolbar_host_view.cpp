@@ -85,9 +85,11 @@ void toolbar_host(kit::DrawContext& dc, app::AppState& app, const Rect& row,
     if (panel_closes(in, rect, anchor)) *flags.of(panel) = false;
     if (panel == ToolbarPanel::Filter)
       clear_filter_selection_on_press(app.filter_panel.selected, in);
-    // An auto-sized area takes a frame to find its size.
-    if (!rect.is_positive()) dc.kit.request_repaint();
   }
+}
+
+void toolbar_panels_to_front() {
+  raise_toolbar_panels();
 }
 
 }  // namespace velmora::ui

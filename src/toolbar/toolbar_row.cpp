@@ -1,6 +1,8 @@
 #include "toolbar/toolbar_row.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -17,6 +19,20 @@ namespace {
 
 constexpr float kFrameRadius = 7.0f;
 constexpr float kPanelMargin = 5.0f;
+
+// The panels begun this frame, to raise above what the grid paints later
+// in the same frame. Main thread; cleared by raise_toolbar_panels.
+std::vector<ImGuiWindow*>& panels_this_frame() {
+  static std::vector<ImGuiWindow*> windows;
+  return windows;
+}
+
+// Last frame's rectangle of each panel: an auto-sized area settles over a
+// few frames, and an idle loop would stop on a half-sized one.
+std::unordered_map<kit::WidgetId, Rect>& panel_rects() {
+  static std::unordered_map<kit::WidgetId, Rect> rects;
+  return rects;
+}
 
 }  // namespace
 
@@ -97,9 +113,24 @@ void begin_toolbar_panel(kit::DrawContext& dc, kit::WidgetId id, kit::Vec2 pos, 
 
 Rect end_toolbar_panel(kit::DrawContext& dc) {
   ImGui::PopItemWidth();
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImGuiID id = w->ID;
+  panels_this_frame().push_back(w);
   const Rect r = kit::end_area(dc.kit);
   ImGui::PopStyleVar(3);
+  Rect& before = panel_rects()[id];
+  if (!(before == r) || !r.is_positive()) dc.kit.request_repaint();
+  before = r;
   return r;
+}
+
+void raise_toolbar_panels() {
+  // Not over a popup or menu opened above them.
+  if (!kit::any_popup_open()) {
+    for (ImGuiWindow* w : panels_this_frame())
+      ImGui::BringWindowToDisplayFront(w);
+  }
+  panels_this_frame().clear();
 }
 
 void toolbar_label(kit::DrawContext& dc, std::string_view text, float size, Rgba color,

@@ -60,6 +60,9 @@ void begin_toolbar_panel(kit::DrawContext& dc, kit::WidgetId id, kit::Vec2 pos, 
                          float width);
 // Ends it; returns its rectangle.
 Rect end_toolbar_panel(kit::DrawContext& dc);
+// Puts this frame's panels above everything drawn after them (the grid's
+// paint layers raise themselves too); call once after the last band.
+void raise_toolbar_panels();
 
 // `text` in (family, size, colour) at the layout cursor, with
 // `letter_spacing` extra points between characters.

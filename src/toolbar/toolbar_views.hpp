@@ -23,6 +23,8 @@ using FilterPanelContent = std::function<void(float width)>;
 // drop-down panels the row's buttons opened.
 void toolbar_host(kit::DrawContext& dc, app::AppState& app, const Rect& row,
                   const FilterPanelContent& filter_panel);
+// After the last band of the frame: the panels stay above the grid.
+void toolbar_panels_to_front();
 
 // The format toolbar: caption, Columns, Width, Height, Number format,
 // Heatmap, Wrap, the two Freeze buttons and Format Columns, then the rules

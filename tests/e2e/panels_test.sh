@@ -85,7 +85,7 @@ case "$case_name" in
     sleep 0.5
     e2e_click 150 $row_y
     sleep 0.5
-    e2e_click 335 151   # the new condition's value field (name, is)
+    e2e_click 1150 146  # the new condition's value field (name, is), in the panel under "Filter"
     xdotool type --delay 40 'date'
     xdotool key Return
     e2e_screenshot "$shots/panels-filter-editor.png"

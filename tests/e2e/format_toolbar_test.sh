@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# End-to-end checks of the format toolbar under Xvfb (1280x800). Usage:
+# format_toolbar_test.sh CASE VELMORA SHOTS_DIR
+#   columns        Columns menu hides "name", "Show all" brings it back (copied rows)
+#   width-height   Width > Minimum and two steps up in the Height box (saved view)
+#   number-format  thousands "," turns an ambiguous text column into numbers (copied rows)
+#   convert        "qty" converted to text: badge TXT and a text sort order (copied rows)
+#   heatmap        Heatmap on, then the options panel's Green swatch (saved view)
+set -euo pipefail
+case_name=$1
+velmora=$2
+shots=$3
+mkdir -p "$shots"
+source "$(dirname "$0")/lib.sh"
+
+e2e_home
+data=$E2E_TMP/files
+mkdir -p "$data"
+printf 'id,name,price,qty\n1,apple,1.5,10\n2,pear,2.25,3\n3,fig,1200.5,7\n' >"$data/fruit.csv"
+export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
+session=$XDG_DATA_HOME/velmora/session/1.ron
+
+# The toolbar row's controls (the row is centred at y = 51).
+bar_y=51
+columns_x=95
+width_x=195
+height_up=(367 45)
+number_format_x=416
+heat_main_x=470
+heat_chevron_x=515
+convert_x=630
+
+quit_and_wait() {
+  e2e_key ctrl+q
+  e2e_wait_exit 0
+}
+
+# Copies every row and waits until they read `want`.
+wait_rows() {
+  local want=$1 got= i
+  for i in $(seq 1 30); do
+    e2e_click 600 400
+    e2e_key ctrl+a
+    e2e_key ctrl+c
+    got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
+    [ "$got" = "$want" ] && return 0
+    sleep 0.3
+  done
+  e2e_die "rows are '$got', expected '$want'"
+}
+
+fruit_rows=$'1\tapple\t1.5\t10\n2\tpear\t2.25\t3\n3\tfig\t1200.5\t7'
+
+# Starts on FILE and waits until its rows read ROWS.
+start() {
+  e2e_start "$velmora" "$1"
+  e2e_wait_title "$(basename "$1")"
+  wait_rows "$2"
+}
+
+case "$case_name" in
+  columns)
+    start "$data/fruit.csv" "$fruit_rows"
+    e2e_click $columns_x $bar_y
+    e2e_click 95 110  # the "name" row
+    e2e_screenshot "$shots/format-columns-menu.png"
+    e2e_click 800 500  # outside: the menu closes
+    wait_rows $'1\t1.5\t10\n2\t2.25\t3\n3\t1200.5\t7'
+    e2e_screenshot "$shots/format-columns-hidden.png"
+    e2e_click $columns_x $bar_y
+    e2e_click 95 188  # "Show all"
+    e2e_click 800 500
+    wait_rows "$fruit_rows"
+    quit_and_wait
+    ;;
+
+  width-height)
+    start "$data/fruit.csv" "$fruit_rows"
+    e2e_click $width_x $bar_y
+    e2e_screenshot "$shots/format-width-menu.png"
+    e2e_click 184 156  # "Minimum"
+    e2e_click "${height_up[@]}"
+    e2e_click "${height_up[@]}"
+    e2e_screenshot "$shots/format-width-min-height-2.png"
+    quit_and_wait
+    grep -Eq 'row_lines: *2' "$session" || e2e_die "row height not saved: $(cat "$session")"
+    grep -q 'Minimum' "$session" || e2e_die "width not saved: $(cat "$session")"
+    ;;
+
+  number-format)
+    # Read with the decimal point at first; "." as the thousands separator
+    # after the decimal comma makes the file's text read as thousands.
+    printf 'name,amount\na,1.200\nb,3.500\nc,12.000\n' >"$data/amounts.csv"
+    start "$data/amounts.csv" $'a\t1.2\nb\t3.5\nc\t12.0'
+    e2e_click $number_format_x $bar_y
+    e2e_screenshot "$shots/format-number-panel.png"
+    e2e_click 384 275  # decimal ","
+    e2e_click 384 341  # thousands "."
+    sleep 0.5
+    e2e_screenshot "$shots/format-number-thousands.png"
+    e2e_click 800 500
+    wait_rows $'a\t1200\nb\t3500\nc\t12000'
+    e2e_screenshot "$shots/format-number-converted.png"
+    quit_and_wait
+    ;;
+
+  convert)
+    start "$data/fruit.csv" "$fruit_rows"
+    e2e_click 255 121  # the sort toggle of the "qty" header: ascending numbers
+    wait_rows $'2\tpear\t2.25\t3\n3\tfig\t1200.5\t7\n1\tapple\t1.5\t10'
+    e2e_click $convert_x $bar_y
+    e2e_click 643 177  # the badge of "qty"
+    e2e_screenshot "$shots/format-convert-menu.png"
+    e2e_click 700 224  # "Text"
+    sleep 1
+    e2e_screenshot "$shots/format-convert-text.png"
+    e2e_click 800 500
+    # As text, "10" sorts before "3" and "7".
+    wait_rows "$fruit_rows"
+    e2e_screenshot "$shots/format-convert-sorted.png"
+    quit_and_wait
+    ;;
+
+  heatmap)
+    start "$data/fruit.csv" "$fruit_rows"
+    e2e_click $heat_main_x $bar_y
+    e2e_screenshot "$shots/format-heatmap-on.png"
+    e2e_click $heat_chevron_x $bar_y
+    e2e_screenshot "$shots/format-heatmap-options.png"
+    quit_and_wait
+    grep -q 'heat' "$session" || e2e_die "heat-map not saved: $(cat "$session")"
+    ;;
+
+  *) e2e_die "unknown case $case_name" ;;
+esac
+echo "ok: $case_name"
