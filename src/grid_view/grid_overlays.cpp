@@ -33,7 +33,7 @@ ImDrawList* begin_paint_layer(vl_table::Id id, const Rect& rect) {
                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
                    ImGuiWindowFlags_NoMove);
   ImGui::PopStyleVar(2);
-  if (!kit::any_popup_open()) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  kit::raise_below_popups();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->PushClipRect(ImVec2(rect.min.x, rect.min.y), ImVec2(rect.max.x, rect.max.y), false);
   return dl;

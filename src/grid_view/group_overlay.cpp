@@ -253,7 +253,7 @@ GroupOverlayResult paint_sticky_group_headers(GroupOverlayInput& in, ImDrawList*
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                      ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove);
     ImGui::PopStyleVar(2);
-    if (!kit::any_popup_open()) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    kit::raise_below_popups();
     ImDrawList* top = ImGui::GetWindowDrawList();
     top->PushClipRect(ImVec2(in.table.min.x, in.body_top), ImVec2(in.table.max.x, bottom), true);
     painter.dl = top;

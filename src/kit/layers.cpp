@@ -32,8 +32,8 @@ void begin_area(Kit& kit, WidgetId id, const AreaOptions& o) {
   if (!o.background) flags |= ImGuiWindowFlags_NoBackground;
   ImGui::SetNextWindowPos(to_im(o.pos), ImGuiCond_Always, to_im(o.pivot));
   ImGui::Begin(name, nullptr, flags);
-  // Above the panels, but below popups and modals opened after it.
-  if (!any_popup_open()) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  // Above the panels, but below popups and modals.
+  raise_below_popups();
   if (o.clip) ImGui::PushClipRect(to_im(o.clip->min), to_im(o.clip->max), true);
   kit.layers().area_clipped.push_back(o.clip.has_value());
 }
@@ -67,6 +67,27 @@ void toggle_popup(WidgetId id) {
 
 bool is_popup_open(WidgetId id) {
   return popup_index(id) >= 0;
+}
+
+void raise_below_popups() {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* self = ImGui::GetCurrentWindow();
+  if (g.OpenPopupStack.Size == 0) {
+    ImGui::BringWindowToDisplayFront(self);
+    return;
+  }
+  ImGuiWindow* lowest = nullptr;
+  int lowest_index = -1;
+  for (const ImGuiPopupData& p : g.OpenPopupStack) {
+    if (!p.Window || p.Window == self) continue;
+    const int i = ImGui::FindWindowDisplayIndex(p.Window);
+    if (i >= 0 && (lowest_index < 0 || i < lowest_index)) {
+      lowest_index = i;
+      lowest = p.Window;
+    }
+  }
+  if (lowest && ImGui::FindWindowDisplayIndex(self) > lowest_index)
+    ImGui::BringWindowToDisplayBehind(self, lowest);
 }
 
 bool any_popup_open() {

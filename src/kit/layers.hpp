@@ -32,6 +32,12 @@ void toggle_popup(WidgetId id);
 bool is_popup_open(WidgetId id);
 bool any_popup_open();
 
+// For a window that paints over the panels (an area, a grid overlay): moves
+// the current window to the front while no popup is open, and behind every
+// open popup while one is. ImGui raises a child menu's parent menu, not the
+// child menu itself, so a window raised earlier could cover a submenu.
+void raise_below_popups();
+
 // A popup below `anchor`, at least `min_width` wide; true while open (then
 // call end_popup). ImGui closes it on a press outside.
 bool begin_popup_below(Kit& kit, WidgetId id, const Rect& anchor, float min_width = 0);

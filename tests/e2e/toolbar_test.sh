@@ -127,8 +127,11 @@ case "$case_name" in
     e2e_wait_title "Velmora — other.csv"
     e2e_key ctrl+w
     e2e_key ctrl+w
-    sleep 1
-    case "$(e2e_title)" in *.csv*) e2e_die "tabs still open: $(e2e_title)" ;; esac
+    for _ in $(seq 1 50); do
+      case "$(e2e_title)" in *.csv*) sleep 0.1 ;; *) break ;; esac
+    done
+    title=$(e2e_title)
+    case "$title" in *.csv*) e2e_die "tabs still open: $title" ;; esac
     e2e_click 21 13
     e2e_pointer_to 60 84
     sleep 0.5
