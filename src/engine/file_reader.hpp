@@ -18,7 +18,7 @@ namespace velmora::engine {
 inline constexpr std::size_t kReadBufferBytes = 8192;
 inline constexpr std::size_t kReadStepBytes = 65536;          // the most one read asks for
 inline constexpr std::size_t kReadAheadPieceBytes = 1 << 20;  // one background read
-inline constexpr std::size_t kReadAheadPieces = 16;           // kept ready: two 8 MiB batches
+inline constexpr std::size_t kReadAheadPieces = 8;            // kept ready: one 8 MiB batch
 
 class ReadAhead;
 
