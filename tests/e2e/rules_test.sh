@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# End-to-end checks of the rules toolbar and its two menus under Xvfb
+# (1280x800). Usage: rules_test.sh CASE VELMORA SHOTS_DIR
+#   group    Group by > a column groups the rows (the copied rows prove it)
+#   order    Order by: a click on a name sorts ascending, the descending
+#            button flips it, "Clear all sorting" restores the file's order
+#   pinned   a grouped file scrolled down keeps its group header pinned at the top
+#   search   "Go to row" and "Find" open the search bar in their mode
+#   big      the 10 M-row reference file grouped by "category" from the menu;
+#            prints update_frame's median and maximum while a menu is open
+#            (VELMORA_TRACE). Timing is measured, not asserted: on a shared
+#            machine it is a figure to read, not a pass or fail signal.
+set -euo pipefail
+case_name=$1
+velmora=$2
+shots=$3
+mkdir -p "$shots"
+source "$(dirname "$0")/lib.sh"
+
+e2e_home
+data=$E2E_TMP/files
+mkdir -p "$data"
+export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
+session=$XDG_DATA_HOME/velmora/session/1.ron
+
+# The rules group ends at the toolbar's right margin (x 1270), centred on
+# y 51 in the band below the 28-point top bar; right to left: Filter,
+# Group by, Order by, a separator, the rules toggle, Go to row, Find.
+bar_y=51
+group_by_x=1140
+order_by_x=1045
+goto_x=940
+find_x=910
+# The Group by menu hangs at the window's right edge: rows 24 apart.
+group_row_x=1120
+group_row_y() { echo $((86 + $1 * 24)); }
+# The Order by menu: rows 28 apart, names on the left, the direction
+# buttons at the right end, "Clear all sorting" under the list.
+order_name_x=1060
+order_desc_x=1194
+order_row_y() { echo $((89 + $1 * 28)); }
+order_clear_y() { echo $((89 + $1 * 28 + 1)); }
+# A press here, in the empty grid area, closes an open menu.
+outside() { e2e_click 640 650; }
+
+# Grid geometry (as in grid_test.sh): the first body row's centre.
+row0_y=147
+row_h=24
+
+copy_all() {
+  e2e_key ctrl+a
+  e2e_key ctrl+c
+}
+
+wait_rows() {  # wait_rows EXPECTED: the whole table copied is EXPECTED
+  local i got=
+  for i in $(seq 1 30); do
+    copy_all
+    got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
+    [ "$got" = "$1" ] && return 0
+    sleep 0.2
+  done
+  e2e_die "table copies as '$got', expected '$1'"
+}
+
+# pixel SHOT X Y: the colour at (X, Y) as "srgb(r,g,b)".
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+
+quit() {
+  e2e_key ctrl+q
+  e2e_wait_exit 0
+}
+
+fruit() {
+  printf 'id,city,price\n1,oslo,2.25\n2,bergen,1.5\n3,oslo,0.75\n4,bergen,3.5\n' >"$data/fruit.csv"
+}
+
+case "$case_name" in
+  group)
+    fruit
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "fruit.csv"
+    wait_rows $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
+    e2e_click $group_by_x $bar_y
+    e2e_click $group_row_x "$(group_row_y 1)"   # city
+    e2e_screenshot "$shots/rules-group-by-menu.png"
+    outside
+    # Groups in the order of their first row; grouped columns come first.
+    wait_rows $'oslo\t1\t2.25\noslo\t3\t0.75\nbergen\t2\t1.5\nbergen\t4\t3.5'
+    e2e_screenshot "$shots/rules-grouped.png"
+    quit
+    grep -q 'group_by' "$session" || e2e_die "grouping not saved: $(cat "$session")"
+    ;;
+
+  order)
+    fruit
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "fruit.csv"
+    wait_rows $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
+    e2e_click $order_by_x $bar_y
+    e2e_click $order_name_x "$(order_row_y 2)"   # price, ascending
+    e2e_screenshot "$shots/rules-order-by-menu.png"
+    outside
+    wait_rows $'3\toslo\t0.75\n2\tbergen\t1.5\n1\toslo\t2.25\n4\tbergen\t3.5'
+    e2e_click $order_by_x $bar_y
+    e2e_click $order_desc_x "$(order_row_y 2)"   # price, descending
+    outside
+    wait_rows $'4\tbergen\t3.5\n1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75'
+    e2e_screenshot "$shots/rules-ordered-desc.png"
+    e2e_click $order_by_x $bar_y
+    e2e_click $order_name_x "$(order_clear_y 3)"   # "Clear all sorting"
+    outside
+    wait_rows $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
+    quit
+    ;;
+
+  pinned)
+    {
+      echo 'id,part,value'
+      for i in $(seq 1 400); do
+        if [ "$i" -le 200 ]; then p=north; else p=south; fi
+        echo "$i,$p,$((i * 7 % 113))"
+      done
+    } >"$data/parts.csv"
+    e2e_start "$velmora" "$data/parts.csv"
+    e2e_wait_title "parts.csv"
+    sleep 1
+    e2e_click $group_by_x $bar_y
+    e2e_click $group_row_x "$(group_row_y 1)"   # part
+    outside
+    sleep 1
+    e2e_pointer_to 640 500
+    sleep 0.5
+    e2e_screenshot "$shots/rules-pinned-before.png"
+    for i in $(seq 1 8); do xdotool click 5; sleep 0.05; done
+    e2e_pointer_to 640 500
+    sleep 1
+    after=$shots/rules-pinned-after.png
+    e2e_screenshot "$after"
+    # The top body row is the "north" group's band (Palette 2 and 16 mixed
+    # 3:1), pinned over a scrolled-away header; a few rows down, data rows.
+    band=$(pixel "$after" 1100 $row0_y)
+    data_row=$(pixel "$after" 1100 $((row0_y + 5 * row_h)))
+    [ "$band" = "srgb(75,64,92)" ] || e2e_die "top row after scrolling is $band, not the group band"
+    [ "$data_row" != "$band" ] || e2e_die "the grid did not scroll (row 5 is a band too)"
+    quit
+    ;;
+
+  search)
+    fruit
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "fruit.csv"
+    e2e_click $goto_x $bar_y
+    e2e_screenshot "$shots/rules-goto-bar.png"
+    e2e_click $find_x $bar_y   # switches the open bar to Find, with the focus in its field
+    sleep 0.5
+    e2e_pointer_to 640 500
+    xdotool type --delay 40 'berg'
+    e2e_screenshot "$shots/rules-find-bar.png"
+    quit
+    grep -q 'open: true' "$session" || e2e_die "search bar not open: $(cat "$session")"
+    grep -q 'mode: Find' "$session" || e2e_die "search bar not in Find mode: $(cat "$session")"
+    grep -q 'query: "berg"' "$session" || e2e_die "the query did not reach the field"
+    ;;
+
+  big)
+    big=${VELMORA_BIG_FILE:-/work/data/ref10m.csv}
+    [ -r "$big" ] || { echo "SKIP: $big is not readable (set VELMORA_BIG_FILE)"; exit 77; }
+    export VELMORA_TRACE=1
+    e2e_start "$velmora" "$big"
+    e2e_wait_title "ref10m.csv"
+    # Wait for the load to end (the trace reports the active tab's state).
+    for i in $(seq 1 240); do
+      tail -n 1 "$E2E_ERR" | grep -q 'load=done' && break
+      sleep 0.5
+    done
+    tail -n 1 "$E2E_ERR" | grep -q 'load=done' || e2e_die "the file did not finish loading"
+    sleep 2
+    first=$(grep -c '^velmora-trace' "$E2E_ERR")
+    e2e_click $group_by_x $bar_y
+    sleep 1
+    e2e_screenshot "$shots/rules-big-group-by-menu.png"
+    e2e_click $group_row_x "$(group_row_y 7)"   # category
+    sleep 3
+    e2e_click $order_by_x $bar_y
+    sleep 1
+    e2e_pointer_to 1060 "$(order_row_y 1)"   # hovering rows marks their columns
+    sleep 0.5
+    e2e_pointer_to 1060 "$(order_row_y 3)"
+    sleep 1
+    e2e_screenshot "$shots/rules-big-order-by-menu.png"
+    last=$(grep -c '^velmora-trace' "$E2E_ERR")
+    outside
+    sleep 2
+    e2e_screenshot "$shots/rules-big-grouped.png"
+    # update_ms of the frames drawn while a menu was open.
+    stats=$(grep '^velmora-trace' "$E2E_ERR" | sed -n "$((first + 1)),${last}p" |
+      sed 's/.*update_ms=\([0-9.]*\).*/\1/' | sort -n |
+      awk '{ v[NR] = $1 } END { if (NR == 0) { print "none"; exit } printf "frames=%d median=%.3f max=%.3f\n", NR, v[int((NR + 1) / 2)], v[NR] }')
+    over=$(grep '^velmora-trace' "$E2E_ERR" | sed -n "$((first + 1)),${last}p" |
+      awk '{ split($3, a, "="); if (a[2] + 0 > 50) n++ } END { print n + 0 }')
+    echo "menus open on the reference file: $stats frames_over_50ms=$over (load average $(cut -d' ' -f1 /proc/loadavg))"
+    case "$stats" in none) e2e_die "no frame traced while the menus were open" ;; esac
+    # The grouped layout arrived: the pinned or first header is the band colour.
+    band=$(pixel "$shots/rules-big-grouped.png" 1100 $row0_y)
+    [ "$band" = "srgb(75,64,92)" ] || e2e_die "no group band at the top after grouping ($band)"
+    quit
+    ;;
+
+  *) e2e_die "unknown case $case_name" ;;
+esac
+echo "ok: $case_name"
