@@ -175,7 +175,18 @@ case "$case_name" in
       sleep 0.5
     done
     tail -n 1 "$E2E_ERR" | grep -q 'load=done' || e2e_die "the file did not finish loading"
-    sleep 2
+    # Then for the end-of-load jobs (defragmenting the table takes tens of
+    # seconds on a loaded machine and its result lands in one frame): at
+    # least 25 s, then three seconds without a frame (none is drawn while idle).
+    sleep 25
+    quiet=0
+    lines=$(grep -c '^velmora-trace' "$E2E_ERR")
+    for i in $(seq 1 180); do
+      sleep 0.5
+      now=$(grep -c '^velmora-trace' "$E2E_ERR")
+      if [ "$now" = "$lines" ]; then quiet=$((quiet + 1)); else quiet=0; lines=$now; fi
+      [ "$quiet" -ge 6 ] && break
+    done
     first=$(grep -c '^velmora-trace' "$E2E_ERR")
     e2e_click $group_by_x $bar_y
     sleep 1
