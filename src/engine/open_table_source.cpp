@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/cancel.hpp"
 #include "core/unicode.hpp"
 #include "engine/chunk_reader.hpp"
 
@@ -99,7 +100,7 @@ SepDirective take_sep_directive(std::string first_line) {
 }
 
 void encoding_probe_worker(Sender<ProbeAnswer> sender, std::filesystem::path path,
-                           std::shared_ptr<std::atomic<bool>> cancel) {
+                           CancelFlag cancel) {
   // Anything thrown here only ends the probe: the dropped sender reads as a
   // closed channel, which the reopen treats as "no guess".
   try {
@@ -112,7 +113,7 @@ void encoding_probe_worker(Sender<ProbeAnswer> sender, std::filesystem::path pat
     collected.reserve(kProbeBytes);
     bool at_end = false;
     while (collected.size() < kProbeBytes) {
-      if (cancel->load(std::memory_order_acquire)) return;
+      if (is_cancelled(cancel)) return;
       std::size_t want = std::min(kProbeBytes - collected.size(), kReadStepBytes);
       std::size_t old = collected.size();
       collected.resize(old + want);
