@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -52,17 +51,14 @@ Result<TextDecoder> decoder_for(const std::string& encoding) {
 
 void start_probe(ReadingState& st) {
   auto [tx, rx] = make_unbounded_channel<ProbeAnswer>();
-  try {
-    st.probe_thread = ProbeThread::start(
-        [tx = std::move(tx), path = st.path, cancel = st.probe_cancel]() mutable {
-          encoding_probe_worker(std::move(tx), std::move(path), std::move(cancel));
-        },
-        st.probe_cancel);
-    st.probe_receiver = std::move(rx);
-  } catch (const std::system_error&) {
-    // No thread: the source works without a probe; only the encoding
-    // restart after a failed first batch is lost.
-  }
+  st.probe_thread = ProbeThread::start(
+      [tx = std::move(tx), path = st.path, cancel = st.probe_cancel]() mutable {
+        encoding_probe_worker(std::move(tx), std::move(path), std::move(cancel));
+      },
+      st.probe_cancel);
+  // Without a thread the source works without a probe; only the encoding
+  // restart after a failed first batch is lost.
+  if (st.probe_thread.joinable()) st.probe_receiver = std::move(rx);
 }
 
 }  // namespace
