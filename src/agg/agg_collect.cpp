@@ -7,6 +7,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 
+#include "core/cancel.hpp"
 #include "frame/gather.hpp"
 
 namespace velmora::agg {
@@ -179,7 +180,7 @@ CollectedCells collect_cells(const buffer::TableBuffer& table,
   const std::span<const std::uint32_t> picked = display_rows.subspan(lo, hi - lo + 1);
 
   for (std::size_t p = clo; p <= chi; ++p) {
-    if (cancel && cancel->load(std::memory_order_relaxed)) break;
+    if (is_cancelled(cancel)) break;
     const std::size_t c = visible[p];
     if (c >= frame.width()) continue;
     const frame::Column& col = frame.column(c);

@@ -4,13 +4,10 @@
 #include <utility>
 
 #include "agg/agg_compute.hpp"
+#include "core/cancel.hpp"
 
 namespace velmora::agg {
 namespace {
-
-bool cancelled(const CancelFlag& flag) {
-  return flag && flag->load(std::memory_order_relaxed);
-}
 
 std::span<const std::uint32_t> rows_of(const SharedRowOrder& rows) {
   if (!rows) return {};
@@ -33,7 +30,7 @@ void aggregate_job(AggRequest request, Sender<AggValues> results, RepaintHandle 
   } catch (...) {
     // Nothing is sent: the owner reads the closed channel as a dead job.
   }
-  const bool dropped = cancelled(request.cancel);
+  const bool dropped = is_cancelled(request.cancel);
   request = AggRequest{};  // the snapshot goes before the message is handed over
   if (!values || dropped) return;
   deliver(results, std::move(*values), repaint);
@@ -66,7 +63,7 @@ void group_agg_job(GroupAggRequest request, Sender<GroupAggResult> results, Repa
     r.generation = request.generation;
     r.groups.reserve(request.groups.size());
     for (const VisibleGroup& g : request.groups) {
-      if (cancelled(request.cancel)) break;
+      if (is_cancelled(request.cancel)) break;
       ColumnWalk walk;
       walk.columns = request.columns;
       walk.visible = request.visible;
@@ -85,7 +82,7 @@ void group_agg_job(GroupAggRequest request, Sender<GroupAggResult> results, Repa
   } catch (...) {
     // Nothing is sent: the owner reads the closed channel as a dead job.
   }
-  const bool dropped = cancelled(request.cancel);
+  const bool dropped = is_cancelled(request.cancel);
   request = GroupAggRequest{};
   if (!result || dropped) return;
   deliver(results, std::move(*result), repaint);

@@ -13,8 +13,8 @@
 #include "kit/interact.hpp"
 #include "kit/shared_widgets.hpp"
 #include "kit/text_paint.hpp"
-#include "runner/frame.hpp"
 #include "panel_logic/load_prompts.hpp"
+#include "runner/frame.hpp"
 
 namespace velmora::app::window {
 
@@ -85,7 +85,8 @@ void draw_empty_state(kit::DrawContext& dc, const kit::Rect& area, ShellRequests
   };
   centred(*text_galley(kit, "\xEE\x89\x87", kit::Family::Lucide, 34.0f, p[ui::pal::kQuietIcon]));
   y += 10;
-  centred(*text_galley(kit, ui::kEmptyStateTagline, kit::Family::Proportional, 14.0f, p[5]));
+  centred(*text_galley(kit, ui::kEmptyStateTagline, kit::Family::Proportional, 14.0f,
+                       p[ui::pal::kSecondaryText]));
   y += 12;
   const kit::Vec2 button{120, 26};
   ImGui::SetCursorScreenPos(ImVec2(cx - button.x * 0.5f, y));
@@ -144,7 +145,8 @@ CentralOutcome draw_central_area(kit::DrawContext& dc, AppState& app, vl_table::
       fill_rect(dl, {rect.min, {rect.max.x, rect.min.y + 2}}, p[ui::pal::kAccent]);
   }
   fill_rect(dl, {{x - 2, area.min.y}, {x + 2, area.max.y}},
-            (h.hovered || h.dragged) ? ui::with_alpha(p[ui::pal::kAccent], 41) : p[5]);
+            (h.hovered || h.dragged) ? ui::with_alpha(p[ui::pal::kAccent], 41)
+                                     : p[ui::pal::kSecondaryText]);
   return out;
 }
 

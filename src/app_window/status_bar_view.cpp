@@ -113,7 +113,7 @@ void left_part(kit::DrawContext& dc, AppState& app, Row& row, const StatusBarInp
         kit, r, "Parse errors were skipped; some cells may be empty and saving may lose data");
   }
   if (auto text = engine::auto_type_notice_text(*tab, tab->gui_context)) {
-    auto r = row.chip(*text, p[5], id_of("vl_status_autotype"));
+    auto r = row.chip(*text, p[ui::pal::kSecondaryText], id_of("vl_status_autotype"));
     kit::show_tooltip_text(kit, r, ui::auto_type_hover_text(*tab));
   }
   if (auto notice = ui::dropped_rules_notice(*tab, dc.now)) {

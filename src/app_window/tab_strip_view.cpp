@@ -116,7 +116,7 @@ void draw_tab_strip(kit::DrawContext& dc, AppState& app, const kit::Rect& strip,
   // "+": opens the file dialog.
   const kit::Rect plus{{x, strip.min.y}, {x + app::kTabPlusWidth, strip.max.y}};
   const kit::Response pr = kit::interact(kit, id_of("tab_plus", 0), plus, kit::Sense::Click);
-  if (pr.hovered) fill_rect(dl, plus, p[12]);
+  if (pr.hovered) fill_rect(dl, plus, p[ui::pal::kHoverFill]);
   auto plus_text = text_galley(kit, "+", kit::Family::Proportional, 17.0f,
                                p[pr.hovered ? ui::pal::kText : ui::pal::kQuietIcon]);
   paint_centered(kit, dl, *plus_text, plus);

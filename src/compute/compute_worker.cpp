@@ -9,15 +9,12 @@
 #include "compute/compute_worker_rows.hpp"
 #include "compute/filter_mask.hpp"
 #include "compute/sort_order.hpp"
+#include "core/cancel.hpp"
 #include "frame/gather.hpp"
 #include "frame/sort.hpp"
 
 namespace velmora::compute {
 namespace {
-
-bool raised(const CancelFlag& cancel) {
-  return cancel && cancel->load(std::memory_order_relaxed);
-}
 
 // Random access is cheapest on one chunk per column. Only the columns the
 // rules read are merged: the others are never touched by this job, and
@@ -61,7 +58,7 @@ RowList sort_kept_rows(const ComputeRequest& req, RowList kept) {
   std::vector<frame::SortColumn> keys;
   keys.reserve(req.sorts.size());
   for (const view::SortKey& k : req.sorts) {
-    if (raised(req.cancel) || k.col >= t.width()) return kept;
+    if (is_cancelled(req.cancel) || k.col >= t.width()) return kept;
     Result<frame::Column> gathered = frame::gather(t.column(k.col), kept);
     if (!gathered) return kept;
     keys.push_back({std::move(*gathered), k.dir == view::SortDir::Desc});
@@ -95,12 +92,12 @@ RowList filtered_sorted_order(const ComputeRequest& req) {
   }
   const std::vector<std::uint8_t> mask = row_mask(req, height);
   RowList kept = kept_rows(mask);
-  if (raised(req.cancel)) return kept;
+  if (is_cancelled(req.cancel)) return kept;
   const double fraction =
       static_cast<double>(kept.size()) / static_cast<double>(std::max<std::size_t>(height, 1));
   if (fraction >= full_sort_threshold(req.sorts.size())) {
     RowList order = sorted_row_order(req.table, req.sorts);
-    if (!raised(req.cancel)) keep_masked(order, mask);
+    if (!is_cancelled(req.cancel)) keep_masked(order, mask);
     return order;
   }
   return sort_kept_rows(req, std::move(kept));
@@ -123,7 +120,7 @@ void extend_prefix(const ComputeRequest& req, const GroupedPrefix& prefix, Compu
     new_index[i] = static_cast<std::uint32_t>(out.headers.size());
     out.headers.push_back(h);
     if (k == 0 || h.depth != k - 1) continue;
-    if (raised(req.cancel)) break;
+    if (is_cancelled(req.cancel)) break;
     const std::size_t begin = std::min<std::size_t>(h.start, rows.size());
     const std::size_t end = std::clamp<std::size_t>(h.end, begin, rows.size());
     RowList regrouped =
@@ -150,7 +147,7 @@ ComputeResult compute_display_order(ComputeRequest req) {
       out.order_cache = OrderCache{made, req.sorts, req.filters, req.row_count, req.data_version};
     }
     const RowList& order = made ? *made : *req.cached_order;
-    if (req.group_columns.empty() || raised(req.cancel)) {
+    if (req.group_columns.empty() || is_cancelled(req.cancel)) {
       if (made) {
         out.rows = std::move(made);
       } else {

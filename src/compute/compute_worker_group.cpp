@@ -1,6 +1,7 @@
 #include "compute/compute_worker_group.hpp"
 
 #include "compute/compute_worker_rows.hpp"
+#include "core/cancel.hpp"
 #include "frame/pod_vector.hpp"
 
 #include <algorithm>
@@ -16,10 +17,6 @@ namespace velmora::compute {
 namespace {
 
 constexpr std::size_t kMaxBlocks = 256;
-
-bool cancelled(const std::atomic<bool>& cancel) {
-  return cancel.load(std::memory_order_relaxed);
-}
 
 // A key as one block sees it, before it is interned for the whole run.
 struct LocalKey {
@@ -228,7 +225,7 @@ std::vector<std::uint32_t> group_rows(const buffer::TableBuffer& table,
                                       std::vector<GroupHeader>& headers, TextInterner& interner,
                                       const std::atomic<bool>& cancel, const GroupTuning& tuning) {
   if (rows.size() < tuning.parallel_from || level >= group_columns.size() || !table.frame ||
-      cancelled(cancel)) {
+      is_cancelled(cancel)) {
     return build_group_level(table, rows, group_columns, level, start, parent, headers, interner,
                              cancel);
   }
@@ -239,7 +236,7 @@ std::vector<std::uint32_t> group_rows(const buffer::TableBuffer& table,
   std::uint32_t position = start;
   std::size_t offset = 0;
   for (std::size_t g = 0; g < split.keys.size(); ++g) {
-    if (cancelled(cancel)) break;
+    if (is_cancelled(cancel)) break;
     const std::uint32_t size = split.sizes[g];
     const auto h = static_cast<std::uint32_t>(headers.size());
     headers.push_back(GroupHeader{group_key_label(split.keys[g], interner), position,

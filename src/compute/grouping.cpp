@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "core/cancel.hpp"
+
 namespace velmora::compute {
 namespace {
 
@@ -12,7 +14,7 @@ struct LevelRun {
   TextInterner& interner;
   const std::atomic<bool>& cancel;
 
-  bool cancelled() const { return cancel.load(std::memory_order_relaxed); }
+  bool cancelled() const { return is_cancelled(cancel); }
 
   // Appends the regrouped rows to `out`.
   void group(std::span<const std::uint32_t> rows, std::size_t level, std::uint32_t start,
@@ -67,7 +69,7 @@ std::vector<std::uint32_t> build_group_level(
     std::span<const std::size_t> group_columns, std::size_t level, std::uint32_t start,
     std::uint32_t parent, std::vector<GroupHeader>& headers, TextInterner& interner,
     const std::atomic<bool>& cancel) {
-  if (level >= group_columns.size() || cancel.load(std::memory_order_relaxed) || !table.frame) {
+  if (level >= group_columns.size() || is_cancelled(cancel) || !table.frame) {
     return {rows.begin(), rows.end()};
   }
   std::vector<std::uint32_t> out;

@@ -11,6 +11,7 @@
 #include <tbb/combinable.h>
 #include <tbb/parallel_for.h>
 
+#include "core/cancel.hpp"
 #include "core/sat_cast.hpp"
 #include "frame/float_text.hpp"
 #include "frame/text_kernels.hpp"
@@ -26,10 +27,6 @@ constexpr std::uint32_t kHistogramSize = 1024;
 
 std::uint32_t clamp_u32(std::size_t n) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX));
-}
-
-bool cancelled(const std::atomic<bool>* cancel) {
-  return cancel && cancel->load(std::memory_order_relaxed);
 }
 
 // Calls f(i, valid, text, chars) for rows [lo, hi) of one chunk, `text`
@@ -117,7 +114,7 @@ template <class F>
 void for_row_blocks(std::size_t n, const std::atomic<bool>* cancel, F&& f) {
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain),
                     [&](const tbb::blocked_range<std::size_t>& r) {
-                      if (!cancelled(cancel)) f(r.begin(), r.end());
+                      if (!is_cancelled(cancel)) f(r.begin(), r.end());
                     });
 }
 
@@ -188,7 +185,7 @@ WidthSample sample_column(const frame::Column& col, std::size_t rows,
   ColumnStats all;
   per_thread.combine_each([&](const ColumnStats& s) { all.merge(s); });
   WidthSample out;
-  if (cancelled(cancel)) return out;
+  if (is_cancelled(cancel)) return out;
   out.max_len = all.max_len;
   out.p95_len = length_at_rank(all, percentile_rank_index(rows, 0.95));
   out.p75_len = length_at_rank(all, percentile_rank_index(rows, 0.75));
@@ -238,7 +235,7 @@ std::vector<WidthSample> sample_column_widths(const buffer::TableBuffer& buffer,
   const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(limit, table.height()));
   std::vector<WidthSample> out(table.width());
   if (rows == 0) return out;
-  for (std::size_t c = 0; c < table.width() && !cancelled(cancel); ++c)
+  for (std::size_t c = 0; c < table.width() && !is_cancelled(cancel); ++c)
     out[c] = sample_column(table.column(c), rows, cancel);
   return out;
 }
@@ -250,7 +247,7 @@ std::optional<WidthScanResult> width_scan_job(WidthScanRequest request,
   out.data_version = request.data_version;
   out.samples = sample_column_widths(request.table, kAllRows, &cancel);
   request.table = {};
-  if (cancel.load()) return std::nullopt;
+  if (is_cancelled(cancel)) return std::nullopt;
   return out;
 }
 
@@ -258,7 +255,7 @@ std::optional<WidthSampleResult> width_sample_job(WidthSampleRequest request,
                                                   const std::atomic<bool>& cancel) {
   WidthSampleResult out{sample_column_widths(request.table, kAllRows, &cancel)};
   request.table = {};
-  if (cancel.load()) return std::nullopt;
+  if (is_cancelled(cancel)) return std::nullopt;
   return out;
 }
 

@@ -16,15 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/channel.hpp"
 #include "core/repaint.hpp"
 
 namespace velmora {
-
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-inline CancelFlag make_cancel_flag() {
-  return std::make_shared<std::atomic<bool>>(false);
-}
 
 // Where job bodies run. The default starts a detached thread; tests use an
 // inline or a deferred spawner so the order of completion is theirs to pick.
@@ -100,7 +96,7 @@ class JobSlot {
 
   // Abandons the job in flight, if any: raises its cancel flag and forgets it.
   void clear() {
-    if (cancel_) cancel_->store(true);
+    raise_cancel(cancel_);
     cancel_.reset();
     receiver_.close();
     receiver_ = Receiver<T>();

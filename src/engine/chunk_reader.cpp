@@ -7,6 +7,7 @@
 
 #include "buffer/classify_buffer.hpp"
 #include "buffer/table_buffer.hpp"
+#include "core/cancel.hpp"
 #include "core/unicode.hpp"
 #include "engine/open_table_source.hpp"
 #include "engine/record_rules.hpp"
@@ -19,14 +20,6 @@ namespace {
 
 constexpr std::size_t kGrowStepBytes = 65536;
 
-bool cancelled(const CancelRef& cancel) {
-  return cancel && cancel->load(std::memory_order_acquire);
-}
-
-bool contains(std::string_view text, std::string_view phrase) {
-  return text.find(phrase) != std::string_view::npos;
-}
-
 }  // namespace
 
 Error record_limit_error(std::uint64_t limit) {
@@ -37,21 +30,18 @@ Error record_limit_error(std::uint64_t limit) {
 }
 
 bool is_too_many_fields_error(const Error& error) {
-  if (error.parse) return error.parse->kind == ParseFault::Kind::TooManyFields;
-  return contains(error.message, "found more fields than defined") ||
-         contains(error.message, "does not match number of columns");
+  return error.parse && error.parse->kind == ParseFault::Kind::TooManyFields;
 }
 
 bool is_invalid_utf8_error(const Error& error) {
-  if (error.parse) return error.parse->kind == ParseFault::Kind::InvalidUtf8;
-  return contains(error.message, "invalid utf-8");
+  return error.parse && error.parse->kind == ParseFault::Kind::InvalidUtf8;
 }
 
 ChunkReader::ChunkReader(ReadingState state) : s_(std::move(state)) {}
 
 ChunkReader::~ChunkReader() {
   // First, so a probe still reading stops before its next read.
-  s_.probe_cancel->store(true, std::memory_order_release);
+  raise_cancel(s_.probe_cancel);
 }
 
 std::unique_ptr<TableSource> make_chunk_reader(ReadingState state) {
@@ -68,7 +58,7 @@ std::size_t ChunkReader::current_cut() const {
   return frame::find_record_cut(buffered(), s_.delimiter);
 }
 
-Result<std::optional<std::size_t>> ChunkReader::cut_growing(const CancelRef& cancel) {
+Result<std::optional<std::size_t>> ChunkReader::cut_growing(const CancelFlag& cancel) {
   auto at_end_cut = [&]() -> std::optional<std::size_t> {
     if (s_.buffer.size() == 0) return std::nullopt;
     return s_.buffer.size();
@@ -79,7 +69,7 @@ Result<std::optional<std::size_t>> ChunkReader::cut_growing(const CancelRef& can
   frame::RecordScanner scanner(s_.delimiter);
   std::size_t cut = scanner.feed(buffered());
   while (cut == 0) {
-    if (cancelled(cancel)) return std::nullopt;
+    if (is_cancelled(cancel)) return std::nullopt;
     if (s_.buffer.size() >= s_.options.max_record_bytes)
       return tl::unexpected(record_limit_error(s_.options.max_record_bytes));
     if (auto ok = fill_read_buffer(s_, s_.buffer.size() + kGrowStepBytes, cancel); !ok)
@@ -103,11 +93,11 @@ frame::CsvOptions ChunkReader::batch_options(bool header, bool ignore_errors) co
 }
 
 Result<std::optional<frame::Table>> ChunkReader::next_batch(bool ignore_errors,
-                                                            const CancelRef& cancel) {
+                                                            const CancelFlag& cancel) {
   const std::uint64_t target =
       s_.first_batch ? s_.options.first_chunk_bytes : s_.options.chunk_bytes;
   if (auto ok = fill_read_buffer(s_, target, cancel); !ok) return tl::unexpected(ok.error());
-  if (cancelled(cancel)) return std::nullopt;
+  if (is_cancelled(cancel)) return std::nullopt;
   if (s_.at_end && s_.buffer.size() == 0) return std::nullopt;
 
   if (!s_.first_batch && !s_.at_end && !ignore_errors) {

@@ -36,7 +36,7 @@ class ChunkReader final : public TableSource {
   ChunkReader& operator=(const ChunkReader&) = delete;
 
   Result<std::optional<frame::Table>> next_batch(bool ignore_errors,
-                                                 const CancelRef& cancel) override;
+                                                 const CancelFlag& cancel) override;
   std::optional<char> declared_delimiter() const override;
   SourceEncoding source_encoding() const override { return s_.encoding; }
   std::optional<char> effective_delimiter() const override { return s_.delimiter; }
@@ -56,7 +56,7 @@ class ChunkReader final : public TableSource {
   std::size_t current_cut() const;
   // Grows the buffer until it holds a complete record (or the file ends);
   // nullopt on cancel or when no data is left.
-  Result<std::optional<std::size_t>> cut_growing(const CancelRef& cancel);
+  Result<std::optional<std::size_t>> cut_growing(const CancelFlag& cancel);
   frame::CsvOptions batch_options(bool header, bool ignore_errors) const;
   void choose_forced_text_columns(std::string_view region, bool ignore_errors);
   // Replaces malformed UTF-8 in the first `cut` bytes by U+FFFD; the new cut.

@@ -8,6 +8,7 @@
 #include <tbb/parallel_for.h>
 
 #include "compute/width_sampling.hpp"
+#include "core/cancel.hpp"
 
 namespace velmora::engine {
 namespace {
@@ -36,7 +37,7 @@ std::optional<HeightsResult> heights_job(HeightsRequest request, const std::atom
     // Lengths of one column at a time, in data order; reused across columns.
     std::vector<std::uint32_t> chars;
     for (const grid::WrapColumn& wrap : request.columns) {
-      if (cancel.load(std::memory_order_relaxed)) return std::nullopt;
+      if (is_cancelled(cancel)) return std::nullopt;
       if (wrap.column >= table->width()) continue;
       const frame::Column& col = table->column(static_cast<std::size_t>(wrap.column));
       chars.resize(col.size());
@@ -55,7 +56,7 @@ std::optional<HeightsResult> heights_job(HeightsRequest request, const std::atom
     }
   }
   request = {};  // the snapshot goes before the result is sent
-  if (cancel.load()) return std::nullopt;
+  if (is_cancelled(cancel)) return std::nullopt;
   return out;
 }
 

@@ -4,15 +4,6 @@
 
 namespace velmora::engine {
 
-std::optional<std::string> text_between_chars(std::string_view text, char open, char close) {
-  std::size_t start = text.find(open);
-  if (start == std::string_view::npos) return std::nullopt;
-  std::string_view rest = text.substr(start + 1);
-  std::size_t end = rest.find(close);
-  if (end == std::string_view::npos) return std::nullopt;
-  return std::string(rest.substr(0, end));
-}
-
 ParseErrorInfo parse_error_info(const Error& error) {
   ParseErrorInfo info;
   info.text = error.message;
@@ -21,15 +12,10 @@ ParseErrorInfo parse_error_info(const Error& error) {
     head = head.substr(0, blank);
   }
   info.message = std::string(trim_white_space(head));
-  if (error.parse) {
+  if (error.parse && error.parse->kind == ParseFault::Kind::UnfitValue) {
     const ParseFault& fault = *error.parse;
-    if (fault.kind == ParseFault::Kind::UnfitValue) {
-      info.value = fault.value;
-      if (!fault.column_name.empty() || fault.column_index) info.column = fault.column_name;
-    }
-  } else {
-    info.value = text_between_chars(info.message, '`', '`');
-    info.column = text_between_chars(info.message, '\'', '\'');
+    info.value = fault.value;
+    if (!fault.column_name.empty() || fault.column_index) info.column = fault.column_name;
   }
   return info;
 }

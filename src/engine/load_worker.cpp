@@ -5,16 +5,13 @@
 #include <thread>
 #include <utility>
 
+#include "core/cancel.hpp"
 #include "engine/load_error_info.hpp"
 #include "engine/open_table_source.hpp"
 
 namespace velmora::engine {
 
 namespace {
-
-bool is_set(const CancelRef& flag) {
-  return flag && flag->load();
-}
 
 // Content errors can be repaired or skipped; every other kind (read errors
 // first of all) ends the load.
@@ -33,7 +30,7 @@ class LoadWorker {
 
   bool send(LoadMsg m) { return send_load_msg(messages_, std::move(m), in_.cancel); }
   void repaint() const { in_.repaint.request_repaint(); }
-  bool cancelled() const { return is_set(in_.cancel); }
+  bool cancelled() const { return is_cancelled(in_.cancel); }
   void fail(const std::string& text) {
     send(load_msg::Failed{text});
     repaint();
@@ -41,8 +38,7 @@ class LoadWorker {
 
   Step deliver(frame::Table batch);
   Step recover(const Error& error);
-  std::optional<load_msg::ColumnAsText> force_unfit_column(const Error& error,
-                                                           const ParseErrorInfo& info);
+  std::optional<load_msg::ColumnAsText> force_unfit_column(const Error& error);
   Step ask_user(ParseErrorInfo info);
 
   Sender<LoadMsg>& messages_;
@@ -156,9 +152,7 @@ LoadWorker::Step LoadWorker::recover(const Error& error) {
   }
 
   source_->ensure_schema(false);
-  ParseErrorInfo info = parse_error_info(error);
-
-  if (std::optional<load_msg::ColumnAsText> forced = force_unfit_column(error, info)) {
+  if (std::optional<load_msg::ColumnAsText> forced = force_unfit_column(error)) {
     columns_told_ = true;
     if (!send(std::move(*forced))) return Step::End;
     repaint();
@@ -170,7 +164,7 @@ LoadWorker::Step LoadWorker::recover(const Error& error) {
     fail(error.message);
     return Step::End;
   }
-  return ask_user(std::move(info));
+  return ask_user(parse_error_info(error));
 }
 
 // A value that does not fit a typed column means the column's type was
@@ -178,31 +172,20 @@ LoadWorker::Step LoadWorker::recover(const Error& error) {
 // beyond 64 bits): read it as text from now on. The tab turns the rows it
 // already holds to text, and the end-of-load typing makes it a number again
 // when every value is one. The structured fault addresses the column by
-// position; a bare error text falls back to the quoted name.
-std::optional<load_msg::ColumnAsText> LoadWorker::force_unfit_column(const Error& error,
-                                                                     const ParseErrorInfo& info) {
-  if (error.parse) {
-    const ParseFault& fault = *error.parse;
-    if (fault.kind != ParseFault::Kind::UnfitValue) return std::nullopt;
-    if (fault.column_index) {
-      std::size_t index = *fault.column_index;
-      if (forced_indices_.count(index) || !source_->force_text_column_at(index)) {
-        return std::nullopt;
-      }
-      forced_indices_.insert(index);
-      return load_msg::ColumnAsText{fault.column_name, index};
-    }
-    if (fault.column_name.empty()) return std::nullopt;
-    const std::string& name = fault.column_name;
-    if (forced_names_.count(name) || !source_->is_numeric_column(name) ||
-        !source_->force_text_column(name)) {
+// position, or by name where the reader knew no position.
+std::optional<load_msg::ColumnAsText> LoadWorker::force_unfit_column(const Error& error) {
+  if (!error.parse || error.parse->kind != ParseFault::Kind::UnfitValue) return std::nullopt;
+  const ParseFault& fault = *error.parse;
+  if (fault.column_index) {
+    std::size_t index = *fault.column_index;
+    if (forced_indices_.count(index) || !source_->force_text_column_at(index)) {
       return std::nullopt;
     }
-    forced_names_.insert(name);
-    return load_msg::ColumnAsText{name, std::nullopt};
+    forced_indices_.insert(index);
+    return load_msg::ColumnAsText{fault.column_name, index};
   }
-  if (!info.value || !info.column) return std::nullopt;
-  const std::string& name = *info.column;
+  if (fault.column_name.empty()) return std::nullopt;
+  const std::string& name = fault.column_name;
   if (forced_names_.count(name) || !source_->is_numeric_column(name) ||
       !source_->force_text_column(name)) {
     return std::nullopt;
@@ -239,7 +222,7 @@ LoadWorker::Step LoadWorker::ask_user(ParseErrorInfo info) {
 
 }  // namespace
 
-bool send_load_msg(Sender<LoadMsg>& messages, LoadMsg message, const CancelRef& cancel) {
+bool send_load_msg(Sender<LoadMsg>& messages, LoadMsg message, const CancelFlag& cancel) {
   for (;;) {
     switch (messages.try_send(message)) {
       case SendStatus::Sent:
@@ -247,7 +230,7 @@ bool send_load_msg(Sender<LoadMsg>& messages, LoadMsg message, const CancelRef& 
       case SendStatus::Closed:
         return false;
       case SendStatus::Full:
-        if (is_set(cancel)) return false;
+        if (is_cancelled(cancel)) return false;
         std::this_thread::sleep_for(kFullChannelRetry);
         break;
     }

@@ -29,7 +29,7 @@ struct LoadWorkerInputs {
   std::string path;
   LoadOptions options;
   RepaintHandle repaint;
-  CancelRef cancel;    // set by the main thread only
+  CancelFlag cancel;   // set by the main thread only
   SourceFactory open;  // empty: open_table_source
   // Raised before the message channel closes when the body threw, so the tab
   // can tell a broken invariant from a silent end.
@@ -49,6 +49,6 @@ void load_worker(LoadWorkerInputs inputs);
 // True when delivered. False when the tab no longer listens, or when the
 // cancel flag is set while the channel is full (a message that fits is sent
 // even after cancel).
-bool send_load_msg(Sender<LoadMsg>& messages, LoadMsg message, const CancelRef& cancel);
+bool send_load_msg(Sender<LoadMsg>& messages, LoadMsg message, const CancelFlag& cancel);
 
 }  // namespace velmora::engine

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "core/cancel.hpp"
 #include "core/unicode.hpp"
 #include "engine/chunk_reader.hpp"
 
@@ -51,17 +51,14 @@ Result<TextDecoder> decoder_for(const std::string& encoding) {
 
 void start_probe(ReadingState& st) {
   auto [tx, rx] = make_unbounded_channel<ProbeAnswer>();
-  try {
-    st.probe_thread = ProbeThread::start(
-        [tx = std::move(tx), path = st.path, cancel = st.probe_cancel]() mutable {
-          encoding_probe_worker(std::move(tx), std::move(path), std::move(cancel));
-        },
-        st.probe_cancel);
-    st.probe_receiver = std::move(rx);
-  } catch (const std::system_error&) {
-    // No thread: the source works without a probe; only the encoding
-    // restart after a failed first batch is lost.
-  }
+  st.probe_thread = ProbeThread::start(
+      [tx = std::move(tx), path = st.path, cancel = st.probe_cancel]() mutable {
+        encoding_probe_worker(std::move(tx), std::move(path), std::move(cancel));
+      },
+      st.probe_cancel);
+  // Without a thread the source works without a probe; only the encoding
+  // restart after a failed first batch is lost.
+  if (st.probe_thread.joinable()) st.probe_receiver = std::move(rx);
 }
 
 }  // namespace
@@ -99,7 +96,7 @@ SepDirective take_sep_directive(std::string first_line) {
 }
 
 void encoding_probe_worker(Sender<ProbeAnswer> sender, std::filesystem::path path,
-                           std::shared_ptr<std::atomic<bool>> cancel) {
+                           CancelFlag cancel) {
   // Anything thrown here only ends the probe: the dropped sender reads as a
   // closed channel, which the reopen treats as "no guess".
   try {
@@ -112,7 +109,7 @@ void encoding_probe_worker(Sender<ProbeAnswer> sender, std::filesystem::path pat
     collected.reserve(kProbeBytes);
     bool at_end = false;
     while (collected.size() < kProbeBytes) {
-      if (cancel->load(std::memory_order_acquire)) return;
+      if (is_cancelled(cancel)) return;
       std::size_t want = std::min(kProbeBytes - collected.size(), kReadStepBytes);
       std::size_t old = collected.size();
       collected.resize(old + want);

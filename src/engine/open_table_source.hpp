@@ -39,7 +39,7 @@ SepDirective take_sep_directive(std::string first_line);
 // Body of the probe thread: judges up to 1 MiB of the file and sends at most
 // one answer, nothing once `cancel` is seen. Opens its own handle.
 void encoding_probe_worker(Sender<ProbeAnswer> sender, std::filesystem::path path,
-                           std::shared_ptr<std::atomic<bool>> cancel);
+                           CancelFlag cancel);
 
 // A source that reads `path` from its start decoded from `encoding` (no
 // byte-order mark test, no sample, no probe).

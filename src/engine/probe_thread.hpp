@@ -6,17 +6,16 @@
 // at most 64 KiB, so it normally ends within one read. A probe stuck longer in
 // a read (a stalled file system) is detached rather than freezing its owner;
 // that is safe because the probe touches only what it owns (its file handle,
-// its sender and its copy of the flag).
+// its sender and its copy of the flag). The bounded join is WorkerThread's.
 //
 // Thread affinity: start, stop and destruction run on the owner's thread.
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <utility>
+
+#include "core/cancel.hpp"
+#include "engine/tab_worker_thread.hpp"
 
 namespace velmora::engine {
 
@@ -31,25 +30,15 @@ class ProbeThread {
   ProbeThread& operator=(const ProbeThread&) = delete;
   ~ProbeThread() { stop(); }
 
-  // Runs `body` (movable, called once) on a new thread. Throws
-  // std::system_error when no thread can be started.
+  // Runs `body` (movable, called once) on a new thread; the result is not
+  // joinable when no thread could be started.
   template <class Body>
-  static ProbeThread start(Body body, std::shared_ptr<std::atomic<bool>> cancel,
+  static ProbeThread start(Body body, CancelFlag cancel,
                            std::chrono::milliseconds join_bound = kDefaultJoinBound) {
     ProbeThread p;
-    p.done_ = std::make_shared<Done>();
+    p.thread_ = WorkerThread::start(std::move(body));
     p.cancel_ = std::move(cancel);
     p.join_bound_ = join_bound;
-    p.thread_ = std::thread([done = p.done_, body = std::move(body)]() mutable {
-      // The body is destroyed before `done` is raised, so everything it holds
-      // is released once a join is known to be quick.
-      try {
-        Body run = std::move(body);
-        run();
-      } catch (...) {
-      }
-      mark_done(*done);
-    });
     return p;
   }
 
@@ -57,18 +46,11 @@ class ProbeThread {
   // the thread was joined (or none ran). Idempotent.
   bool stop();
 
-  bool joinable() const { return thread_.joinable(); }
+  bool joinable() const { return thread_ && thread_->running(); }
 
  private:
-  struct Done {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-  };
-  static void mark_done(Done& d);
-  std::thread thread_;
-  std::shared_ptr<Done> done_;
-  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::optional<WorkerThread> thread_;
+  CancelFlag cancel_;
   std::chrono::milliseconds join_bound_{kDefaultJoinBound};
 };
 

@@ -17,8 +17,6 @@ namespace velmora::engine {
 inline constexpr std::chrono::milliseconds kDrainBudget{8};
 // While a file loads: compute starts and shown incremental layouts at most this often.
 inline constexpr std::chrono::milliseconds kLoadingThrottle{400};
-// The grid's busy banner shows once a compute has been pending this long.
-inline constexpr std::chrono::milliseconds kBusyBannerDelay{300};
 
 void pump_tab_jobs(TabDocument& tab);
 

@@ -6,6 +6,7 @@
 
 #include "compute/compute_worker.hpp"
 #include "compute/grouped_layout.hpp"
+#include "core/cancel.hpp"
 #include "engine/jobs.hpp"
 #include "engine/pump.hpp"
 #include "engine/pump_steps.hpp"
@@ -143,7 +144,7 @@ void hand_off_view_change(TabDocument& tab) {
   tab.grid.view_changed = false;
   tab.recompute_pending = true;
   tab.compute_generation += 1;
-  if (tab.compute_cancel) tab.compute_cancel->store(true);
+  raise_cancel(tab.compute_cancel);
 }
 
 bool run_compute_step(TabDocument& tab) {

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "core/cancel.hpp"
 #include "engine/pump.hpp"
 #include "engine/pump_steps.hpp"
 #include "view/rule_ops.hpp"
@@ -103,7 +104,7 @@ void finish_pending_layout(TabDocument& tab) {
   if (!had || final) return;
   tab.recompute_pending = true;
   tab.compute_generation += 1;
-  if (tab.compute_cancel) tab.compute_cancel->store(true);
+  raise_cancel(tab.compute_cancel);
   // The busy banner's delay is already over: the grid shows it at once.
   tab.busy_since = tab.gui_context.now() - kBusyBannerDelay;
 }

@@ -167,15 +167,20 @@ std::string row_limit_text(std::uint64_t limit) {
 
 void extend_display_rows(TabDocument& tab) {
   const std::size_t n = tab.buffer.row_count();
-  if (!tab.display_rows || tab.display_rows.use_count() > 1) {
-    auto copy = std::make_shared<compute::RowList>();
+  std::shared_ptr<compute::RowList> own;
+  if (tab.display_rows && tab.display_rows.use_count() == 1) {
+    // No job holds this list, so growing it is seen by no one; it was made
+    // mutable (see DisplayRows), so dropping the const is sound.
+    own = std::const_pointer_cast<compute::RowList>(tab.display_rows);
+  } else {
+    own = std::make_shared<compute::RowList>();
     if (tab.display_rows) {
-      copy->reserve(n);
-      copy->assign(tab.display_rows->begin(), tab.display_rows->end());
+      own->reserve(n);
+      own->assign(tab.display_rows->begin(), tab.display_rows->end());
     }
-    tab.display_rows = std::move(copy);
+    tab.display_rows = own;
   }
-  compute::RowList& rows = *tab.display_rows;
+  compute::RowList& rows = *own;
   for (std::size_t r = rows.size(); r < n; ++r)
     rows.push_back(static_cast<std::uint32_t>(r));
 }

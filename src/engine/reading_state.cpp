@@ -4,15 +4,11 @@
 #include <array>
 #include <cstring>
 
+#include "core/cancel.hpp"
+
 namespace velmora::engine {
 
-namespace {
-bool cancelled(const CancelRef& cancel) {
-  return cancel && cancel->load(std::memory_order_acquire);
-}
-}  // namespace
-
-Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const CancelRef& cancel) {
+Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const CancelFlag& cancel) {
   if (st.buffer.size() >= target || st.at_end) return {};
   if (!st.reader) {
     st.at_end = true;
@@ -20,13 +16,13 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
   }
   // A cancel also stops the read-ahead, so a cancelled source holds no
   // thread busy reading; the next fill resumes it where the queue ends.
-  if (cancelled(cancel)) {
+  if (is_cancelled(cancel)) {
     st.reader->stop_read_ahead();
     return {};
   }
   std::array<char, kReadStepBytes> scratch_storage;
   while (true) {
-    if (cancelled(cancel)) {
+    if (is_cancelled(cancel)) {
       st.reader->stop_read_ahead();
       return {};
     }

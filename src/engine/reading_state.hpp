@@ -38,7 +38,7 @@ struct ReadingState {
   std::vector<std::string> forced_text_names;
   std::optional<TextDecoder> decoder;  // for UTF-16 and detected encodings
   std::optional<BufferedFile> reader;
-  std::shared_ptr<std::atomic<bool>> probe_cancel = std::make_shared<std::atomic<bool>>(false);
+  CancelFlag probe_cancel = make_cancel_flag();
   std::optional<frame::Schema> schema;
   std::uint64_t rows_emitted = 0;
   bool at_end = false;
@@ -58,7 +58,7 @@ struct ReadingState {
 // read ahead on its background thread meanwhile; a cancel stops that. Returns
 // early (without error) on cancel; a read error keeps what was appended
 // before it.
-Result<void> fill_read_buffer(ReadingState& state, std::uint64_t target, const CancelRef& cancel);
+Result<void> fill_read_buffer(ReadingState& state, std::uint64_t target, const CancelFlag& cancel);
 
 // Moves the bytes after the first `n` to the buffer's front.
 void drop_front(frame::PodVector<char>& buffer, std::size_t n);

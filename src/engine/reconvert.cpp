@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/cancel.hpp"
 #include "engine/conversion_jobs.hpp"
 #include "engine/open_table_source.hpp"
 #include "engine/tab_columns.hpp"
@@ -46,10 +47,10 @@ Reread read_whole_file(const ReconvertRequest& req, const std::atomic<bool>& can
   for (const PendingReconvert& r : req.requests)
     source->force_text_column_at(static_cast<std::size_t>(r.column));
 
-  const CancelRef never = std::make_shared<std::atomic<bool>>(false);
+  const CancelFlag never;  // the loop below polls the job's own flag
   bool reopened = false;
   for (;;) {
-    if (cancel.load()) {
+    if (is_cancelled(cancel)) {
       out.cancelled = true;
       return out;
     }

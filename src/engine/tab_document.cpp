@@ -67,7 +67,7 @@ TabDocument new_tab_document(const TabContext& context, std::filesystem::path pa
 
   auto [msg_tx, msg_rx] = make_channel<LoadMsg>(kLoadChannelCapacity);
   auto [decision_tx, decision_rx] = make_unbounded_channel<ParseDecision>();
-  CancelRef cancel = std::make_shared<std::atomic<bool>>(false);
+  CancelFlag cancel = make_cancel_flag();
   auto panicked = std::make_shared<std::atomic<bool>>(false);
 
   LoadOptions options;

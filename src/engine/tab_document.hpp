@@ -13,6 +13,7 @@
 // decision channel and the worker is waited for up to a bound, then let go.
 // Dropping the job slots raises their jobs' cancel flags.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -110,7 +111,14 @@ struct FirstChunkStats {
   std::uint64_t bytes = 0;
 };
 
-using DisplayRows = std::shared_ptr<compute::RowList>;
+// The shown order, shared read-only with the jobs that read it. Every list is
+// made mutable (make_shared<compute::RowList>) so that the pump may extend
+// one in place while it holds the only reference (see extend_display_rows).
+using DisplayRows = compute::SharedRows;
+
+// Quick recomputes show no banner; one pending this long shows "Sorting…",
+// "Grouping…" or "Filtering…" over the grid from then on.
+inline constexpr std::chrono::milliseconds kBusyBannerDelay{300};
 
 // A width sample of every row, with the table it describes.
 struct WidthSampleRecord {
@@ -268,7 +276,7 @@ struct TabDocument {
   bool ragged_notice_raised = false;
   bool classify_wanted = false;
   std::optional<Instant> last_layout_apply;
-  std::optional<Instant> busy_since;
+  std::optional<Instant> busy_since;  // a compute pending since; see kBusyBannerDelay
   std::optional<Instant> agg_busy_since;
   std::optional<Instant> group_agg_busy_since;
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/cancel.hpp"
+
 namespace velmora::engine {
 
 LoadLink& LoadLink::operator=(LoadLink&& o) noexcept {
@@ -23,7 +25,7 @@ LoadLink::~LoadLink() {
 }
 
 WorkerEnd stop_load_link(LoadLink& link) {
-  if (link.cancel) link.cancel->store(true);
+  raise_cancel(link.cancel);
   link.decisions.try_send(ParseDecision::Cancel);
   // A worker waiting for room in the channel gives up once it is closed.
   link.messages.close();

@@ -24,7 +24,7 @@ inline constexpr std::chrono::milliseconds kWorkerJoinBound{1000};
 
 struct LoadLink {
   Receiver<LoadMsg> messages;  // bounded, kLoadChannelCapacity
-  CancelRef cancel;
+  CancelFlag cancel;
   Sender<ParseDecision> decisions;
   std::optional<WorkerThread> worker;  // absent once joined, or for a worker without a thread
   std::shared_ptr<std::atomic<bool>> panicked;  // raised by the worker body on a broken invariant

@@ -1,7 +1,8 @@
 #pragma once
-// A thread handle that can be waited for with a bound. A thread that does
-// not end in time is let go (detached): it owns all it touches, so the main
-// thread never freezes on a worker stuck in a read.
+// A thread handle that can be waited for with a bound, for the load worker
+// and the encoding probe alike. A thread that does not end in time is let go
+// (detached): it owns all it touches, so the main thread never freezes on a
+// worker stuck in a read.
 
 #include <condition_variable>
 #include <memory>
@@ -32,8 +33,11 @@ class WorkerThread {
     w.done_ = std::make_shared<Done>();
     try {
       w.thread_ = std::thread([done = w.done_, body = std::move(body)]() mutable {
+        // The body and all it holds are gone before `done` is raised, so a
+        // join that sees it waits for nothing more than the thread's exit.
         try {
-          body();
+          F run = std::move(body);
+          run();
         } catch (...) {
           // The body reports its own failures; nothing may escape the thread.
         }

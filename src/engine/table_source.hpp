@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "core/result.hpp"
 #include "frame/table.hpp"
 
@@ -44,8 +45,6 @@ struct RaggedRows {
   bool operator==(const RaggedRows&) const = default;
 };
 
-using CancelRef = std::shared_ptr<std::atomic<bool>>;
-
 class TableSource {
  public:
   virtual ~TableSource() = default;
@@ -53,7 +52,7 @@ class TableSource {
   // The next batch; nullopt at the end of the data or when `cancel` was seen.
   // After an error nothing is consumed: the next call reads the same bytes.
   virtual Result<std::optional<frame::Table>> next_batch(bool ignore_errors,
-                                                         const CancelRef& cancel) = 0;
+                                                         const CancelFlag& cancel) = 0;
   virtual std::optional<char> declared_delimiter() const = 0;
   virtual SourceEncoding source_encoding() const = 0;
   virtual std::optional<char> effective_delimiter() const = 0;

@@ -52,7 +52,7 @@ ui::Rgba header_background(const ui::Palette& palette, HeaderRule rule) {
 
 ui::Rgba header_hover_color(const ui::Palette& palette, HeaderRule rule) {
   if (const auto tint = rule_color(palette, rule)) return ui::with_alpha(*tint, 55);
-  return palette[ui::pal::kGutterHover];
+  return palette[ui::pal::kHoverFill];
 }
 
 ui::Rgba header_separator_color(const ui::Palette& palette, bool highlighted, bool marked) {

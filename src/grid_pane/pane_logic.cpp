@@ -45,7 +45,7 @@ std::optional<std::string> reshape_banner_label(const engine::TabDocument& tab, 
       grouped += root.count;
     return fmt::format("Grouping… {} of {} rows", grouped, tab.buffer.row_count());
   }
-  if (!tab.busy_since || !elapsed_at_least(*tab.busy_since, now, kReshapeBannerDelay)) {
+  if (!tab.busy_since || !elapsed_at_least(*tab.busy_since, now, engine::kBusyBannerDelay)) {
     return std::nullopt;
   }
   const view::ViewSpec& v = tab.view;

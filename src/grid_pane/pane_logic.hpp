@@ -29,8 +29,6 @@ enum class ReshapeKind : std::uint8_t {
   Other = 2,
 };
 
-// Quick recomputes show no banner; one that takes longer shows it from here on.
-inline constexpr std::chrono::milliseconds kReshapeBannerDelay{300};
 // The table shows a waiting state for group figures only after this.
 inline constexpr std::chrono::milliseconds kAggregatesPendingDelay{500};
 

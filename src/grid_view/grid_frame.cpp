@@ -352,7 +352,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
         if (auto it = temp->handles.find(hid); it != temp->handles.end()) {
           h.dragged = it->second.drag_start.has_value();
           h.double_clicked = double_released && handle_was_pressed[i];
-          h.handle_center_x = (it->second.rect_min.x + it->second.rect_max.x) * 0.5f;
+          if (it->second.rect) h.handle_center_x = it->second.rect->center().x;
         }
       }
       handles.push_back(h);

@@ -3,6 +3,7 @@
 // where a context is involved.
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "kit/geometry.hpp"
 #include "style/color.hpp"
@@ -14,6 +15,12 @@ inline ImVec2 to_im(Vec2 v) {
 }
 inline Vec2 from_im(ImVec2 v) {
   return {v.x, v.y};
+}
+inline ImRect to_im_rect(const Rect& r) {
+  return {to_im(r.min), to_im(r.max)};
+}
+inline Rect from_im_rect(const ImRect& r) {
+  return {from_im(r.Min), from_im(r.Max)};
 }
 
 // ImGui blends straight alpha; our colours are premultiplied.

@@ -131,7 +131,7 @@ Response list_row(Kit& kit, const ui::Palette& p, bool& checked, std::string_vie
     float cy = r.rect.center().y;
     Rect sq{{x0, cy - 6.0f}, {x0 + 12.0f, cy + 6.0f}};
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRect(to_im(sq.min), to_im(sq.max), to_im_color(p[ui::pal::kCheckOutline]), 2.0f,
+    dl->AddRect(to_im(sq.min), to_im(sq.max), to_im_color(p[ui::pal::kSecondaryText]), 2.0f,
                 ImDrawFlags_None, 1.0f);
     if (checked) {
       StyledText mark = icon_text(kIconCheck, 11.0f);

@@ -7,6 +7,8 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
+#include "core/cancel.hpp"
+
 namespace velmora::search {
 
 namespace {
@@ -48,7 +50,7 @@ std::optional<SearchResult> search_job(const SearchRequest& request,
                       Worker& w = workers.local();
                       for (std::size_t b = r.begin(); b != r.end(); ++b) {
                         if (stopped.load(std::memory_order_relaxed)) return;
-                        if (cancel.load(std::memory_order_relaxed)) {
+                        if (is_cancelled(cancel)) {
                           stopped.store(true, std::memory_order_relaxed);
                           return;
                         }
@@ -62,7 +64,7 @@ std::optional<SearchResult> search_job(const SearchRequest& request,
                         }
                       }
                     });
-  if (stopped.load() || cancel.load()) return std::nullopt;
+  if (stopped.load() || is_cancelled(cancel)) return std::nullopt;
   for (std::uint32_t h : out.hits) {
     out.cell_matches += h;
     out.row_matches += h != 0 ? 1 : 0;

@@ -71,7 +71,7 @@ void group_by_row(kit::DrawContext& dc, engine::TabDocument& tab, const GroupByR
     kit::count_badge(kit, ImGui::GetWindowDrawList(),
                      Rect{{x0, cy - kLevelBox / 2}, {x0 + kLevelBox, cy + kLevelBox / 2}},
                      row.level.has_value(), row.level.value_or(0), p[pal::kPurple],
-                     p[pal::kWindowFill], p[pal::kCheckOutline]);
+                     p[pal::kWindowFill], p[pal::kSecondaryText]);
   }
   if (row.capped)
     kit::show_tooltip_text(kit, r, group_by_capped_hover());

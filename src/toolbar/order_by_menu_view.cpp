@@ -45,7 +45,7 @@ kit::Response order_by_direction_button(kit::DrawContext& dc, const Rect& rect, 
               ImDrawFlags_None, 1.0f);
   kit::StyledText icon = kit::icon_text(glyph, 11.0f);
   auto g = kit.layout(kit::LayoutJob::simple(
-      icon.text, icon.format(active ? accent_text(p) : p[pal::kCheckOutline])));
+      icon.text, icon.format(active ? accent_text(p) : p[pal::kSecondaryText])));
   const Vec2 c = rect.center();
   kit::paint_galley(kit, dl, {c.x - g->width * 0.5f, c.y - g->height * 0.5f}, *g);
   return r;
@@ -86,7 +86,7 @@ void order_by_row(kit::DrawContext& dc, engine::TabDocument& tab, const OrderByR
                     *badge_g);
   kit::count_badge(kit, dl, rect_of(g.position_box), row.position.has_value(),
                    row.position.value_or(0), p[pal::kAccent], p[pal::kWindowFill],
-                   p[pal::kCheckOutline]);
+                   p[pal::kSecondaryText]);
   if (shown != row.name) kit::show_tooltip_text(kit, name_r, row.name);
 
   bool edited = false;

@@ -13,8 +13,8 @@ ScrollInput scroll_input(const runner::FrameInput& in, bool over_table) {
     s.wheel_x = in.wheel.x;
     s.wheel_y = in.wheel.y;
   }
-  s.pointer_delta = {in.pointer.delta.x, in.pointer.delta.y};
-  s.pointer_velocity = {in.pointer.velocity.x, in.pointer.velocity.y};
+  s.pointer_delta = in.pointer.delta;
+  s.pointer_velocity = in.pointer.velocity;
   s.primary_down = in.pointer.down[0];
   s.alt = in.mods.alt;
   s.dt = in.rerun ? 0.0 : in.dt;

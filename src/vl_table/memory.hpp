@@ -29,8 +29,7 @@ struct HandleTemp {
   bool pressed_or_held = false;
   // Last frame's interactive rectangle (screen), claimed before the cells
   // draw so the handle wins the pointer over a cell under it.
-  Vec2 rect_min, rect_max;
-  bool has_rect = false;
+  std::optional<velmora::ui::Rect> rect;
 };
 
 struct TableTemp {

@@ -8,10 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/imgui_util.hpp"
 #include "vl_table/columns.hpp"
 #include "vl_table/table_frame.hpp"
 
 namespace vl_table {
+
+using velmora::kit::from_im_rect;
+using velmora::kit::to_im;
+using velmora::kit::to_im_rect;
+using velmora::ui::Rect;
 
 namespace {
 
@@ -34,10 +40,7 @@ void TableFrame::claim_resize_handles() {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   ClipScope scope(w->InnerClipRect);
   for (const auto& [id, h] : temp_.handles) {
-    if (!h.has_rect) continue;
-    ImGui::ItemHoverable(
-        ImRect(ImVec2(h.rect_min.x, h.rect_min.y), ImVec2(h.rect_max.x, h.rect_max.y)),
-        fold_id(id));
+    if (h.rect) ImGui::ItemHoverable(to_im_rect(*h.rect), fold_id(id));
   }
 }
 
@@ -68,8 +71,8 @@ void TableFrame::finish_column_resize(Region& table_region) {
     if (auto it = temp_.handles.find(hid); it != temp_.handles.end()) h = it->second;
     ImGuiCol stroke = ImGuiCol_Separator;
     if (interactive) {
-      const ImRect rect(x - kHandleGrabRadius, rec.top - kHandleGrabRadius, x + kHandleGrabRadius,
-                        bottom + kHandleGrabRadius);
+      const ImRect rect = to_im_rect(Rect{{x - kHandleGrabRadius, rec.top - kHandleGrabRadius},
+                                          {x + kHandleGrabRadius, bottom + kHandleGrabRadius}});
       const ImGuiID iid = fold_id(hid);
       bool hovered = false, held = false, pressed = false;
       // 1.86's ItemAdd does not keep an active id alive; a drag that leaves
@@ -95,16 +98,14 @@ void TableFrame::finish_column_resize(Region& table_region) {
       } else if (hover_resize) {
         stroke = ImGuiCol_SeparatorHovered;
       }
-      h.rect_min = {rect.Min.x, rect.Min.y};
-      h.rect_max = {rect.Max.x, rect.Max.y};
-      h.has_rect = true;
+      h.rect = from_im_rect(rect);
     } else {
       h = HandleTemp{};
     }
     seen.emplace(hid, h);
     // Centred on a pixel column so the 1-point line stays sharp.
     const float px = std::floor(x) + 0.5f;
-    table_region.painter()->AddLine(ImVec2(px, rec.top), ImVec2(px, bottom),
+    table_region.painter()->AddLine(to_im(Vec2{px, rec.top}), to_im(Vec2{px, bottom}),
                                     ImGui::GetColorU32(stroke), 1.0f);
   }
   temp_.handles = std::move(seen);

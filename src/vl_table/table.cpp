@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/imgui_util.hpp"
 #include "runner/frame.hpp"
 #include "vl_table/columns.hpp"
 #include "vl_table/input.hpp"
@@ -13,6 +14,9 @@
 #include "vl_table/table_frame.hpp"
 
 namespace vl_table {
+
+using velmora::kit::from_im;
+using velmora::kit::to_im;
 
 namespace {
 
@@ -39,7 +43,7 @@ struct Body {
   bool first_show;
   std::vector<float> col_x;
   std::vector<float> header_y;
-  ImVec2 fixed;
+  Vec2 fixed;
 };
 
 ImRect table_show_body(Body& b) {
@@ -69,25 +73,24 @@ ImRect table_show_body(Body& b) {
   // Geometry: the scroll area covers the table; its scroll bars take room
   // from the viewport, which is what the scroll range is measured against.
   const double body_height = row_top(b.config.num_rows);
-  const ImVec2 avail = b.region.available();
-  const ImVec2 outer(std::max(finite_non_negative(avail.x) - b.fixed.x, 0.0f),
-                     std::max(finite_non_negative(avail.y) - b.fixed.y, 0.0f));
-  const ImVec2 size(std::max(1.0f, std::floor(b.fixed.x + outer.x)),
-                    std::max(1.0f, std::floor(b.fixed.y + outer.y)));
+  const Vec2 avail = from_im(b.region.available());
+  const Vec2 outer{std::max(finite_non_negative(avail.x) - b.fixed.x, 0.0f),
+                   std::max(finite_non_negative(avail.y) - b.fixed.y, 0.0f)};
+  const Vec2 size{std::max(1.0f, std::floor(b.fixed.x + outer.x)),
+                  std::max(1.0f, std::floor(b.fixed.y + outer.y))};
   const float scrolled_width = b.col_x[n] - b.col_x[s];
   const float bar = ImGui::GetStyle().ScrollbarSize;
   const double capped =
       std::min(std::isfinite(body_height) && body_height > 0 ? body_height : 0.0, kCappedHeight);
   const Vec2 content{b.fixed.x + scrolled_width, b.fixed.y + static_cast<float>(capped)};
-  const ScrollBars bars =
-      predict_scroll_bars({size.x, size.y}, content, bar, b.config.scroll_area_flag);
+  const ScrollBars bars = predict_scroll_bars(size, content, bar, b.config.scroll_area_flag);
   const Vec2 inner{size.x - (bars.y ? bar : 0.0f), size.y - (bars.x ? bar : 0.0f)};
   const ScrollExtent extent = scroll_extent(body_height, inner.y - b.fixed.y, inner.x - b.fixed.x);
 
   ScrollMemory& sm = temp.scroll;
   Vec2 area = sm.area.value_or(Vec2{});
   const ImRect over_rect =
-      intersect(ImRect(b.region.cursor(), b.region.cursor() + avail), b.region.clip_rect());
+      intersect(ImRect(b.region.cursor(), b.region.cursor() + to_im(avail)), b.region.clip_rect());
   const ScrollInput in = scroll_input(input, pointer_over(over_rect));
   const float max_area_x = std::max(scrolled_width - static_cast<float>(extent.viewport_w), 0.0f);
   const InputStep step = scroll_input_step(extent, max_area_x, in, sm, area);
@@ -99,7 +102,7 @@ ImRect table_show_body(Body& b) {
   geo.extent = extent;
   geo.col_x = b.col_x;
   geo.sticky = s;
-  geo.fixed = {b.fixed.x, b.fixed.y};
+  geo.fixed = b.fixed;
   geo.inner = inner;
   geo.item_spacing_y = ImGui::GetStyle().ItemSpacing.y;
   // Requests are carried out before the layout, so this frame shows them.
@@ -118,7 +121,7 @@ ImRect table_show_body(Body& b) {
   p.table_id = b.table_id;
   p.fixed = b.fixed;
   p.size = size;
-  p.content = ImVec2(scrolled_width, static_cast<float>(capped));
+  p.content = Vec2{scrolled_width, static_cast<float>(capped)};
   p.always_bars = b.config.scroll_area_flag;
   p.keep_written_y = extent.capped_input();
   SplitResult r = split_scroll_body(b.region, p, area, tf);
@@ -162,7 +165,7 @@ ImRect table_show(TableUi& ui, Region& region, TableConfig& config, TableDelegat
   body.col_x = column_edges(origin.x, config.columns);
   body.header_y = header_edges(origin.y, config.headers);
   const std::size_t s = static_cast<std::size_t>(config.num_sticky_cols);
-  body.fixed = ImVec2(body.col_x[s] - body.col_x[0], body.header_y.back() - body.header_y[0]);
+  body.fixed = Vec2{body.col_x[s] - body.col_x[0], body.header_y.back() - body.header_y[0]};
 
   if (table_region.disabled()) ImGui::BeginDisabled(true);
   ImRect rect = table_show_body(body);

@@ -2,10 +2,14 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include "vl_table/table_frame.hpp"
 
+#include "kit/imgui_util.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vl_table {
+
+using velmora::kit::to_im;
 
 namespace {
 
@@ -20,20 +24,21 @@ float imgui_scroll(float requested, float max) {
 
 SplitResult split_scroll_body(Region& table_region, const SplitScroll& p, Vec2& area,
                               QuadrantDelegate& quadrants) {
+  const ImVec2 F = to_im(p.fixed), C = to_im(p.content), size = to_im(p.size);
   const ImVec2 origin = table_region.cursor();
-  const ImVec2 far = origin + p.size;
+  const ImVec2 far = origin + size;
   SplitResult out;
   out.rect = ImRect(origin, far);
 
   ImGui::SetCursorScreenPos(origin);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::SetNextWindowContentSize(p.fixed + p.content);
-  ImGui::SetNextWindowScroll(ImVec2(std::max(area.x, 0.0f), std::max(area.y, 0.0f)));
+  ImGui::SetNextWindowContentSize(F + C);
+  ImGui::SetNextWindowScroll(to_im(Vec2{std::max(area.x, 0.0f), std::max(area.y, 0.0f)}));
   ImGuiWindowFlags flags = ImGuiWindowFlags_HorizontalScrollbar |
                            ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNavInputs;
   if (p.always_bars)
     flags |= ImGuiWindowFlags_AlwaysVerticalScrollbar | ImGuiWindowFlags_AlwaysHorizontalScrollbar;
-  ImGui::BeginChildEx(kScrollAreaName, fold_id(derive_id(p.table_id, Salt::ScrollArea)), p.size,
+  ImGui::BeginChildEx(kScrollAreaName, fold_id(derive_id(p.table_id, Salt::ScrollArea)), size,
                       false, flags);
   ImGui::PopStyleVar();
   ImGuiWindow* w = ImGui::GetCurrentWindow();
@@ -56,9 +61,7 @@ SplitResult split_scroll_body(Region& table_region, const SplitScroll& p, Vec2& 
   const ImRect table_clip =
       intersect(intersect(table_region.clip_rect(), out.rect), w->InnerClipRect);
   const std::uint8_t flags8 = table_region.flags();
-  const ImVec2 F = p.fixed, C = p.content;
-  const ImVec2 sv(s.x, s.y);
-  const ImVec2 content_origin = origin - sv;
+  const ImVec2 content_origin = origin - to_im(s);
   auto quadrant = [&](int k, ImRect max, ImRect clip) {
     return Region(derive_id(p.table_id, Salt::Quadrant, static_cast<std::uint64_t>(k)), max,
                   intersect(clip, table_clip), dl, flags8);

@@ -27,9 +27,9 @@ class QuadrantDelegate {
 
 struct SplitScroll {
   Id table_id = 0;
-  ImVec2 fixed;    // F: pinned columns' width, header height
-  ImVec2 size;     // the table rectangle, whole points (ImGui floors child sizes)
-  ImVec2 content;  // C: scrolled columns' width, capped body height
+  Vec2 fixed;    // F: pinned columns' width, header height
+  Vec2 size;     // the table rectangle, whole points (ImGui floors child sizes)
+  Vec2 content;  // C: scrolled columns' width, capped body height
   bool always_bars = false;
   // In capped mode the area's vertical offset follows the true offset: keep
   // the value written even where ImGui clamped it, unless the user moved it.

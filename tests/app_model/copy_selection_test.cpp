@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app_model/copy_selection.hpp"
 #include "app_fixture.hpp"
+#include "app_model/copy_selection.hpp"
 
 namespace velmora::app {
 namespace {
@@ -96,7 +96,7 @@ TEST(CopySelection, CopiesTheActiveTabsSelectionOverItsShownColumns) {
   app.tabs.push_back(testing::fake_tab("/data/b.csv"));
   engine::TabDocument& tab = app.tabs[1];
   tab.buffer = sample();
-  *tab.display_rows = {0, 1, 2};
+  tab.display_rows = std::make_shared<compute::RowList>(compute::RowList{0, 1, 2});
   tab.view.col_visible = {true, true, false, true};  // note hidden
   tab.view.col_order = {0, 1, 2, 3};
   tab.applied_group_keys = {view::GroupKey{3, true}};  // the layout shown is grouped by price

@@ -92,14 +92,17 @@ TEST(RaggedRows, OtherErrorsAndTablesWithoutWideLinesGiveNothing) {
   EXPECT_FALSE(src->declared_delimiter().has_value());
 }
 
-TEST(RaggedRows, TextOnlyErrorsFromOtherReadersStillMatchByPhrase) {
+TEST(RaggedRows, OnlyTheStructuredFaultCountsNotTheText) {
   TempDir dir;
   auto src = testing::open_ok(dir.write("r.csv", "a,b\n1,2,3\n"));
   ASSERT_TRUE(src);
   for (const char* text :
        {"x: found more fields than defined", "does not match number of columns"}) {
-    EXPECT_TRUE(src->recover_ragged_rows(Error(ErrorKind::Compute, text)).has_value()) << text;
+    EXPECT_FALSE(src->recover_ragged_rows(Error(ErrorKind::Compute, text)).has_value()) << text;
   }
+  Error wide(ErrorKind::Compute, "row 2 is wide",
+             ParseFault{ParseFault::Kind::TooManyFields, "", std::nullopt, "", 0});
+  EXPECT_TRUE(src->recover_ragged_rows(wide).has_value());
 }
 
 TEST(ForcedText, FirstBatchReadsAmbiguousNumbersAndRequestedColumnsAsText) {

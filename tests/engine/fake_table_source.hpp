@@ -97,7 +97,7 @@ class FakeTableSource final : public TableSource {
   ~FakeTableSource() override { s_->released = true; }
 
   Result<std::optional<frame::Table>> next_batch(bool ignore_errors,
-                                                 const CancelRef& cancel) override {
+                                                 const CancelFlag& cancel) override {
     s_->calls.push_back(fmt::format("next_batch({:d})", ignore_errors));
     ++s_->batch_calls;
     if (s_->steps.empty()) return std::optional<frame::Table>();

@@ -83,7 +83,7 @@ struct Started {
   std::future<void> finished;
   Receiver<LoadMsg> messages;
   Sender<ParseDecision> decisions;
-  CancelRef cancel;
+  CancelFlag cancel;
   std::shared_ptr<std::atomic<bool>> panicked;
 
   // Joins when the thread ended within `limit`; a hung worker is detached so
@@ -287,24 +287,26 @@ const SequenceCase kSequences[] = {
       "Chunk:2x2", "End"},
      "0000",
      "force_text_column_at(1)"},
-    // An error that carries only text: the value and column are cut out of it.
-    {"TextOnlyErrorForcedByName",
+    // An error that carries only text is never read for a column to force:
+    // the user decides, and the dialog shows no value or column cut from it.
+    {"TextOnlyErrorAsksTheUser",
      [](FakeScript& s) {
        s.schema = int_schema(kNames);
        s.steps.push_back(
            error(Error(ErrorKind::Compute, "could not parse `n/a` as Int64 in column 'price'")));
        s.steps.push_back(batch(int_table(kNames, 2)));
      },
-     {},
-     {"Encoding:UTF-8", "ColumnAsText:price", "Delimiter:,", "ColumnNames:a,price", "Chunk:2x2",
-      "End"},
-     "000",
-     "force_text_column(price)"},
+     {ParseDecision::Cancel},
+     {"Encoding:UTF-8",
+      "ParseError:could not parse `n/a` as Int64 in column 'price' value=- column=-"},
+     "0"},
     {"ValueWithoutColumnAsksTheUser",
      [](FakeScript& s) {
        s.schema = int_schema(kNames);
        s.steps.push_back(batch(int_table(kNames, 3)));
-       s.steps.push_back(error(Error(ErrorKind::Compute, "could not parse `n/a` in this batch")));
+       s.steps.push_back(error(
+           Error(ErrorKind::Compute, "could not parse `n/a` in this batch",
+                 ParseFault{ParseFault::Kind::UnfitValue, "n/a", std::nullopt, "", std::nullopt})));
      },
      {ParseDecision::Cancel},
      {"Encoding:UTF-8", "Delimiter:,", "ColumnNames:a,price", "Chunk:3x2",
@@ -566,32 +568,12 @@ TEST(SendLoadMsg, DeliversDropsAndWaits) {
   EXPECT_FALSE(send_load_msg(tx, load_msg::End{}, cancel));
 }
 
-TEST(TextBetweenChars, CutsTheFirstEnclosedPart) {
-  struct Case {
-    std::string_view text;
-    char mark;
-    std::optional<std::string> expected;
-  };
-  const std::string_view err = "could not parse `n/a` as Int64 in column 'price'";
-  const Case cases[] = {
-      {err, '`', "n/a"},
-      {err, '\'', "price"},
-      {"only one ` here", '`', std::nullopt},
-      {"two `` adjacent", '`', ""},
-      {"no marks", '\'', std::nullopt},
-      {"`a` then `b`", '`', "a"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(text_between_chars(c.text, c.mark, c.mark), c.expected) << c.text;
-  }
-}
-
 TEST(ParseErrorInfoTest, MessageIsTheTrimmedHeadAndValueColumnComeFromTheFault) {
   ParseErrorInfo plain = parse_error_info(
       Error(ErrorKind::Compute, "  could not parse `x` as Int64 in column 'c' \n\nrow 5: x,1\n"));
   EXPECT_EQ(plain.message, "could not parse `x` as Int64 in column 'c'");
-  EXPECT_EQ(plain.value, "x");
-  EXPECT_EQ(plain.column, "c");
+  EXPECT_EQ(plain.value, std::nullopt) << "the text alone is never searched";
+  EXPECT_EQ(plain.column, std::nullopt);
   EXPECT_EQ(plain.text, "  could not parse `x` as Int64 in column 'c' \n\nrow 5: x,1\n");
 
   ParseErrorInfo whole = parse_error_info(Error(ErrorKind::Compute, "\tno blank line\nhere "));

@@ -98,7 +98,7 @@ class CountingSpawner final : public JobSpawner {
 struct FakeWorker {
   Sender<LoadMsg> messages;
   Receiver<ParseDecision> decisions;
-  CancelRef cancel;
+  CancelFlag cancel;
   std::shared_ptr<std::atomic<bool>> panicked;
 };
 

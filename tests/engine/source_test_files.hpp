@@ -59,7 +59,7 @@ inline std::string encode_as(std::string_view utf8, const char* encoding) {
   return out;
 }
 
-inline CancelRef no_cancel() {
+inline CancelFlag no_cancel() {
   return std::make_shared<std::atomic<bool>>(false);
 }
 

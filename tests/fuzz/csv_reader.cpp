@@ -1,7 +1,6 @@
 // The CSV reader under random options. The same input read with one thread
 // and with four must give the same table cell by cell, or the same error.
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -12,10 +11,6 @@
 using namespace velmora;
 
 namespace {
-
-// Until a column's fixed cost is bounded, a record of tens of thousands of
-// fields costs far more memory than its bytes: keep such inputs out.
-constexpr std::size_t kMaxDelimiters = 2048;
 
 bool same_table(const frame::Table& a, const frame::Table& b) {
   if (a.names() != b.names() || a.height() != b.height() || a.width() != b.width()) return false;
@@ -46,8 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.infer_rows = in.byte() % 4;
   o.first_row = in.byte();
   const std::string_view text = in.rest();
-  if (static_cast<std::size_t>(std::count(text.begin(), text.end(), o.delimiter)) > kMaxDelimiters)
-    return 0;
 
   o.threads = 1;
   auto one = frame::read_csv(text, o);

@@ -23,10 +23,6 @@ using namespace velmora::engine;
 
 namespace {
 
-// Until a column's fixed cost is bounded, a record of tens of thousands of
-// fields costs far more memory than its bytes: keep such inputs out.
-constexpr std::size_t kMaxSeparators = 2048;
-
 const std::filesystem::path& work_dir() {
   static const std::filesystem::path dir = [] {
     auto d =
@@ -73,10 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = in.byte();
   const std::uint8_t answers = in.byte();
   const std::string_view bytes = in.rest();
-  std::size_t separators = 0;
-  for (char c : bytes)
-    separators += c == ',' || c == ';' || c == '\t' || c == '|' || c == '\0';
-  if (separators > kMaxSeparators) return 0;
 
   const std::filesystem::path path = work_dir() / ((choice & 1) ? "in.tsv" : "in.csv");
   {

@@ -166,7 +166,7 @@ TEST(PaneAfterTable, TopRowAndGroupFiguresCleared) {
 struct FakeLink {
   Receiver<ParseDecision> decisions;
   Sender<engine::LoadMsg> messages;
-  engine::CancelRef cancel = std::make_shared<std::atomic<bool>>(false);
+  CancelFlag cancel = make_cancel_flag();
 };
 
 FakeLink attach_link(TabDocument& tab, std::size_t message_capacity = 4) {

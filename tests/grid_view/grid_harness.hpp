@@ -100,8 +100,9 @@ class GridHarness : public ::testing::Test {
     auto it = temp->handles.find(
         vl_table::derive_id(table, vl_table::Salt::Handle, column_width_id(column)));
     if (it == temp->handles.end()) return std::nullopt;
-    const auto& h = it->second;
-    return ImVec2((h.rect_min.x + h.rect_max.x) * 0.5f, (h.rect_min.y + h.rect_max.y) * 0.5f);
+    if (!it->second.rect) return std::nullopt;
+    const ui::Vec2 c = it->second.rect->center();
+    return ImVec2(c.x, c.y);
   }
   // The width in points the widget holds for data column `column`.
   std::optional<float> stored_width(const engine::TabDocument& tab, std::uint64_t column) {

@@ -3,6 +3,7 @@
 // (width = characters × size × 0.6) that makes fitting arithmetic exact.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,10 @@ inline engine::TabDocument make_tab(const std::vector<ColSpec>& cols, std::size_
   tab.buffer.names = names;
   tab.buffer.ranges.resize(names.size());
   tab.buffer.frame = *frame::Table::make(names, std::move(columns));
-  tab.display_rows = std::make_shared<compute::RowList>();
+  auto order = std::make_shared<compute::RowList>();
   for (std::size_t r = 0; r < rows; ++r)
-    tab.display_rows->push_back(static_cast<std::uint32_t>(r));
+    order->push_back(static_cast<std::uint32_t>(r));
+  tab.display_rows = std::move(order);
   tab.load_status = engine::load_status::Done{};
   return tab;
 }

@@ -15,9 +15,10 @@ TEST(StatusRowsColumns, CountsAndStaleRule) {
   auto tab = make_tab({{"a"}, {"b"}, {"c"}, {"d"}, {"e"}}, 1000);
   EXPECT_EQ(rows_columns_chip_text(tab), "1000 rows × 5 cols");
 
-  tab.display_rows->resize(10);
+  const engine::DisplayRows all = tab.display_rows;
+  tab.display_rows = std::make_shared<compute::RowList>(10);
   EXPECT_EQ(rows_columns_chip_text(tab), "10/1000 rows × 5 cols");
-  tab.display_rows->resize(1000);
+  tab.display_rows = all;
 
   tab.view.col_visible = {true, false, true, true, true};
   EXPECT_EQ(columns_text(tab), "4/5");

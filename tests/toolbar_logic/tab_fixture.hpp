@@ -3,6 +3,7 @@
 // price (Float64), amb (text whose format is ambiguous), qty (Int64), four
 // rows, every row displayed, a file path, default view settings.
 
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -46,8 +47,9 @@ inline engine::TabDocument sample_tab() {
                          text_column({"1,234", "2,5", "3", "4,75"}), int_column({10, 20, 30, 40})});
   tab.ambiguous_columns = {3};
   view::rebuild_column_settings(tab.view, 5);
-  tab.display_rows = std::make_shared<compute::RowList>(4);
-  std::iota(tab.display_rows->begin(), tab.display_rows->end(), 0u);
+  auto rows = std::make_shared<compute::RowList>(4);
+  std::iota(rows->begin(), rows->end(), 0u);
+  tab.display_rows = std::move(rows);
   return tab;
 }
 
