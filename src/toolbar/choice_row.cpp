@@ -44,7 +44,7 @@ std::optional<std::uint64_t> choice_row(kit::DrawContext& dc, std::string_view n
     const kit::Response resp =
         kit::interact(dc.kit, toolbar_id(name, c.value), r, kit::Sense::Click, !disabled);
     const bool selected = c.value == current;
-    Rgba text = dc.palette[pal::kCheckOutline];
+    Rgba text = dc.palette[pal::kSecondaryText];
     if (disabled) {
       text = dc.palette[pal::kQuietIcon];
     } else if (selected) {

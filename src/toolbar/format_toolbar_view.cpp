@@ -133,7 +133,7 @@ bool row_lines_step_button(kit::DrawContext& dc, std::uint64_t tab_id, const Rec
       kit::interact(dc.kit, toolbar_id(id_text, tab_id), rect, kit::Sense::Click);
   if (r.hovered)
     ImGui::GetWindowDrawList()->AddRectFilled(kit::to_im(rect.min), kit::to_im(rect.max),
-                                              kit::to_im_color(dc.palette[pal::kGutterHover]),
+                                              kit::to_im_color(dc.palette[pal::kHoverFill]),
                                               3.0f);
   paint_toolbar_glyph(dc, rect, glyph, 9.0f,
                       r.hovered ? dc.palette[pal::kText] : dc.palette[pal::kQuietIcon]);
