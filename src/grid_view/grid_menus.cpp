@@ -7,7 +7,7 @@
 #include "grid_model/width_mode.hpp"
 #include "kit/layers.hpp"
 #include "kit/shared_widgets.hpp"
-#include "toolbar_logic/type_conversion.hpp"
+#include "toolbar/toolbar_views.hpp"
 #include "toolbar_logic/width_menu.hpp"
 
 namespace velmora::grid {
@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint64_t kTagHeaderMenu = 0x766c5f6864725f6d;  // "vl_hdr_m"
 constexpr std::uint64_t kTagCellMenu = 0x766c5f63656c6d6e;    // "vl_celmn"
 constexpr std::uint64_t kTagDragPayload = 0x766c5f64726167;   // "vl_drag"
+constexpr float kSubmenuWidth = 150.0f;
 
 ImGuiStorage& storage() {
   // The root window's storage outlives the child windows the table opens.
@@ -29,37 +30,31 @@ ImGuiID key(std::uint64_t tag, std::uint64_t tab_id) {
 
 void header_width_menu(kit::DrawContext& dc, engine::TabDocument& tab, std::uint64_t column,
                        float scale, float ch, const GridDisplayPrefs& prefs) {
-  ImGui::SetNextWindowSizeConstraints(ImVec2(150, 0), ImVec2(150, 1e6f));
+  const int choice = ui::column_width_choices(dc);
+  if (choice == ui::kNoWidthChoice) return;
+  ui::WidthChoiceInputs in;
+  in.ch = ch;
+  in.scale = scale;
+  in.waiting_fit = ui::WaitingFit::GridRequests;
+  in.auto_refits_all = false;
+  in.auto_wrap_aspect = prefs.auto_wrap_aspect;
+  in.fit_wrap_aspect = prefs.fit_wrap_aspect;
   const std::uint64_t cols[] = {column};
-  std::optional<std::span<const WidthSample>> samples;
-  if (ui::width_sample_current(tab)) samples = tab.latest_width_sample->samples;
-  const WidthInputs in{tab.buffer, samples};
-  auto apply = [&](WidthMode mode) {
-    apply_width_mode(tab.view, in, cols, mode, ch, scale, prefs.auto_wrap_aspect,
-                     prefs.fit_wrap_aspect);
-    ImGui::CloseCurrentPopup();
-  };
-  if (kit::menu_item(dc.kit, "Auto", std::nullopt)) apply(WidthMode::Auto);
-  if (kit::menu_item(dc.kit, "Fit to data", std::nullopt)) {
-    if (samples) {
-      apply(WidthMode::FitToData);
-    } else {
-      tab.grid.pending_fit_requests.push_back(WidthFitRequest{{column}, 8.0f, 1.0f, ch, scale});
-      ImGui::CloseCurrentPopup();
-    }
-  }
-  if (kit::menu_item(dc.kit, "Minimum", std::nullopt)) apply(WidthMode::Minimum);
+  ui::apply_width_choice(tab, cols, ui::kWidthChoiceModes[choice], in);
+  ImGui::CloseCurrentPopup();
 }
 
 void convert_menu(kit::DrawContext& dc, engine::TabDocument& tab, std::uint64_t column) {
-  static ui::ColumnClassCache cache;  // main thread only
-  const ui::ConvertChoices choices = ui::convert_choices(tab, column, cache);
-  if (kit::menu_item(dc.kit, "Number", std::nullopt, choices.number_enabled) &&
-      ui::request_number_choice(tab.grid, column, choices))
+  if (ui::convert_choices_view(dc, kSubmenuWidth, tab, column, false,
+                               ui::ConvertTarget::GridRequest))
     ImGui::CloseCurrentPopup();
-  if (kit::menu_item(dc.kit, "Text", std::nullopt, choices.numeric) &&
-      ui::request_text_choice(tab.grid, column, choices))
-    ImGui::CloseCurrentPopup();
+}
+
+// The two submenus are 150 points inside their frame, as the toolbar's
+// choice lists are.
+void fix_next_submenu_width() {
+  const float w = kSubmenuWidth + 2 * ImGui::GetStyle().WindowPadding.x;
+  ImGui::SetNextWindowSizeConstraints(ImVec2(w, 0), ImVec2(w, 1e6f));
 }
 
 void header_context_menu(kit::DrawContext& dc, engine::TabDocument& tab, std::uint64_t column,
@@ -75,10 +70,12 @@ void header_context_menu(kit::DrawContext& dc, engine::TabDocument& tab, std::ui
   }
   ImGui::Separator();
   ImGui::PushID(static_cast<int>(column));
+  fix_next_submenu_width();
   if (ImGui::BeginMenu("Width##vl_hdr_width_submenu")) {
     header_width_menu(dc, tab, column, scale, ch, prefs);
     ImGui::EndMenu();
   }
+  fix_next_submenu_width();
   if (ImGui::BeginMenu("Convert##vl_hdr_convert_submenu")) {
     convert_menu(dc, tab, column);
     ImGui::EndMenu();

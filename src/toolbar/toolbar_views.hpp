@@ -35,6 +35,10 @@ void columns_toolbar(kit::DrawContext& dc, app::AppState& app, const Rect& row,
 // Menu bodies and panel contents.
 void columns_menu(kit::DrawContext& dc, app::AppState& app);
 void column_width_menu(kit::DrawContext& dc, app::AppState& app);
+// "Auto", "Fit to data" and "Minimum" as full-width rows, 2 points apart;
+// the index of the one clicked in this frame (kWidthChoiceModes), else
+// kNoWidthChoice. Shared with the grid's header menu.
+int column_width_choices(kit::DrawContext& dc);
 void row_height_panel_host(kit::DrawContext& dc, float width, engine::TabDocument& tab);
 void number_format_panel(kit::DrawContext& dc, float width, app::AppState& app);
 void convert_panel(kit::DrawContext& dc, float width, app::AppState& app);

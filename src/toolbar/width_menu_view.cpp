@@ -27,6 +27,16 @@ kit::Response choice_button(kit::DrawContext& dc, std::string_view label, bool s
 
 }  // namespace
 
+int column_width_choices(kit::DrawContext& dc) {
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
+  int choice = kNoWidthChoice;
+  if (choice_button(dc, "Auto", false).clicked) choice = 0;
+  if (choice_button(dc, "Fit to data", false).clicked) choice = 1;
+  if (choice_button(dc, "Minimum", false).clicked) choice = 2;
+  ImGui::PopStyleVar();
+  return choice;
+}
+
 void column_width_menu(kit::DrawContext& dc, app::AppState& app) {
   engine::TabDocument* tab = app.tabs.empty() ? nullptr : app::active_tab(app);
   const std::vector<std::uint64_t> columns = whole_column_selection_state(tab);
@@ -37,11 +47,8 @@ void column_width_menu(kit::DrawContext& dc, app::AppState& app) {
   toolbar_label(dc, width_menu_scope_line(tab, columns.size()), 10.0f, dc.palette[pal::kQuietIcon],
                 kit::Family::Proportional, 0.7f);
   ImGui::Separator();
-  int choice = 3;  // 0 Auto, 1 Fit to data, 2 Minimum, 3 none clicked
-  if (choice_button(dc, "Auto", false).clicked) choice = 0;
-  if (choice_button(dc, "Fit to data", false).clicked) choice = 1;
-  if (choice_button(dc, "Minimum", false).clicked) choice = 2;
-  if (choice == 3) return;
+  const int choice = column_width_choices(dc);
+  if (choice == kNoWidthChoice) return;
   const float scale = app.prefs.cell_font_scale;
   WidthChoiceInputs in;
   in.scale = scale;
@@ -51,9 +58,7 @@ void column_width_menu(kit::DrawContext& dc, app::AppState& app) {
                         std::span<const grid::WidthSample> samples) {
     return grid::column_width_profiles(table, samples);
   };
-  const grid::WidthMode modes[] = {grid::WidthMode::Auto, grid::WidthMode::FitToData,
-                                   grid::WidthMode::Minimum};
-  apply_width_choice(*tab, columns, modes[choice], in);
+  apply_width_choice(*tab, columns, kWidthChoiceModes[choice], in);
   ImGui::CloseCurrentPopup();
 }
 

@@ -25,17 +25,22 @@ void apply_width_choice(engine::TabDocument& tab, std::span<const std::uint64_t>
                         grid::WidthMode mode, const WidthChoiceInputs& in) {
   const bool current = width_sample_current(tab);
   if (mode == grid::WidthMode::FitToData && !current) {
-    const bool idle = tab.width_fit_queue.empty() && tab.width_fit_slot.empty();
-    tab.width_fit_queue.push_back(grid::WidthFitRequest{
-        std::vector<std::uint64_t>(columns.begin(), columns.end()), 8.0f, 1.0f, in.ch, in.scale});
-    if (idle) tab.width_fit_started = in.now;
+    grid::WidthFitRequest request{std::vector<std::uint64_t>(columns.begin(), columns.end()),
+                                  in.auto_wrap_aspect, in.fit_wrap_aspect, in.ch, in.scale};
+    if (in.waiting_fit == WaitingFit::GridRequests) {
+      tab.grid.pending_fit_requests.push_back(std::move(request));
+    } else {
+      const bool idle = tab.width_fit_queue.empty() && tab.width_fit_slot.empty();
+      tab.width_fit_queue.push_back(std::move(request));
+      if (idle) tab.width_fit_started = in.now;
+    }
   } else {
     std::optional<std::span<const grid::WidthSample>> samples;
     if (current) samples = std::span<const grid::WidthSample>(tab.latest_width_sample->samples);
     grid::apply_width_mode(tab.view, grid::WidthInputs{tab.buffer, samples}, columns, mode, in.ch,
-                           in.scale, 8.0f, 1.0f);
+                           in.scale, in.auto_wrap_aspect, in.fit_wrap_aspect);
   }
-  if (mode == grid::WidthMode::Auto && !tab.grid.selection) {
+  if (mode == grid::WidthMode::Auto && in.auto_refits_all && !tab.grid.selection) {
     if (tab.buffer.has_data() && current && in.rebuild_stats) {
       tab.layout_cache.statistics = in.rebuild_stats(tab.buffer, tab.latest_width_sample->samples);
     }

@@ -32,19 +32,35 @@ bool width_sample_current(const engine::TabDocument& tab);
 using WidthStatsBuilder = std::function<grid::ColumnWidthStats(const buffer::TableBuffer&,
                                                                std::span<const grid::WidthSample>)>;
 
+// Where a fit that must wait for a sample goes: the toolbar's menu queues it
+// on the tab itself; the grid's header menu posts it to the grid, and the job
+// pump moves it into the same queue on the next frame.
+enum class WaitingFit : std::uint8_t { TabQueue, GridRequests };
+
 struct WidthChoiceInputs {
   float ch = 0.0f;     // digit width at the table-text scale
   float scale = 1.0f;  // table-text scale
   Instant now{};
   WidthStatsBuilder rebuild_stats;  // may be empty: statistics left as they are
+  WaitingFit waiting_fit = WaitingFit::TabQueue;
+  // "Auto" without a selection refits every automatic column (the toolbar's
+  // menu); the header menu's "Auto" only clears its column's override.
+  bool auto_refits_all = true;
+  float auto_wrap_aspect = 8.0f;
+  float fit_wrap_aspect = 1.0f;
 };
 
 // A click on "Auto", "Fit to data" or "Minimum" for the listed columns.
-// Fit without a current sample queues a request, stamping the wait only
-// when nothing was queued or running; otherwise the mode is applied at once.
-// "Auto" without a selection also refits every automatic column.
+// Fit without a current sample waits for one (queued on the tab, stamping
+// the wait only when nothing was queued or running; or posted to the grid);
+// otherwise the mode is applied at once.
 void apply_width_choice(engine::TabDocument& tab, std::span<const std::uint64_t> columns,
                         grid::WidthMode mode, const WidthChoiceInputs& in);
+
+// The three width choices in menu order; index 3 means none was clicked.
+inline constexpr grid::WidthMode kWidthChoiceModes[] = {
+    grid::WidthMode::Auto, grid::WidthMode::FitToData, grid::WidthMode::Minimum};
+inline constexpr int kNoWidthChoice = 3;
 
 // The row-height panel's rows.
 inline bool row_height_auto_selected(std::uint8_t row_lines) {

@@ -6,6 +6,8 @@
 #   number-format  thousands "," turns an ambiguous text column into numbers (copied rows)
 #   convert        "qty" converted to text: badge TXT and a text sort order (copied rows)
 #   heatmap        Heatmap on, then the options panel's Green swatch (saved view)
+#   header-menus   the "qty" header's Convert > Text (copied rows) and Width > Minimum
+#                  (saved view): the toolbar's choice lists in the header's submenus
 set -euo pipefail
 case_name=$1
 velmora=$2
@@ -129,6 +131,27 @@ case "$case_name" in
     e2e_screenshot "$shots/format-heatmap-options.png"
     quit_and_wait
     grep -q 'heat' "$session" || e2e_die "heat-map not saved: $(cat "$session")"
+    ;;
+
+  header-menus)
+    start "$data/fruit.csv" "$fruit_rows"
+    e2e_click 255 121  # the sort toggle of the "qty" header: ascending numbers
+    wait_rows $'2\tpear\t2.25\t3\n3\tfig\t1200.5\t7\n1\tapple\t1.5\t10'
+    e2e_pointer_to 225 121
+    xdotool click 3
+    e2e_pointer_to 260 207  # "Convert"
+    sleep 0.5
+    e2e_screenshot "$shots/format-header-convert.png"
+    e2e_click 457 238  # "Text"
+    wait_rows "$fruit_rows"
+    e2e_pointer_to 225 121
+    xdotool click 3
+    e2e_pointer_to 260 191  # "Width"
+    sleep 0.5
+    e2e_screenshot "$shots/format-header-width.png"
+    e2e_click 457 244  # "Minimum"
+    quit_and_wait
+    grep -q 'Minimum' "$session" || e2e_die "width not saved: $(cat "$session")"
     ;;
 
   *) e2e_die "unknown case $case_name" ;;

@@ -55,6 +55,28 @@ TEST(WidthMenu, FitWithoutACurrentSampleWaitsInTheQueue) {
   EXPECT_FALSE(width_sample_current(tab));
 }
 
+TEST(WidthMenu, TheHeaderMenuPostsAWaitingFitToTheGridAndItsAutoClearsOneColumn) {
+  engine::TabDocument tab = sample_tab();
+  tab.view.col_widths[2] = view::ColumnWidth{view::WidthSource::Manual, 0, 30.0f};
+  tab.view.col_widths[3] = view::ColumnWidth{view::WidthSource::Manual, 0, 30.0f};
+  tab.widths_outdated = true;
+  TestClock clock;
+  WidthChoiceInputs in{7.0f, 1.0f, clock.now(), {}};
+  in.waiting_fit = WaitingFit::GridRequests;
+  in.auto_refits_all = false;
+  const std::vector<std::uint64_t> col{2};
+  apply_width_choice(tab, col, grid::WidthMode::FitToData, in);
+  EXPECT_TRUE(tab.width_fit_queue.empty()) << "the job pump moves it on the next frame";
+  EXPECT_FALSE(tab.width_fit_started);
+  ASSERT_EQ(tab.grid.pending_fit_requests.size(), 1u);
+  EXPECT_EQ(tab.grid.pending_fit_requests[0], (grid::WidthFitRequest{col, 8.0f, 1.0f, 7.0f, 1.0f}));
+
+  apply_width_choice(tab, col, grid::WidthMode::Auto, in);
+  EXPECT_FALSE(tab.view.col_widths[2]);
+  EXPECT_TRUE(tab.view.col_widths[3]);
+  EXPECT_TRUE(tab.widths_outdated) << "no refit of the other columns";
+}
+
 TEST(WidthMenu, MinimumAppliesAtOnceToTheListedColumns) {
   engine::TabDocument tab = sample_tab();
   tab.grid.selection = rect(0, 3, 3, 3);
