@@ -5,7 +5,8 @@
 #   width-height   Width > Minimum and two steps up in the Height box (saved view)
 #   number-format  thousands "," turns an ambiguous text column into numbers (copied rows)
 #   convert        "qty" converted to text: badge TXT and a text sort order (copied rows)
-#   heatmap        Heatmap on, then the options panel's Green swatch (saved view)
+#   heatmap        Heatmap on in the accent, the options panel's Red swatch turns the
+#                  cells red, and they are still red after a restart (screenshot pixels)
 #   header-menus   the "qty" header's Convert > Text (copied rows) and Width > Minimum
 #                  (saved view): the toolbar's choice lists in the header's submenus
 set -euo pipefail
@@ -52,6 +53,25 @@ wait_rows() {
 }
 
 fruit_rows=$'1\tapple\t1.5\t10\n2\tpear\t2.25\t3\n3\tfig\t1200.5\t7'
+
+# Screenshots into SHOT until the heat cell (x 45, y 194) shows WANT: "accent"
+# (green and blue above red) or "red" (red well above both).
+wait_cell_colour() {
+  local shot=$1 want=$2 rgb= i r g b
+  for i in $(seq 1 20); do
+    import -window root "$shot" || e2e_die "screenshot $shot failed"
+    rgb=$(e2e_pixel "$shot" 45 194)
+    read -r r g b <<<"$rgb"
+    case "$want" in
+      accent) [ "$g" -gt $((r + 30)) ] && [ "$b" -gt $((r + 30)) ] && break ;;
+      red) [ "$r" -gt $((g + 40)) ] && [ "$r" -gt $((b + 40)) ] && break ;;
+    esac
+    rgb=
+    sleep 0.2
+  done
+  [ -n "$rgb" ] || e2e_die "heat cell is $(e2e_pixel "$shot" 45 194), expected $want"
+  echo "screenshot: $shot (cell $rgb)"
+}
 
 # Starts on FILE and waits until its rows read ROWS.
 start() {
@@ -125,12 +145,23 @@ case "$case_name" in
 
   heatmap)
     start "$data/fruit.csv" "$fruit_rows"
+    e2e_key ctrl+d  # no selection tint over the cells
     e2e_click $heat_main_x $bar_y
-    e2e_screenshot "$shots/format-heatmap-on.png"
+    # The "id" cell of the last row holds the column's largest value: the
+    # scale's full colour, sampled left of its text.
+    wait_cell_colour "$shots/format-heatmap-on.png" accent
     e2e_click $heat_chevron_x $bar_y
     e2e_screenshot "$shots/format-heatmap-options.png"
+    e2e_click 366 138  # the Red swatch
+    wait_cell_colour "$shots/format-heatmap-red.png" red
     quit_and_wait
-    grep -q 'heat' "$session" || e2e_die "heat-map not saved: $(cat "$session")"
+    grep -q 'color: *Red' "$session" || e2e_die "palette not saved: $(cat "$session")"
+    # The session brings the tab back with its view; no argument, or it
+    # would open twice.
+    e2e_start "$velmora"
+    e2e_wait_title "fruit.csv"
+    wait_cell_colour "$shots/format-heatmap-red-after-restart.png" red
+    quit_and_wait
     ;;
 
   header-menus)

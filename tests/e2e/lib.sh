@@ -124,6 +124,11 @@ e2e_screenshot() {
   echo "screenshot: $1"
 }
 
+# e2e_pixel FILE X Y: the pixel's colour as "R G B" (0-255).
+e2e_pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
 # User plus system time of the program, in clock ticks (/proc/PID/stat).
 e2e_cpu_ticks() {
   local stat
