@@ -59,7 +59,7 @@ TEST(BuiltinNotices, LicenceNamesComeFromTheMainParagraphAndTextsAreTheRealOnes)
   const LicenceNotices& n = builtin_licence_notices();
   const LicenceEntry* imgui = entry_with_package(n, "Dear ImGui ");
   ASSERT_NE(imgui, nullptr);
-  EXPECT_EQ(imgui->name, "Expat");
+  EXPECT_EQ(imgui->name, "MIT") << "Debian's Expat is the MIT licence";
   EXPECT_NE(imgui->text.find("Omar Cornut"), std::string::npos);
   const LicenceEntry* lucide = entry_with_package(n, "Lucide icons ");
   ASSERT_NE(lucide, nullptr);
@@ -77,13 +77,15 @@ TEST(BuiltinNotices, LicenceNamesComeFromTheMainParagraphAndTextsAreTheRealOnes)
 }
 
 // Debian writes Apache's licence as "Apache-2" in some copyright files and
-// "Apache-2.0" in others; one licence must be one filter chip.
+// "Apache-2.0" in others, and the MIT licence as "Expat" or "MIT"; one
+// licence must be one filter chip.
 TEST(BuiltinNotices, EachLicenceHasOneChip) {
   const LicenceNotices& n = builtin_licence_notices();
   std::vector<std::string> names;
   for (const auto& [name, count] : n.counts) {
     std::string key = name;
     if (key.ends_with(".0")) key.resize(key.size() - 2);
+    if (key == "Expat") key = "MIT";
     names.push_back(key);
   }
   std::sort(names.begin(), names.end());

@@ -71,28 +71,6 @@ std::string licence_of(const std::string& copyright) {
   return first.empty() ? "Other" : first;
 }
 
-// Debian's copyright files spell some licences more than one way ("Apache-2"
-// and "Apache-2.0"); the window gives each licence name one filter chip, so
-// every spelling is written as the SPDX one. Whole words only, so compound
-// names ("Expat or Apache-2") are mended too.
-std::string canonical_licence(const std::string& name) {
-  static const std::pair<std::string_view, std::string_view> kAliases[] = {
-      {"Apache-2", "Apache-2.0"},
-  };
-  std::string out;
-  std::size_t at = 0;
-  while (at < name.size()) {
-    const std::size_t end = std::min(name.find_first_of(" ,()", at), name.size());
-    std::string_view word(name.data() + at, end - at);
-    for (const auto& [alias, canonical] : kAliases)
-      if (word == alias) word = canonical;
-    out += word;
-    if (end < name.size()) out += name[end];
-    at = end + 1;
-  }
-  return out;
-}
-
 // Marker text inside a copyright file would end its block early.
 std::string defuse_markers(std::string text) {
   for (const char* marker : {"===LICENCE===", "===PACKAGES===", "===TEXT===", "===END==="}) {
@@ -142,7 +120,6 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (licence.empty()) licence = licence_of(text);
-    licence = canonical_licence(licence);
     text = defuse_markers(text);
     Block* same = nullptr;
     for (Block& b : blocks)
