@@ -94,6 +94,8 @@ frame::CsvOptions ChunkReader::batch_options(bool header, bool ignore_errors) co
 
 Result<std::optional<frame::Table>> ChunkReader::next_batch(bool ignore_errors,
                                                             const CancelFlag& cancel) {
+  if (in_flight_) return hand_over_in_flight(cancel);
+  if (read_error_) return tl::unexpected(*std::exchange(read_error_, std::nullopt));
   const std::uint64_t target =
       s_.first_batch ? s_.options.first_chunk_bytes : s_.options.chunk_bytes;
   if (auto ok = fill_read_buffer(s_, target, cancel); !ok) return tl::unexpected(ok.error());
@@ -105,9 +107,14 @@ Result<std::optional<frame::Table>> ChunkReader::next_batch(bool ignore_errors,
     // buffer is not scanned once more beforehand.
     frame::CsvOptions o = batch_options(false, false);
     o.final_input = false;
-    auto parsed = frame::read_csv(buffered(), o);
-    if (!parsed) return tl::unexpected(std::move(parsed.error()));
-    if (parsed->consumed > 0) return accept(std::move(parsed->table), parsed->consumed);
+    auto started = frame::start_read_csv(buffered(), o);
+    if (!started) return tl::unexpected(std::move(started.error()));
+    if (started->consumed() > 0) {
+      s_.rows_emitted += started->rows();
+      drop_front(s_.buffer, started->consumed());
+      in_flight_ = std::move(*started);
+      return hand_over_in_flight(cancel);
+    }
     // No complete record in the buffer: grow it below.
   }
 
@@ -145,6 +152,42 @@ Result<std::optional<frame::Table>> ChunkReader::accept(frame::Table table, std:
   s_.rows_emitted += table.height();
   drop_front(s_.buffer, cut);
   return std::optional<frame::Table>(std::move(table));
+}
+
+// The next batch's bytes are read while the workers copy this one; its
+// parse waits for the copy, so that it reuses this batch's scratch instead
+// of keeping a second set.
+Result<std::optional<frame::Table>> ChunkReader::hand_over_in_flight(const CancelFlag& cancel) {
+  frame::CsvReadInFlight batch = std::move(*in_flight_);
+  in_flight_.reset();
+  const bool next = fill_next_batch(cancel);
+  auto done = batch.finish();
+  if (!done) return tl::unexpected(std::move(done.error()));
+  if (is_cancelled(cancel)) return std::nullopt;
+  if (next) start_next_batch();
+  return std::optional<frame::Table>(std::move(done->table));
+}
+
+// The fast path of next_batch, one call early. Anything else (the end of the
+// file, a batch that fails or holds no whole record, a cancel) is left to
+// the next call, which then reads the same bytes again as it would have.
+bool ChunkReader::fill_next_batch(const CancelFlag& cancel) {
+  if (s_.at_end) return false;
+  if (auto ok = fill_read_buffer(s_, s_.options.chunk_bytes, cancel); !ok) {
+    read_error_ = std::move(ok.error());
+    return false;
+  }
+  return !is_cancelled(cancel) && !s_.at_end;
+}
+
+void ChunkReader::start_next_batch() {
+  frame::CsvOptions o = batch_options(false, false);
+  o.final_input = false;
+  auto started = frame::start_read_csv(buffered(), o);
+  if (!started || started->consumed() == 0) return;
+  s_.rows_emitted += started->rows();
+  drop_front(s_.buffer, started->consumed());
+  in_flight_ = std::move(*started);
 }
 
 void ChunkReader::choose_forced_text_columns(std::string_view region, bool ignore_errors) {

@@ -62,8 +62,20 @@ class ChunkReader final : public TableSource {
   // Replaces malformed UTF-8 in the first `cut` bytes by U+FFFD; the new cut.
   std::size_t replace_invalid_utf8(std::size_t cut);
   Result<std::optional<frame::Table>> accept(frame::Table table, std::size_t cut);
+  // Later batches are read one ahead: while the workers copy one batch into
+  // its columns, this thread reads and parses the next.
+  Result<std::optional<frame::Table>> hand_over_in_flight(const CancelFlag& cancel);
+  // False when the next batch is left to the next call.
+  bool fill_next_batch(const CancelFlag& cancel);
+  void start_next_batch();
 
   ReadingState s_;
+  // A later batch already consumed from the buffer (and counted in
+  // rows_emitted), still being copied into its columns; the next call
+  // returns it. Only ever set after a good batch, never across an error.
+  std::optional<frame::CsvReadInFlight> in_flight_;
+  // A read error met while reading ahead, returned by the next call.
+  std::optional<Error> read_error_;
 };
 
 std::unique_ptr<TableSource> make_chunk_reader(ReadingState state);

@@ -209,18 +209,79 @@ std::optional<std::size_t> text_over_limit(std::span<PieceScratch* const> pieces
   return std::nullopt;
 }
 
-std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
-                                      const std::vector<DataType>& types, Workers& workers) {
+struct ChunkAssembly::State {
+  std::vector<PieceScratch*> pieces;
+  std::vector<std::size_t> row_base;
+  std::vector<ColumnPlan> plans;
+  std::vector<std::shared_ptr<Chunk>> chunks;
+  std::size_t rows = 0;
+  // Last: destroyed first, so the copy is over before the rest goes.
+  std::unique_ptr<BackgroundLoop> copying;
+
+  void copy(std::size_t task);
+};
+
+// Task k * ncols + c copies piece k's part of column c; the last ncols tasks
+// write the validity bitmaps, whose words straddle pieces.
+void ChunkAssembly::State::copy(std::size_t task) {
+  const std::size_t ncols = chunks.size();
+  const std::size_t npieces = pieces.size();
+  if (task >= npieces * ncols) {
+    std::size_t c = task - npieces * ncols;
+    Chunk& ch = *chunks[c];
+    if (!ch.validity.empty()) fill_validity(ch, pieces, row_base, c);
+    if (ch.type == DataType::Utf8) ch.offsets[rows] = static_cast<std::uint32_t>(plans[c].bytes);
+    return;
+  }
+  std::size_t k = task / ncols;
+  std::size_t c = task % ncols;
+  const ColumnScratch& s = pieces[k]->columns[c];
+  const std::size_t n = pieces[k]->rows;
+  const std::size_t at = row_base[k];
+  Chunk& ch = *chunks[c];
+  if (n == 0) return;
+  switch (ch.type) {
+    case DataType::Int64:
+      std::memcpy(ch.ints.data() + at, s.ints.data(), n * 8);
+      break;
+    case DataType::Float64:
+      std::memcpy(ch.floats.data() + at, s.floats.data(), n * 8);
+      break;
+    case DataType::Bool:
+      std::memcpy(ch.bools.data() + at, s.bools.data(), n);
+      break;
+    case DataType::Utf8: {
+      // Both within the limit (checked by the caller), so the sums fit.
+      const std::uint64_t base = plans[c].byte_base[k];
+      std::uint32_t* dst = ch.offsets.data() + at;
+      const std::uint64_t* src = s.offsets.data();
+      for (std::size_t i = 0; i < n; ++i)
+        dst[i] = static_cast<std::uint32_t>(src[i] + base);
+      if (!s.bytes.empty()) std::memcpy(ch.bytes.data() + base, s.bytes.data(), s.bytes.size());
+      break;
+    }
+    case DataType::Null:
+      break;
+  }
+}
+
+ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
+                             const std::vector<DataType>& types, Workers& workers)
+    : state_(std::make_unique<State>()) {
+  State& st = *state_;
   const std::size_t ncols = types.size();
   const std::size_t npieces = pieces.size();
-  std::vector<std::size_t> row_base(npieces + 1, 0);
+  st.pieces.assign(pieces.begin(), pieces.end());
+  st.row_base.assign(npieces + 1, 0);
   for (std::size_t k = 0; k < npieces; ++k)
-    row_base[k + 1] = row_base[k] + pieces[k]->rows;
-  const std::size_t rows = row_base[npieces];
-  std::vector<ChunkPtr> out(ncols);
-  if (rows == 0) return out;
+    st.row_base[k + 1] = st.row_base[k] + pieces[k]->rows;
+  const std::size_t rows = st.row_base[npieces];
+  st.rows = rows;
+  st.chunks.resize(ncols);
+  if (rows == 0) return;
 
-  std::vector<ColumnPlan> plans(ncols);
+  std::vector<ColumnPlan>& plans = st.plans;
+  plans.resize(ncols);
   std::size_t footprint = 0;   // bytes of the big vectors, page-rounded
   std::size_t data_bytes = 0;  // bytes of all vectors
   for (std::size_t c = 0; c < ncols; ++c) {
@@ -251,7 +312,6 @@ std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
     }
   }
   Slab slab(slab_size);
-  std::vector<std::shared_ptr<Chunk>> chunks(ncols);
   for (std::size_t c = 0; c < ncols; ++c) {
     auto ch = std::make_shared<Chunk>();
     if (borrows[c]) ch->backing = slab.block();
@@ -281,62 +341,35 @@ std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
       case DataType::Null:
         break;
     }
-    chunks[c] = std::move(ch);
+    st.chunks[c] = std::move(ch);
   }
 
-  // Task k * ncols + c copies piece k's part of column c; the last ncols tasks
-  // write the validity bitmaps, whose words straddle pieces. Small outputs
-  // are copied on the calling thread: waking workers would cost more.
-  auto copy = [&](std::size_t task) {
-    if (task >= npieces * ncols) {
-      std::size_t c = task - npieces * ncols;
-      Chunk& ch = *chunks[c];
-      if (!ch.validity.empty()) fill_validity(ch, pieces, row_base, c);
-      if (ch.type == DataType::Utf8) ch.offsets[rows] = static_cast<std::uint32_t>(plans[c].bytes);
-      return;
-    }
-    std::size_t k = task / ncols;
-    std::size_t c = task % ncols;
-    const ColumnScratch& s = pieces[k]->columns[c];
-    const std::size_t n = pieces[k]->rows;
-    const std::size_t at = row_base[k];
-    Chunk& ch = *chunks[c];
-    if (n == 0) return;
-    switch (ch.type) {
-      case DataType::Int64:
-        std::memcpy(ch.ints.data() + at, s.ints.data(), n * 8);
-        break;
-      case DataType::Float64:
-        std::memcpy(ch.floats.data() + at, s.floats.data(), n * 8);
-        break;
-      case DataType::Bool:
-        std::memcpy(ch.bools.data() + at, s.bools.data(), n);
-        break;
-      case DataType::Utf8: {
-        // Both within the limit (checked by the caller), so the sums fit.
-        const std::uint64_t base = plans[c].byte_base[k];
-        std::uint32_t* dst = ch.offsets.data() + at;
-        const std::uint64_t* src = s.offsets.data();
-        for (std::size_t i = 0; i < n; ++i)
-          dst[i] = static_cast<std::uint32_t>(src[i] + base);
-        if (!s.bytes.empty()) std::memcpy(ch.bytes.data() + base, s.bytes.data(), s.bytes.size());
-        break;
-      }
-      case DataType::Null:
-        break;
-    }
-  };
+  // Small outputs are copied on the calling thread: waking workers would
+  // cost more. Big ones are first touched by the workers that copy them.
   const std::size_t tasks = npieces * ncols + ncols;
   if (data_bytes >= kArenaMin) {
-    workers.for_each(tasks, copy);
+    st.copying = workers.start(tasks, [s = &st](std::size_t t) { s->copy(t); });
   } else {
     for (std::size_t t = 0; t < tasks; ++t)
-      copy(t);
+      st.copy(t);
   }
+}
 
-  for (std::size_t c = 0; c < ncols; ++c)
-    out[c] = std::move(chunks[c]);
+ChunkAssembly::~ChunkAssembly() = default;
+
+std::vector<ChunkPtr> ChunkAssembly::finish() {
+  State& st = *state_;
+  if (st.copying) st.copying->wait();
+  std::vector<ChunkPtr> out(st.chunks.size());
+  for (std::size_t c = 0; c < st.chunks.size(); ++c)
+    out[c] = std::move(st.chunks[c]);
   return out;
+}
+
+std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
+                                      const std::vector<DataType>& types, Workers& workers) {
+  ChunkAssembly assembly(pieces, types, workers);
+  return assembly.finish();
 }
 
 }  // namespace velmora::frame::detail

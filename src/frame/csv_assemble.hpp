@@ -6,6 +6,7 @@
 // is otherwise made of thousands of small vectors (a few hundred KiB per 8 MiB batch), each paying
 // 4 KiB page faults, which cost more than the parse itself.
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,8 +24,28 @@ std::optional<std::size_t> text_over_limit(std::span<PieceScratch* const> pieces
                                            const std::vector<DataType>& types);
 
 // One chunk per column holding the rows of `pieces` in order (nullptr for a
-// column when there are no rows). No column's text may pass the chunk text
-// limit (see text_over_limit).
+// column when there are no rows), filled in the background: the chunks are
+// allocated at construction and the workers copy into them until `finish`.
+// `pieces` must stay alive and unchanged until then (or until destruction,
+// which waits too). No column's text may pass the chunk text limit (see
+// text_over_limit). Owned by one thread.
+class ChunkAssembly {
+ public:
+  ChunkAssembly(std::span<PieceScratch* const> pieces, const std::vector<DataType>& types,
+                Workers& workers);
+  ChunkAssembly(const ChunkAssembly&) = delete;
+  ChunkAssembly& operator=(const ChunkAssembly&) = delete;
+  ~ChunkAssembly();
+
+  // Waits for the copy; the chunks, once.
+  std::vector<ChunkPtr> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The same, waited for at once.
 std::vector<ChunkPtr> assemble_chunks(std::span<PieceScratch* const> pieces,
                                       const std::vector<DataType>& types, Workers& workers);
 

@@ -256,10 +256,70 @@ std::vector<DataType> infer_types(std::string_view input, std::vector<std::size_
 
 }  // namespace
 
+struct CsvReadInFlight::State {
+  std::optional<CsvResult> ready;  // a result known without any copy
+  std::vector<std::string> names;
+  std::vector<DataType> types;
+  std::vector<std::vector<ChunkPtr>> chunks;  // of the waves already done
+  std::size_t consumed = 0;
+  std::uint64_t rows = 0;
+  // The last wave: its scratch, then the copy out of it, so the copy is
+  // waited for before the scratch goes back to the pool.
+  std::unique_ptr<ScratchSet> scratch;
+  std::unique_ptr<detail::ChunkAssembly> assembly;
+};
+
+CsvReadInFlight::CsvReadInFlight() = default;
+CsvReadInFlight::CsvReadInFlight(CsvReadInFlight&&) noexcept = default;
+CsvReadInFlight& CsvReadInFlight::operator=(CsvReadInFlight&&) noexcept = default;
+CsvReadInFlight::~CsvReadInFlight() = default;
+
+std::size_t CsvReadInFlight::consumed() const {
+  if (!state_) return 0;
+  return state_->ready ? state_->ready->consumed : state_->consumed;
+}
+
+std::uint64_t CsvReadInFlight::rows() const {
+  if (!state_) return 0;
+  return state_->ready ? state_->ready->table.height() : state_->rows;
+}
+
+Result<CsvResult> CsvReadInFlight::finish() {
+  if (!state_) return CsvResult{};
+  std::unique_ptr<State> st = std::move(state_);
+  if (st->ready) return std::move(*st->ready);
+  if (st->assembly) {
+    std::vector<ChunkPtr> wave = st->assembly->finish();
+    for (std::size_t c = 0; c < wave.size(); ++c) {
+      if (wave[c]) st->chunks[c].push_back(std::move(wave[c]));
+    }
+  }
+  std::vector<Column> columns;
+  columns.reserve(st->types.size());
+  for (std::size_t c = 0; c < st->types.size(); ++c) {
+    columns.emplace_back(st->types[c], std::move(st->chunks[c]));
+  }
+  auto table = Table::make(std::move(st->names), std::move(columns));
+  if (!table) return fail(table.error());
+  return CsvResult{std::move(*table), st->consumed};
+}
+
 Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options) {
+  auto started = start_read_csv(input, options);
+  if (!started) return fail(std::move(started.error()));
+  return started->finish();
+}
+
+Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions& options) {
+  auto ready = [](CsvResult r) {
+    CsvReadInFlight f;
+    f.state_ = std::make_unique<CsvReadInFlight::State>();
+    f.state_->ready = std::move(r);
+    return f;
+  };
   if (input.empty()) {
     if (options.final_input) return fail(ErrorKind::Compute, "empty CSV input");
-    return CsvResult{};
+    return ready(CsvResult{});
   }
   const char delimiter = options.delimiter;
   Workers workers(options.threads);
@@ -269,7 +329,7 @@ Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options) {
   std::vector<std::string> header;
   if (options.has_header) {
     FirstRecord first = detail::read_first_record(input, delimiter);
-    if (!first.ended && !options.final_input) return CsvResult{};
+    if (!first.ended && !options.final_input) return ready(CsvResult{});
     if (detail::find_bad_utf8(input, 0, first.end) != detail::kNoBadByte) {
       return fail(header_error(ParseFault::Kind::InvalidUtf8, "invalid utf-8 in the header line"));
     }
@@ -298,7 +358,7 @@ Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options) {
     names = header_names(std::move(header));
   } else {
     FirstRecord first = detail::read_first_record(input, delimiter);
-    if (!first.ended && !options.final_input) return CsvResult{};
+    if (!first.ended && !options.final_input) return ready(CsvResult{});
     names = numbered_names(first.fields.size());
   }
   cfg.columns = names.size();
@@ -313,8 +373,12 @@ Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options) {
   }
 
   // Typed parse, a wave of pieces at a time; the walk over each wave's results
-  // verifies the bounds as described above.
-  std::vector<std::vector<ChunkPtr>> chunks(cfg.columns);
+  // verifies the bounds as described above. The last wave's copy is left
+  // running for the caller.
+  CsvReadInFlight out;
+  out.state_ = std::make_unique<CsvReadInFlight::State>();
+  CsvReadInFlight::State& st = *out.state_;
+  st.chunks.resize(cfg.columns);
   const std::size_t pieces = bounds.size() - 1;
   std::uint64_t rows_before = 0;
   std::size_t data_end = data_begin;
@@ -324,7 +388,8 @@ Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options) {
     while (w1 < pieces && bounds[w1 + 1] - bounds[w0] <= kWaveBytes)
       ++w1;
     const std::size_t count = w1 - w0;
-    ScratchSet scratch(count);
+    auto scratch_set = std::make_unique<ScratchSet>(count);
+    ScratchSet& scratch = *scratch_set;
     std::vector<detail::PieceResult> results(count);
     auto run = [&](std::size_t i) {
       std::size_t k = w0 + i;
@@ -353,21 +418,22 @@ Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options) {
                               "more than one chunk can address",
                               names[*c], detail::chunk_text_limit(), wave_row + 1, rows_before));
     }
-    std::vector<ChunkPtr> wave = detail::assemble_chunks(scratch.all(), cfg.types, workers);
-    for (std::size_t c = 0; c < cfg.columns; ++c) {
-      if (wave[c]) chunks[c].push_back(std::move(wave[c]));
+    if (w1 == pieces) {
+      st.assembly = std::make_unique<detail::ChunkAssembly>(scratch.all(), cfg.types, workers);
+      st.scratch = std::move(scratch_set);
+    } else {
+      std::vector<ChunkPtr> wave = detail::assemble_chunks(scratch.all(), cfg.types, workers);
+      for (std::size_t c = 0; c < cfg.columns; ++c) {
+        if (wave[c]) st.chunks[c].push_back(std::move(wave[c]));
+      }
     }
     w0 = w1;
   }
-
-  std::vector<Column> columns;
-  columns.reserve(cfg.columns);
-  for (std::size_t c = 0; c < cfg.columns; ++c) {
-    columns.emplace_back(cfg.types[c], std::move(chunks[c]));
-  }
-  auto table = Table::make(std::move(names), std::move(columns));
-  if (!table) return fail(table.error());
-  return CsvResult{std::move(*table), data_end};
+  st.names = std::move(names);
+  st.types = std::move(cfg.types);
+  st.consumed = data_end;
+  st.rows = rows_before;
+  return out;
 }
 
 }  // namespace velmora::frame

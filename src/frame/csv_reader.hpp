@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -93,5 +94,32 @@ struct CsvResult {
 // With final_input false: no complete line at all gives an empty table with
 // consumed 0; a complete header line alone gives its columns with no rows.
 Result<CsvResult> read_csv(std::string_view input, const CsvOptions& options);
+
+// A read whose last rows are still being copied into their columns by the
+// reader's workers, so that the caller can go on (read and parse its next
+// input) meanwhile. The input may change or go once this exists: the copy
+// reads only the reader's own scratch. Destroying it waits for the copy.
+// Owned by one thread.
+class CsvReadInFlight {
+ public:
+  CsvReadInFlight();
+  CsvReadInFlight(CsvReadInFlight&&) noexcept;
+  CsvReadInFlight& operator=(CsvReadInFlight&&) noexcept;
+  ~CsvReadInFlight();
+
+  std::size_t consumed() const;  // as CsvResult::consumed
+  std::uint64_t rows() const;    // the table's height
+
+  // Waits for the copy; the result (once).
+  Result<CsvResult> finish();
+
+ private:
+  friend Result<CsvReadInFlight> start_read_csv(std::string_view, const CsvOptions&);
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// read_csv, up to the last copy: the same result and errors, after finish.
+Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions& options);
 
 }  // namespace velmora::frame

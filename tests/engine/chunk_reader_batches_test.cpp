@@ -1,6 +1,7 @@
 // Cutting the buffer into batches of whole records, the delimiter sniff, the
 // record limit and what a later batch does with a schema it no longer fits.
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -262,6 +263,73 @@ TEST(NextBatch, IntegerColumnThatTurnsDecimalInALaterBatch) {
   auto ignored = src->next_batch(true, testing::no_cancel());
   ASSERT_TRUE(ignored.has_value() && ignored->has_value());
   EXPECT_TRUE((*ignored)->column(1).is_null((*ignored)->height() - 1));
+}
+
+// Later batches are read one ahead of the caller. A bad value deep in the
+// file still comes after every good batch before it, names the file's own
+// row, consumes nothing (twice), and the same bytes read with Ignore.
+TEST(NextBatch, BadValueAfterBatchesReadAheadFailsInFileOrder) {
+  TempDir dir;
+  std::string text = "k,v\n";
+  const int bad_row = 700, rows = 1500;
+  for (int i = 0; i < rows; ++i)
+    text += "k" + std::to_string(i) + "," + (i == bad_row ? "x" : std::to_string(i)) + "\n";
+  auto src = testing::open_ok(dir.write("late.csv", text), small_batches(256, 1024));
+  ASSERT_TRUE(src);
+  std::size_t seen = 0;
+  std::optional<Error> error;
+  for (;;) {
+    auto b = src->next_batch(false, testing::no_cancel());
+    if (!b) {
+      error = b.error();
+      break;
+    }
+    ASSERT_TRUE(b->has_value()) << "the end before the bad row";
+    for (std::size_t r = 0; r < (*b)->height(); ++r, ++seen)
+      ASSERT_EQ(testing::cell(**b, r, 0), "k" + std::to_string(seen));
+  }
+  EXPECT_GT(seen, 500u);
+  EXPECT_LE(seen, static_cast<std::size_t>(bad_row));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ASSERT_TRUE(error->parse.has_value()) << error->message;
+    EXPECT_EQ(error->parse->kind, ParseFault::Kind::UnfitValue);
+    EXPECT_EQ(error->parse->row, static_cast<std::uint64_t>(bad_row));
+    auto again = src->next_batch(false, testing::no_cancel());
+    ASSERT_FALSE(again.has_value());
+    error = again.error();
+  }
+  std::size_t rest = 0;
+  for (bool ignore = true;; ignore = false) {
+    auto b = src->next_batch(ignore, testing::no_cancel());
+    ASSERT_TRUE(b.has_value()) << b.error().message;
+    if (!b->has_value()) break;
+    for (std::size_t r = 0; r < (*b)->height(); ++r, ++rest) {
+      ASSERT_EQ(testing::cell(**b, r, 0), "k" + std::to_string(seen + rest));
+      if (seen + rest == static_cast<std::size_t>(bad_row)) {
+        EXPECT_TRUE((*b)->column(1).is_null(r));
+      }
+    }
+  }
+  EXPECT_EQ(seen + rest, static_cast<std::size_t>(rows));
+}
+
+// A cancel between batches drops the batch read ahead with the rest.
+TEST(NextBatch, CancelWithABatchReadAheadReturnsNoBatch) {
+  TempDir dir;
+  std::string text = "a\n";
+  for (int i = 0; i < 2000; ++i)
+    text += std::to_string(i) + "\n";
+  auto src = testing::open_ok(dir.write("c2.csv", text), small_batches(256, 512));
+  ASSERT_TRUE(src);
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  for (int i = 0; i < 3; ++i) {
+    auto b = src->next_batch(false, cancel);
+    ASSERT_TRUE(b.has_value() && b->has_value());
+  }
+  cancel->store(true);
+  auto b = src->next_batch(false, cancel);
+  ASSERT_TRUE(b.has_value());
+  EXPECT_FALSE(b->has_value());
 }
 
 }  // namespace

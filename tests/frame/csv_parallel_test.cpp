@@ -1,6 +1,7 @@
 // The parallel split and partial inputs: every thread count and every way of
 // cutting an input into batches must give the table of a sequential parse.
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -135,6 +136,30 @@ TEST(CsvParallel, BatchesOfAnySizeStackToTheWholeTable) {
     Table whole = read_ok(in, o);
     ASSERT_EQ(whole.height(), rows);
     expect_same_table(whole, testing::read_in_batches(in, step, o));
+  }
+}
+
+// The copy of a started read runs on the workers while the caller goes on:
+// it must not read the input, which the caller may refill at once.
+TEST(CsvParallel, StartedReadKeepsItsRowsWhenTheInputIsOverwritten) {
+  const std::string in = awkward_csv(120000, 5);
+  for (unsigned t : {1u, 4u}) {
+    SCOPED_TRACE(t);
+    CsvOptions o = with_threads({}, t);
+    o.final_input = false;
+    auto expected = read_csv(in, o);
+    ASSERT_TRUE(expected) << expected.error().message;
+    std::string input = in;
+    auto started = start_read_csv(input, o);
+    ASSERT_TRUE(started) << started.error().message;
+    EXPECT_EQ(started->consumed(), expected->consumed);
+    EXPECT_EQ(started->rows(), expected->table.height());
+    std::fill(input.begin(), input.end(), 'x');
+    input = std::string();
+    auto done = started->finish();
+    ASSERT_TRUE(done) << done.error().message;
+    EXPECT_EQ(done->consumed, expected->consumed);
+    expect_same_table(expected->table, done->table);
   }
 }
 
