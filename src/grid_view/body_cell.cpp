@@ -103,7 +103,7 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
       vl_table::ClipScope clip(cell.clip_rect());
       kit::Response r = kit::interact(kit, grid_widget_id(kTagRowSel, salt, position),
                                       kit_rect(box), kit::Sense::ClickAndDrag);
-      if (r.hovered) fill_rect(dl, box, pal[12]);
+      if (r.hovered) fill_rect(dl, box, pal[ui::pal::kHoverFill]);
       if (r.drag_started) {
         start_row_drag(grid, position, visible.size(), shift);
       } else if (r.clicked) {
@@ -115,7 +115,7 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
     kit::TextFormat f;
     f.family = kit::Family::Monospace;
     f.size = 12.0f * scale;
-    f.color = pal[11];
+    f.color = pal[ui::pal::kRowNumber];
     add_text_layout_label(kit, cell, kit::LayoutJob::simple(row_number_text(position), f), true);
     return;
   }
@@ -244,7 +244,8 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   kit::Response r = kit::interact(kit, grid_widget_id(kTagCellSel, salt, position, col),
                                   kit_rect(box), kit::Sense::ClickAndDrag);
   if (partial && !group_col) {
-    kit::TooltipFrame frame{pal[20], ui::Stroke{1.0f, pal[21]}};
+    kit::TooltipFrame frame{pal[ui::pal::kCellTooltipFill],
+                            ui::Stroke{1.0f, pal[ui::pal::kCellTooltipOutline]}};
     if (kit::begin_tooltip(kit, r, frame)) {
       const std::vector<CharSpan> raw_spans =
           matcher && in_scope ? search::cell_match_spans(*matcher, raw) : std::vector<CharSpan>{};

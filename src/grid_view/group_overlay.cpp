@@ -118,11 +118,13 @@ struct RowPainter {
                       1.0f);
         const Card& card = cards[pc.index];
         float x = pc.x;
-        x += text(card.record.name, kit::Family::MonoBold, 12.0f * s, pal[5], x, cy) + 8.0f * s;
+        x += text(card.record.name, kit::Family::MonoBold, 12.0f * s, pal[ui::pal::kSecondaryText],
+                  x, cy) +
+             8.0f * s;
         const auto fns = agg::choice_fns(card.record.aggregates);
         for (std::size_t j = 0; j < fns.size(); ++j) {
           x += text(agg_label(fns[j], card.prepared.mode), kit::Family::Proportional, 11.0f * s,
-                    pal[5], x, cy) +
+                    pal[ui::pal::kSecondaryText], x, cy) +
                4.0f * s;
           const AggCell v = group_agg_cell(in.tab.group_agg_results, e.header, card.record.column,
                                            j, fns[j], in.aggregates_pending);
@@ -143,7 +145,8 @@ struct RowPainter {
                                  : ui::agg_value_text(0, 2, v.number);
           }
           if (value.empty()) {
-            x += text(kMissingValueText, kit::Family::MonoBold, 11.5f * s, pal[5], x, cy) +
+            x += text(kMissingValueText, kit::Family::MonoBold, 11.5f * s,
+                      pal[ui::pal::kSecondaryText], x, cy) +
                  10.0f * s;
             continue;
           }
@@ -173,11 +176,11 @@ struct RowPainter {
     const bool collapsed =
         in.tab.view.collapsed.count(compute::group_header_path(in.headers, e.header)) != 0;
     x += text(utf8_of(collapsed ? kGlyphChevronRight : kGlyphChevronDown), kit::Family::Lucide,
-              11.0f * s, pal[5], x, cy) +
+              11.0f * s, pal[ui::pal::kSecondaryText], x, cy) +
          6.0f;
     x += text(hdr.label, kit::Family::Monospace, 12.0f * s, pal[ui::pal::kText], x, cy) + 8.0f;
-    x +=
-        text(group_row_count_text(hdr), kit::Family::Proportional, 0.9f * 12.0f * s, pal[5], x, cy);
+    x += text(group_row_count_text(hdr), kit::Family::Proportional, 0.9f * 12.0f * s,
+              pal[ui::pal::kSecondaryText], x, cy);
     if (hdr.depth == in.tab.grouped_layout.max_depth &&
         in.reshape == ReshapeKind::GroupingExtended) {
       const float cx = x + 8.0f + 5.5f * s;
@@ -185,8 +188,8 @@ struct RowPainter {
       kit::paint_spinner(dl, kit_rect(Rect{cx - sz / 2, cy - sz / 2, cx + sz / 2, cy + sz / 2}),
                          pal[ui::pal::kAccent], in.dc.kit.time());
       in.dc.kit.request_repaint();
-      text("Grouping…", kit::Family::Proportional, 0.9f * 12.0f * s, pal[5], cx + sz / 2 + 6.0f,
-           cy);
+      text("Grouping…", kit::Family::Proportional, 0.9f * 12.0f * s, pal[ui::pal::kSecondaryText],
+           cx + sz / 2 + 6.0f, cy);
     }
   }
 };

@@ -60,7 +60,7 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
     kit::TextFormat f;
     f.family = kit::Family::Monospace;
     f.size = 12.0f * scale;
-    f.color = pal[11];
+    f.color = pal[ui::pal::kRowNumber];
     add_text_layout_label(kit, cell, kit::LayoutJob::simple("#", f), true);
     return;
   }
@@ -144,7 +144,7 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
   kit::TextFormat f;
   f.family = kit::Family::MonoBold;
   f.size = 12.0f * scale;
-  f.color = pal[5];
+  f.color = pal[ui::pal::kSecondaryText];
   kit::LayoutJob job = kit::LayoutJob::simple(name, f, label.wrap_width);
   job.wrap.max_rows = static_cast<std::size_t>(label.max_rows);
   job.wrap.break_anywhere = true;

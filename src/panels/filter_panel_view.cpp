@@ -27,11 +27,11 @@ bool filter_mode_tab(kit::DrawContext& dc, std::string_view text, bool selected,
   ImDrawList* dl = ImGui::GetWindowDrawList();
   float w = text_width(dc, text, Family::Proportional, 12.5f) + 8.0f;
   Response r = kit::allocate(dc.kit, {w, 22.0f}, kit::Sense::Click, id);
-  Rgba c = selected ? legible_color(dc.palette, 19) : dc.palette[5];
+  Rgba c = selected ? legible_color(dc.palette, pal::kAccent) : dc.palette[pal::kSecondaryText];
   paint_text(dc, dl, r.rect, text, Family::Proportional, 12.5f, c, 0.5f);
   if (selected) {
     float y = r.rect.max.y + 4.0f;
-    stroke_line(dl, {r.rect.min.x, y}, {r.rect.max.x, y}, dc.palette[19], 2.0f);
+    stroke_line(dl, {r.rect.min.x, y}, {r.rect.max.x, y}, dc.palette[pal::kAccent], 2.0f);
   }
   if (r.hovered) kit::set_pointing_hand_cursor();
   return r.clicked;
@@ -97,7 +97,7 @@ FilterRowResult filter_value_field(kit::DrawContext& dc, const buffer::TableBuff
       ImGui::EndDragDropSource();
     }
     bool lit = h.hovered || h.held || h.dragged;
-    paint_glyph(dc, dl, handle, kGrip, 12.0f, lit ? p[4] : p[6]);
+    paint_glyph(dc, dl, handle, kGrip, 12.0f, lit ? p[pal::kText] : p[pal::kQuietIcon]);
   }
   x += kHandleWidth + kGap;
 
@@ -143,7 +143,7 @@ FilterRowResult filter_value_field(kit::DrawContext& dc, const buffer::TableBuff
     note(a);
     x += 58.0f + kGap;
     paint_text(dc, dl, Rect::from_size({x, start.y}, {16.0f, kRowHeight}), "to",
-               Family::Proportional, 12.5f, p[5]);
+               Family::Proportional, 12.5f, p[pal::kSecondaryText]);
     x += 16.0f + kGap;
     TextFieldResult b = text_field(dc, panel_id("vl_fp_value2", key), {x, fy}, 58.0f,
                                    row.value2_text, "max", false);
@@ -162,8 +162,8 @@ FilterRowResult filter_value_field(kit::DrawContext& dc, const buffer::TableBuff
   if (existing) {
     Rect rm = Rect::from_size({area.max.x - 20.0f, start.y}, {20.0f, kRowHeight});
     Response r = click_area(dc, panel_id("vl_fp_remove", key), rm, "Remove filter");
-    if (r.hovered) fill_rect(dl, rm, with_alpha(p[6], 55), 4.0f);
-    paint_glyph(dc, dl, rm, kRemove, 11.0f, p[6]);
+    if (r.hovered) fill_rect(dl, rm, with_alpha(p[pal::kQuietIcon], 55), 4.0f);
+    paint_glyph(dc, dl, rm, kRemove, 11.0f, p[pal::kQuietIcon]);
     out.button = r.clicked;
   } else {
     float bw = 54.0f;
@@ -213,7 +213,7 @@ void filter_panel_body(kit::DrawContext& dc, app::AppState& app) {
       float w = ImGui::GetContentRegionAvail().x;
       fill_rect(ImGui::GetWindowDrawList(),
                 Rect::from_size({top.x - 2.0f, top.y - 2.0f}, {w + 4.0f, kRowHeight + 4.0f}),
-                with_alpha(dc.palette[13], 30), 4.0f);
+                with_alpha(dc.palette[pal::kGreen], 30), 4.0f);
     }
     results.push_back(
         filter_value_field(dc, table, panel.rows[j], true, j, selected, panel.rows_generation));
@@ -264,7 +264,7 @@ void filter_panel(kit::DrawContext& dc, app::AppState& app, float width) {
     ImGui::Dummy(ImVec2(0, 8));
     kit::TextFormat f;
     f.size = 11.0f;
-    f.color = dc.palette[6];
+    f.color = dc.palette[pal::kQuietIcon];
     kit::text_label(dc.kit, kFilterSqlNote, f);
   } else {
     filter_panel_body(dc, app);

@@ -87,7 +87,7 @@ WidgetId panel_id(std::string_view name, std::uint64_t key, std::uint64_t key2) 
 }
 
 Rgba legible_color(const Palette& p, std::size_t index) {
-  return ensure_contrast(p[2], p[index]);
+  return ensure_contrast(p[pal::kWindowFill], p[index]);
 }
 
 float text_width(kit::DrawContext& dc, std::string_view text, Family family, float size) {

@@ -119,7 +119,7 @@ RulesPillEvent draw_pill(kit::DrawContext& dc, const RulesPill& pill, const Rect
     if (const ImGuiPayload* pl = ImGui::AcceptDragDropPayload(
             type_text.c_str(),
             ImGuiDragDropFlags_AcceptBeforeDelivery | ImGuiDragDropFlags_AcceptNoDrawDefaultRect)) {
-      paint_drop_marker(dl, rect, p[19]);
+      paint_drop_marker(dl, rect, p[pal::kAccent]);
       if (pl->IsDelivery() && pl->DataSize == sizeof(std::uint64_t)) {
         std::uint64_t src = 0;
         std::memcpy(&src, pl->Data, sizeof src);
@@ -135,15 +135,16 @@ RulesPillEvent draw_pill(kit::DrawContext& dc, const RulesPill& pill, const Rect
 
 void draw_separator(ImDrawList* dl, const Rect& row, float x, const Palette& p) {
   Rect r = vcenter(x, 1.0f, 15.0f, row);
-  stroke_line(dl, {x + 0.5f, r.min.y}, {x + 0.5f, r.max.y}, p[7]);
+  stroke_line(dl, {x + 0.5f, r.min.y}, {x + 0.5f, r.max.y}, p[pal::kBorder]);
 }
 
 bool draw_add_filter_chip(kit::DrawContext& dc, const Rect& rect) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   Response r = click_area(dc, panel_id("vl_add_filter"), rect);
-  if (r.hovered) fill_rect(dl, rect, with_alpha(dc.palette[6], 55), 6.0f);
-  stroke_rect(dl, rect, dc.palette[7], 6.0f);
-  paint_text(dc, dl, rect, kAddFilterLabel, Family::Proportional, 11.0f, dc.palette[5], 0.5f);
+  if (r.hovered) fill_rect(dl, rect, with_alpha(dc.palette[pal::kQuietIcon], 55), 6.0f);
+  stroke_rect(dl, rect, dc.palette[pal::kBorder], 6.0f);
+  paint_text(dc, dl, rect, kAddFilterLabel, Family::Proportional, 11.0f,
+             dc.palette[pal::kSecondaryText], 0.5f);
   return r.clicked;
 }
 
@@ -155,7 +156,7 @@ void rules_bar(kit::DrawContext& dc, const Rect& bar, engine::TabDocument& tab,
   std::vector<RulesItem> items = rules_bar_items(tab.view);
   if (items.empty()) {
     tab.grid.rules_offset = 0;
-    paint_text(dc, dl, bar, kRulesHint, Family::Proportional, 11.0f, dc.palette[6]);
+    paint_text(dc, dl, bar, kRulesHint, Family::Proportional, 11.0f, dc.palette[pal::kQuietIcon]);
     return;
   }
   if (bar.width() <= 0) return;
@@ -167,8 +168,8 @@ void rules_bar(kit::DrawContext& dc, const Rect& bar, engine::TabDocument& tab,
   bool left_click = false, right_click = false;
   if (run.arrows) {
     Rect left{{bar.min.x, bar.min.y}, {bar.min.x + kRulesArrowWidth, bar.max.y}};
-    left_click = agg_group_chevron(dc, "rules_left", left, rules_glyph::kLeft, dc.palette[6],
-                                   run.left_enabled)
+    left_click = agg_group_chevron(dc, "rules_left", left, rules_glyph::kLeft,
+                                   dc.palette[pal::kQuietIcon], run.left_enabled)
                      .clicked;
     x = left.max.x + kRowGap;
   }
@@ -195,8 +196,8 @@ void rules_bar(kit::DrawContext& dc, const Rect& bar, engine::TabDocument& tab,
   }
   if (run.arrows) {
     Rect right{{bar.max.x - kRulesArrowWidth, bar.min.y}, bar.max};
-    right_click = agg_group_chevron(dc, "rules_right", right, rules_glyph::kRight, dc.palette[6],
-                                    run.right_enabled)
+    right_click = agg_group_chevron(dc, "rules_right", right, rules_glyph::kRight,
+                                    dc.palette[pal::kQuietIcon], run.right_enabled)
                       .clicked;
   }
   ImGui::PopClipRect();
@@ -210,14 +211,15 @@ void rules_bar(kit::DrawContext& dc, const Rect& bar, engine::TabDocument& tab,
 void rules_row(kit::DrawContext& dc, const Rect& row, engine::TabDocument& tab,
                engine::TabDocument* other, app::UiAction& action) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  float cw = paint_text(dc, dl, row, kRulesCaption, Family::Proportional, 10.0f, dc.palette[6]);
+  float cw = paint_text(dc, dl, row, kRulesCaption, Family::Proportional, 10.0f,
+                        dc.palette[pal::kQuietIcon]);
   Rect bar{{row.min.x + cw + kRowGap, row.min.y}, {row.max.x - kCloseArea - kRowGap, row.max.y}};
   rules_bar(dc, bar, tab, action);
   Rect close = vcenter(row.max.x - kCloseArea + 3.0f, 22.0f, 20.0f, row);
   Response r = click_area(dc, panel_id("vl_rules_close", tab.tab_id), close, kRulesCloseHover);
-  if (r.hovered) fill_rect(dl, close, with_alpha(dc.palette[6], 55), 4.0f);
-  stroke_rect(dl, close, dc.palette[7], 4.0f);
-  paint_glyph(dc, dl, close, rules_glyph::kRemove, 11.0f, dc.palette[6]);
+  if (r.hovered) fill_rect(dl, close, with_alpha(dc.palette[pal::kQuietIcon], 55), 4.0f);
+  stroke_rect(dl, close, dc.palette[pal::kBorder], 4.0f);
+  paint_glyph(dc, dl, close, rules_glyph::kRemove, 11.0f, dc.palette[pal::kQuietIcon]);
   if (r.clicked) {
     tab.show_rules = false;
     if (other) other->show_rules = false;

@@ -76,11 +76,12 @@ bool search_scope_popup(kit::DrawContext& dc, const Rect& rect, engine::TabDocum
   WidgetId popup = panel_id("vl_search_scope_popup", tab.tab_id);
   Response r = click_area(dc, id, rect);
   bool open = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
-  if (r.hovered || open) fill_rect(dl, rect, with_alpha(dc.palette[6], 55), 4.0f);
+  if (r.hovered || open) fill_rect(dl, rect, with_alpha(dc.palette[pal::kQuietIcon], 55), 4.0f);
   float w = paint_text(dc, dl, {{rect.min.x + kPad, rect.min.y}, rect.max}, label,
-                       Family::Proportional, kLabelSize, dc.palette[5]);
+                       Family::Proportional, kLabelSize, dc.palette[pal::kSecondaryText]);
   paint_text(dc, dl, {{rect.min.x + kPad + w + 4.0f, rect.min.y}, rect.max},
-             glyph_text(kit::kIconChevronDown), Family::Lucide, kChevronSize, dc.palette[5]);
+             glyph_text(kit::kIconChevronDown), Family::Lucide, kChevronSize,
+             dc.palette[pal::kSecondaryText]);
   // ImGui closes the popup on the press outside it, before the click on the
   // button completes: remember whether it was open at the press, so a second
   // click closes it instead of opening it again.

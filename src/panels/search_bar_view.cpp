@@ -7,11 +7,11 @@
 #include "app_model/split_view.hpp"
 #include "engine/tab_search.hpp"
 #include "kit/imgui_util.hpp"
-#include "search/matcher.hpp"
 #include "panel_logic/rules_bar.hpp"
 #include "panel_logic/search_bar_logic.hpp"
 #include "panels/rules_bar_view.hpp"
 #include "panels/scope_picker_view.hpp"
+#include "search/matcher.hpp"
 
 namespace velmora::ui {
 
@@ -34,7 +34,7 @@ Response search_icon_button(kit::DrawContext& dc, const Rect& rect, Rgba color, 
                             WidgetId id, std::string_view hover) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   Response r = click_area(dc, id, rect, hover);
-  if (r.hovered) fill_rect(dl, rect, with_alpha(dc.palette[6], 55), 4.0f);
+  if (r.hovered) fill_rect(dl, rect, with_alpha(dc.palette[pal::kQuietIcon], 55), 4.0f);
   paint_glyph(dc, dl, rect, glyph, 12.0f, color);
   return r;
 }
@@ -49,12 +49,13 @@ bool search_toggle_button(kit::DrawContext& dc, const Rect& rect, std::string_vi
   Response r = click_area(dc, id, rect, hover);
   const Palette& p = dc.palette;
   if (value) {
-    fill_rect(dl, rect, with_alpha(p[19], 41), 4.0f);
+    fill_rect(dl, rect, with_alpha(p[pal::kAccent], 41), 4.0f);
   } else if (r.hovered) {
-    fill_rect(dl, rect, with_alpha(p[6], 55), 4.0f);
+    fill_rect(dl, rect, with_alpha(p[pal::kQuietIcon], 55), 4.0f);
   }
-  stroke_rect(dl, rect, p[7], 4.0f);
-  paint_text(dc, dl, rect, text, Family::Monospace, 12.0f, value ? p[4] : p[5], 0.5f);
+  stroke_rect(dl, rect, p[pal::kBorder], 4.0f);
+  paint_text(dc, dl, rect, text, Family::Monospace, 12.0f,
+             value ? p[pal::kText] : p[pal::kSecondaryText], 0.5f);
   if (r.clicked) value = !value;
   return r.clicked;
 }
@@ -62,9 +63,9 @@ bool search_toggle_button(kit::DrawContext& dc, const Rect& rect, std::string_vi
 bool search_close_button(kit::DrawContext& dc, const Rect& rect, engine::TabDocument& tab) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   Response r = click_area(dc, panel_id("vl_search_close", tab.tab_id), rect, "Close  (Escape)");
-  if (r.hovered) fill_rect(dl, rect, with_alpha(dc.palette[6], 55), 4.0f);
-  stroke_rect(dl, rect, dc.palette[7], 4.0f);
-  paint_glyph(dc, dl, rect, kCloseGlyph, 11.0f, dc.palette[6]);
+  if (r.hovered) fill_rect(dl, rect, with_alpha(dc.palette[pal::kQuietIcon], 55), 4.0f);
+  stroke_rect(dl, rect, dc.palette[pal::kBorder], 4.0f);
+  paint_glyph(dc, dl, rect, kCloseGlyph, 11.0f, dc.palette[pal::kQuietIcon]);
   if (r.clicked) tab.grid.search.open = false;
   return r.clicked;
 }
@@ -84,7 +85,7 @@ void goto_face(kit::DrawContext& dc, const Rect& row, float x, engine::TabDocume
   ImDrawList* dl = ImGui::GetWindowDrawList();
   auto& s = tab.grid.search;
   float gw = paint_text(dc, dl, {{x, row.min.y}, row.max}, glyph_text(kGotoGlyph), Family::Lucide,
-                        13.0f, dc.palette[5]);
+                        13.0f, dc.palette[pal::kSecondaryText]);
   x += gw + kGap;
   float avail = row.max.x - x;
   float fw = search_field_width(avail);
@@ -99,7 +100,7 @@ void goto_face(kit::DrawContext& dc, const Rect& row, float x, engine::TabDocume
   if (!goto_input_valid(tab)) {
     Rect label{{field.max.x + kGap, row.min.y}, {close.min.x - kGap, row.max.y}};
     paint_text(dc, dl, label, "not found", Family::Proportional, 12.5f,
-               legible_color(dc.palette, 15), 1.0f);
+               legible_color(dc.palette, pal::kRed), 1.0f);
   }
 }
 
@@ -109,12 +110,12 @@ void find_face(kit::DrawContext& dc, const Rect& row, engine::TabDocument& tab,
   const Palette& p = dc.palette;
   auto& s = tab.grid.search;
   float divider = row.min.x + std::round(search_divider_offset(row.width()) * 32.0f) / 32.0f;
-  stroke_line(dl, {divider + 0.5f, row.min.y}, {divider + 0.5f, row.max.y}, p[7]);
+  stroke_line(dl, {divider + 0.5f, row.min.y}, {divider + 0.5f, row.max.y}, p[pal::kBorder]);
   float x = divider + kGap;
 
   FindEdits edits;
   float gw = paint_text(dc, dl, {{x, row.min.y}, row.max}, glyph_text(kFindGlyph), Family::Lucide,
-                        13.0f, p[5]);
+                        13.0f, p[pal::kSecondaryText]);
   x += gw + kGap;
   float fw = search_field_width(row.max.x - x);
   Rect field = vcentered(x, fw, text_field_height(dc), row);
@@ -125,15 +126,15 @@ void find_face(kit::DrawContext& dc, const Rect& row, engine::TabDocument& tab,
   x = field.max.x + kGap;
 
   Rect prev = vcentered(x, 20.0f, 20.0f, row);
-  if (search_icon_button(dc, prev, p[5], kPrevGlyph, panel_id("vl_search_prev", tab.tab_id),
-                         "Previous match  (Shift+Enter)")
+  if (search_icon_button(dc, prev, p[pal::kSecondaryText], kPrevGlyph,
+                         panel_id("vl_search_prev", tab.tab_id), "Previous match  (Shift+Enter)")
           .clicked) {
     engine::step_search_match(tab, true);
   }
   x = prev.max.x + 2.0f;
   Rect next = vcentered(x, 20.0f, 20.0f, row);
-  if (search_icon_button(dc, next, p[5], kNextGlyph, panel_id("vl_search_next", tab.tab_id),
-                         "Next match  (Enter)")
+  if (search_icon_button(dc, next, p[pal::kSecondaryText], kNextGlyph,
+                         panel_id("vl_search_next", tab.tab_id), "Next match  (Enter)")
           .clicked) {
     engine::step_search_match(tab, false);
   }
@@ -187,13 +188,14 @@ void find_face(kit::DrawContext& dc, const Rect& row, engine::TabDocument& tab,
     ImGui::PushClipRect(kit::to_im(counter.min), kit::to_im(counter.max), true);
     switch (ct.style) {
       case CounterStyle::Error:
-        paint_text(dc, dl, counter, ct.text, Family::Proportional, 12.5f, legible_color(p, 15));
+        paint_text(dc, dl, counter, ct.text, Family::Proportional, 12.5f,
+                   legible_color(p, pal::kRed));
         break;
       case CounterStyle::Counts:
-        paint_text(dc, dl, counter, ct.text, Family::Monospace, 11.5f, p[4]);
+        paint_text(dc, dl, counter, ct.text, Family::Monospace, 11.5f, p[pal::kText]);
         break;
       case CounterStyle::Quiet:
-        paint_text(dc, dl, counter, ct.text, Family::Proportional, 12.5f, p[5]);
+        paint_text(dc, dl, counter, ct.text, Family::Proportional, 12.5f, p[pal::kSecondaryText]);
         break;
       case CounterStyle::None:
         break;
@@ -243,8 +245,10 @@ app::UiAction search_bar_host(kit::DrawContext& dc, app::AppState& app, const Re
     tab = &tabs[std::min<std::uint64_t>(sp.panes[f], tabs.size() - 1)];
   }
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  stroke_line(dl, {row.min.x, row.min.y + 0.5f}, {row.max.x, row.min.y + 0.5f}, dc.palette[7]);
-  stroke_line(dl, {row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f}, dc.palette[7]);
+  stroke_line(dl, {row.min.x, row.min.y + 0.5f}, {row.max.x, row.min.y + 0.5f},
+              dc.palette[pal::kBorder]);
+  stroke_line(dl, {row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f},
+              dc.palette[pal::kBorder]);
   return search_bar(dc, row, *tab, other, tab_is_left);
 }
 

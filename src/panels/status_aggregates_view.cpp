@@ -39,7 +39,7 @@ void place_popup(kit::DrawContext& dc, WidgetId id, const Rect& anchor, float wi
 
 void separator(ImDrawList* dl, const Rect& row, float x, const Palette& p) {
   Rect r = vcentered(x, 1.0f, 14.0f, row);
-  stroke_line(dl, {x + 0.5f, r.min.y}, {x + 0.5f, r.max.y}, p[7]);
+  stroke_line(dl, {x + 0.5f, r.min.y}, {x + 0.5f, r.max.y}, p[pal::kBorder]);
 }
 
 // The group switcher popup; closes itself on a choice, Escape or a press outside.
@@ -65,7 +65,7 @@ void group_switcher(kit::DrawContext& dc, const Rect& anchor, engine::TabDocumen
   ImGui::Dummy(ImVec2(0, 2));
   kit::TextFormat f;
   f.size = 10.0f;
-  f.color = dc.palette[5];
+  f.color = dc.palette[pal::kSecondaryText];
   kit::text_label(dc.kit, agg_switcher_detail(rows, hovered), f);
   Rect popup = end_anchored_popup(dc);
   if (clicked) {
@@ -128,10 +128,10 @@ SlotOutcome agg_slot(kit::DrawContext& dc, const Rect& row, float x, std::uint64
   Response h = kit::interact(dc.kit, panel_id("header"), hr,
                              can_change ? kit::Sense::Click : kit::Sense::Hover, can_change);
   kit::show_tooltip_text(dc.kit, h, agg_header_hover(s.fn, can_change));
-  Rgba hc = can_change ? p[5] : scaled(p[5], 0.5f);
+  Rgba hc = can_change ? p[pal::kSecondaryText] : scaled(p[pal::kSecondaryText], 0.5f);
   if (h.hovered && can_change) {
-    fill_rect(dl, hr, with_alpha(p[19], 41), 3.0f);
-    hc = legible_color(p, 19);
+    fill_rect(dl, hr, with_alpha(p[pal::kAccent], 41), 3.0f);
+    hc = legible_color(p, pal::kAccent);
     kit::set_pointing_hand_cursor();
   }
   paint_text(dc, dl, hr, header, Family::Proportional, kAggHeaderSize, hc);
@@ -140,12 +140,12 @@ SlotOutcome agg_slot(kit::DrawContext& dc, const Rect& row, float x, std::uint64
   switch (s.value.kind) {
     case AggSlotValue::Kind::Missing:
       paint_text(dc, dl, {{x, row.min.y}, row.max}, kMissing, Family::Monospace, kAggValueSize,
-                 p[4]);
+                 p[pal::kText]);
       break;
     case AggSlotValue::Kind::Pending: {
       kit::SpinnerOptions o;
       o.size = 11.0f;
-      o.color = p[19];
+      o.color = p[pal::kAccent];
       kit::spinner_in(dc.kit, vcentered(x, kAggSpinnerWidth, 13.0f, row), o);
       break;
     }
@@ -153,9 +153,9 @@ SlotOutcome agg_slot(kit::DrawContext& dc, const Rect& row, float x, std::uint64
       float vw = text_width(dc, text, Family::MonoBold, kAggValueSize);
       Rect vr = vcentered(x, vw, 16.0f, row);
       Response v = click_area(dc, panel_id("value"), vr);
-      if (v.hovered) fill_rect(dl, vr, with_alpha(p[6], 55), 3.0f);
+      if (v.hovered) fill_rect(dl, vr, with_alpha(p[pal::kQuietIcon], 55), 3.0f);
       if (s.value.full_text) kit::show_tooltip_text(dc.kit, v, *s.value.full_text);
-      paint_text(dc, dl, vr, text, Family::MonoBold, kAggValueSize, p[4]);
+      paint_text(dc, dl, vr, text, Family::MonoBold, kAggValueSize, p[pal::kText]);
       if (v.clicked) out.copy = agg_slot_copy_text(s.value);
       break;
     }
@@ -175,7 +175,7 @@ Response agg_switcher_row(kit::DrawContext& dc, std::string_view id_text, std::s
   kit::StyledText t;
   t.text = std::string(label);
   t.size = 11.0f;
-  t.color = selected ? legible_color(dc.palette, 19) : dc.palette[4];
+  t.color = selected ? legible_color(dc.palette, pal::kAccent) : dc.palette[pal::kText];
   spec.left.push_back(std::move(t));
   spec.selected = selected;
   ImGui::PushID(id.data(), id.data() + id.size());
@@ -199,12 +199,12 @@ void status_aggregates(kit::DrawContext& dc, const Rect& region, engine::TabDocu
   Response b = kit::interact(dc.kit, panel_id("vl_agg_group_button", tab.tab_id), button,
                              has_sel ? kit::Sense::Click : kit::Sense::Hover, has_sel);
   kit::show_tooltip_text(dc.kit, b, agg_group_button_hover(has_sel));
-  Rgba bc = scaled(p[6], 0.5f);
+  Rgba bc = scaled(p[pal::kQuietIcon], 0.5f);
   if (has_sel) {
-    bc = p[6];
+    bc = p[pal::kQuietIcon];
     if (b.hovered || tab.grid.agg_switcher_open) {
-      fill_rect(dl, button, with_alpha(p[19], 41), 4.0f);
-      bc = legible_color(p, 19);
+      fill_rect(dl, button, with_alpha(p[pal::kAccent], 41), 4.0f);
+      bc = legible_color(p, pal::kAccent);
     }
   }
   std::string_view label = agg_group_button_label(has_sel && res.choice ? &*res.choice : nullptr);
@@ -237,8 +237,9 @@ void status_aggregates(kit::DrawContext& dc, const Rect& region, engine::TabDocu
   bool left_click = false, right_click = false;
   if (lay.scrolled) {
     Rect left{{x, region.min.y}, {x + kAggArrowWidth, region.max.y}};
-    left_click =
-        agg_group_chevron(dc, "left", left, kit::kIconChevronLeft, p[6], lay.left_enabled).clicked;
+    left_click = agg_group_chevron(dc, "left", left, kit::kIconChevronLeft, p[pal::kQuietIcon],
+                                   lay.left_enabled)
+                     .clicked;
     x = left.max.x + g;
   }
   std::vector<std::pair<std::uint64_t, Rect>> headers;
@@ -250,9 +251,9 @@ void status_aggregates(kit::DrawContext& dc, const Rect& region, engine::TabDocu
     x += lay.widths[i] + g;
   }
   if (lay.scrolled) {
-    right_click =
-        agg_group_chevron(dc, "right", right_arrow, kit::kIconChevronRight, p[6], lay.right_enabled)
-            .clicked;
+    right_click = agg_group_chevron(dc, "right", right_arrow, kit::kIconChevronRight,
+                                    p[pal::kQuietIcon], lay.right_enabled)
+                      .clicked;
   }
   ImGui::PopClipRect();
   if (left_click) tab.grid.agg_slot_offset = agg_offset_after_left(lay.offset);

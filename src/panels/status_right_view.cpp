@@ -52,19 +52,21 @@ void paint_field(kit::DrawContext& dc, const Rect& r, std::string_view caption,
                  std::string_view value, WidgetId id) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   Response h = kit::interact(dc.kit, id, r, kit::Sense::Hover);
-  if (h.hovered) fill_rect(dl, r, with_alpha(dc.palette[6], 55), 4.0f);
+  if (h.hovered) fill_rect(dl, r, with_alpha(dc.palette[pal::kQuietIcon], 55), 4.0f);
   float x = r.min.x + 6.0f;
   if (!caption.empty()) {
     x += paint_text(dc, dl, {{x, r.min.y}, r.max}, caption, Family::Proportional, 10.0f,
-                    dc.palette[6]) +
+                    dc.palette[pal::kQuietIcon]) +
          4.0f;
   }
-  paint_text(dc, dl, {{x, r.min.y}, r.max}, value, Family::Monospace, 11.5f, dc.palette[4]);
+  paint_text(dc, dl, {{x, r.min.y}, r.max}, value, Family::Monospace, 11.5f,
+             dc.palette[pal::kText]);
 }
 
 void paint_separator(const Rect& r, const Palette& p) {
   float x = std::floor(r.center().x) + 0.5f;
-  stroke_line(ImGui::GetWindowDrawList(), {x, r.min.y + 3.0f}, {x, r.max.y - 3.0f}, p[7]);
+  stroke_line(ImGui::GetWindowDrawList(), {x, r.min.y + 3.0f}, {x, r.max.y - 3.0f},
+              p[pal::kBorder]);
 }
 
 void update_notice_bar(kit::DrawContext& dc, const Rect& bar, const UpdateNotice& n,
@@ -72,19 +74,21 @@ void update_notice_bar(kit::DrawContext& dc, const Rect& bar, const UpdateNotice
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const Palette& p = dc.palette;
   if (n.error || n.success) {
-    Rgba base = n.error ? p[15] : p[14];
+    Rgba base = n.error ? p[pal::kRed] : p[pal::kOrange];
     fill_rect(dl, bar, scaled(base, 0.1f), 5.0f);
     stroke_rect(dl, bar, scaled(base, 0.55f), 5.0f);
   } else {
-    stroke_rect(dl, bar, p[7], 5.0f);
+    stroke_rect(dl, bar, p[pal::kBorder], 5.0f);
   }
-  Rgba tc = n.error ? legible_color(p, 15) : n.success ? legible_color(p, 14) : p[4];
+  Rgba tc = n.error     ? legible_color(p, pal::kRed)
+            : n.success ? legible_color(p, pal::kOrange)
+                        : p[pal::kText];
   float tw = text_width(dc, n.text, Family::Monospace, kNoticeTextSize);
   Rect label{{bar.min.x + 8.0f, bar.min.y}, {bar.min.x + 8.0f + tw, bar.max.y}};
   Response lr = kit::interact(dc.kit, panel_id("vl_update_bar", 1), label,
                               n.clickable ? kit::Sense::Click : kit::Sense::Hover);
   if (n.clickable && lr.hovered) {
-    fill_rect(dl, label, with_alpha(p[19], 55), 4.0f);
+    fill_rect(dl, label, with_alpha(p[pal::kAccent], 55), 4.0f);
     kit::set_pointing_hand_cursor();
   }
   if (n.detail) kit::show_tooltip_text(dc.kit, lr, *n.detail);
@@ -93,8 +97,8 @@ void update_notice_bar(kit::DrawContext& dc, const Rect& bar, const UpdateNotice
   if (n.dismissable) {
     Rect close{{label.max.x, bar.min.y}, {label.max.x + 16.0f, bar.max.y}};
     Response cr = click_area(dc, panel_id("vl_update_bar", 2), close, kDismissHover);
-    if (cr.hovered) fill_rect(dl, close, with_alpha(p[6], 55), 4.0f);
-    paint_glyph(dc, dl, close, kCloseGlyph, 9.0f, p[6]);
+    if (cr.hovered) fill_rect(dl, close, with_alpha(p[pal::kQuietIcon], 55), 4.0f);
+    paint_glyph(dc, dl, close, kCloseGlyph, 9.0f, p[pal::kQuietIcon]);
     bool middle = ImGui::IsMouseReleased(ImGuiMouseButton_Middle) && ImGui::IsWindowHovered() &&
                   bar.contains(kit::from_im(ImGui::GetIO().MousePos));
     if (cr.clicked || middle) slot = app::ui_action::DismissUpdateNotice{dismissed_key(n)};
@@ -105,8 +109,10 @@ Response zoom_step_button(kit::DrawContext& dc, const Rect& r, std::string_view 
                           std::string_view hover) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   Response b = click_area(dc, id, r, hover);
-  fill_rect(dl, r, b.hovered ? with_alpha(dc.palette[6], 55) : dc.palette[2], 3.0f);
-  paint_text(dc, dl, r, text, Family::Monospace, 11.0f, dc.palette[4], 0.5f);
+  fill_rect(dl, r,
+            b.hovered ? with_alpha(dc.palette[pal::kQuietIcon], 55) : dc.palette[pal::kWindowFill],
+            3.0f);
+  paint_text(dc, dl, r, text, Family::Monospace, 11.0f, dc.palette[pal::kText], 0.5f);
   return b;
 }
 
@@ -118,7 +124,7 @@ bool zoom_option_row(kit::DrawContext& dc, const ZoomRow& row, float& value) {
   // buttons drawn over it from seeing the pointer.
   const Rect r = Rect::from_size(kit::from_im(ImGui::GetCursorScreenPos()), {kZoomPopupWidth, h});
   ImGui::Dummy(ImVec2(kZoomPopupWidth, h));
-  paint_text(dc, dl, r, row.label, Family::Proportional, 12.5f, dc.palette[5]);
+  paint_text(dc, dl, r, row.label, Family::Proportional, 12.5f, dc.palette[pal::kSecondaryText]);
   kit::RtlRow rtl(r, 2.0f);
   std::string pct = zoom_percent_text(value);
   auto step_rect = [&](std::string_view text) {
@@ -220,7 +226,7 @@ void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRight
   if (in.tab) {
     FileTexts f = file_texts(*in.tab);
     paint_chip(dc, rtl.next({chip_width(dc, f.format), kItemHeight}), f.format,
-               legible_color(p, 13));
+               legible_color(p, pal::kGreen));
     separator();
     paint_field(dc, rtl.next({field_width(dc, {}, f.encoding), kItemHeight}), {}, f.encoding,
                 panel_id("vl_status_encoding"));
@@ -229,7 +235,7 @@ void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRight
                 f.delimiter, panel_id("vl_status_delimiter"));
     separator();
   } else {
-    paint_chip(dc, rtl.next({chip_width(dc, "\u2014"), kItemHeight}), "\u2014", p[6]);
+    paint_chip(dc, rtl.next({chip_width(dc, "\u2014"), kItemHeight}), "\u2014", p[pal::kQuietIcon]);
     separator();
   }
 
@@ -243,13 +249,14 @@ void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRight
   Rect pct{group.min, {group.min.x + zw.percent, group.max.y}};
   Rect chev{{pct.max.x, group.min.y}, group.max};
   Response pr = click_area(dc, panel_id("vl_zoom_percent"), pct, kZoomPercentHover);
-  if (pr.hovered) fill_rect(dl, pct, with_alpha(p[6], 55), 4.0f);
-  paint_text(dc, dl, pct, zoom_percent_text(scale), Family::Monospace, 11.5f, p[4], 0.5f);
+  if (pr.hovered) fill_rect(dl, pct, with_alpha(p[pal::kQuietIcon], 55), 4.0f);
+  paint_text(dc, dl, pct, zoom_percent_text(scale), Family::Monospace, 11.5f, p[pal::kText], 0.5f);
   if (pr.clicked) scale = 1.0f;
   Response cr = click_area(dc, panel_id("vl_zoom_chevron"), chev, kZoomChevronHover);
   bool lit = cr.hovered || open;
-  if (lit) fill_rect(dl, chev, with_alpha(p[19], 41), 4.0f);
-  paint_glyph(dc, dl, chev, kChevronGlyph, 9.0f, lit ? legible_color(p, 19) : p[6]);
+  if (lit) fill_rect(dl, chev, with_alpha(p[pal::kAccent], 41), 4.0f);
+  paint_glyph(dc, dl, chev, kChevronGlyph, 9.0f,
+              lit ? legible_color(p, pal::kAccent) : p[pal::kQuietIcon]);
   if (cr.clicked) open = !open;
   if (!open) return;
 

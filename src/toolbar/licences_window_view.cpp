@@ -94,7 +94,7 @@ void packages_block(kit::Kit& kit, const Palette& palette, const LicenceEntry& e
     joined += (joined.empty() ? "" : ", ") + p;
   ImGui::Indent();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  small_label(kit, joined, palette[5]);
+  small_label(kit, joined, palette[pal::kSecondaryText]);
   vertical_space(4);
   licence_text_field(kit, palette, entry, index, width);
   ImGui::Unindent();
@@ -109,9 +109,9 @@ bool licences_window(kit::Kit& kit, const Palette& palette, LicencesWindowState&
   ImGui::Dummy(ImVec2(content_w, 0.0f));
   heading_label(kit, "Third-party licences");
   vertical_space(4);
-  body_label(kit, kIntro, palette[5], content_w);
+  body_label(kit, kIntro, palette[pal::kSecondaryText], content_w);
   vertical_space(8);
-  small_label(kit, "Filter by licence", palette[5]);
+  small_label(kit, "Filter by licence", palette[pal::kSecondaryText]);
   vertical_space(2);
   filter_chips(kit, state, notices);
   vertical_space(8);

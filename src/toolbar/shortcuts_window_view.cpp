@@ -38,14 +38,14 @@ void section_grid(kit::Kit& kit, const Palette& palette, const ShortcutSection& 
     body_label(kit, row.description, t.text);
     // Screen coordinates: inside a group, SameLine offsets count from the group.
     ImGui::SetCursorScreenPos(ImVec2(start.x + desc_w, start.y));
-    body_label(kit, app::shortcut_key_cell(row, style), palette[5]);
+    body_label(kit, app::shortcut_key_cell(row, style), palette[pal::kSecondaryText]);
   }
 }
 
 void column(kit::Kit& kit, const Palette& palette, const std::vector<ShortcutSection>& sections,
             ShortcutStyle style) {
   for (const ShortcutSection& section : sections) {
-    small_label(kit, section.title, palette[5]);
+    small_label(kit, section.title, palette[pal::kSecondaryText]);
     vertical_space(2);
     ImGui::PushID(section.title.c_str());
     section_grid(kit, palette, section, style);
