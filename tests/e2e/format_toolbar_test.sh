@@ -16,12 +16,8 @@ shots=$3
 mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
 
-e2e_home
-data=$E2E_TMP/files
-mkdir -p "$data"
+e2e_program_env
 printf 'id,name,price,qty\n1,apple,1.5,10\n2,pear,2.25,3\n3,fig,1200.5,7\n' >"$data/fruit.csv"
-export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
-session=$XDG_DATA_HOME/velmora/session/1.ron
 
 # The toolbar row's controls (the row is centred at y = 51).
 bar_y=51
@@ -33,24 +29,8 @@ heat_main_x=470
 heat_chevron_x=515
 convert_x=630
 
-quit_and_wait() {
-  e2e_key ctrl+q
-  e2e_wait_exit 0
-}
-
-# Copies every row and waits until they read `want`.
-wait_rows() {
-  local want=$1 got= i
-  for i in $(seq 1 30); do
-    e2e_click 600 400
-    e2e_key ctrl+a
-    e2e_key ctrl+c
-    got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-    [ "$got" = "$want" ] && return 0
-    sleep 0.3
-  done
-  e2e_die "rows are '$got', expected '$want'"
-}
+# Copies every row, after a click into the grid, until they read `want`.
+wait_rows() { e2e_wait_table "$1" 600 400; }
 
 fruit_rows=$'1\tapple\t1.5\t10\n2\tpear\t2.25\t3\n3\tfig\t1200.5\t7'
 
@@ -93,7 +73,7 @@ case "$case_name" in
     e2e_click 95 188  # "Show all"
     e2e_click 800 500
     wait_rows "$fruit_rows"
-    quit_and_wait
+    e2e_quit
     ;;
 
   width-height)
@@ -104,7 +84,7 @@ case "$case_name" in
     e2e_click "${height_up[@]}"
     e2e_click "${height_up[@]}"
     e2e_screenshot "$shots/format-width-min-height-2.png"
-    quit_and_wait
+    e2e_quit
     grep -Eq 'row_lines: *2' "$session" || e2e_die "row height not saved: $(cat "$session")"
     grep -q 'Minimum' "$session" || e2e_die "width not saved: $(cat "$session")"
     ;;
@@ -123,7 +103,7 @@ case "$case_name" in
     e2e_click 800 500
     wait_rows $'a\t1200\nb\t3500\nc\t12000'
     e2e_screenshot "$shots/format-number-converted.png"
-    quit_and_wait
+    e2e_quit
     ;;
 
   convert)
@@ -140,7 +120,7 @@ case "$case_name" in
     # As text, "10" sorts before "3" and "7".
     wait_rows "$fruit_rows"
     e2e_screenshot "$shots/format-convert-sorted.png"
-    quit_and_wait
+    e2e_quit
     ;;
 
   heatmap)
@@ -154,14 +134,14 @@ case "$case_name" in
     e2e_screenshot "$shots/format-heatmap-options.png"
     e2e_click 366 138  # the Red swatch
     wait_cell_colour "$shots/format-heatmap-red.png" red
-    quit_and_wait
+    e2e_quit
     grep -q 'color: *Red' "$session" || e2e_die "palette not saved: $(cat "$session")"
     # The session brings the tab back with its view; no argument, or it
     # would open twice.
     e2e_start "$velmora"
     e2e_wait_title "fruit.csv"
     wait_cell_colour "$shots/format-heatmap-red-after-restart.png" red
-    quit_and_wait
+    e2e_quit
     ;;
 
   header-menus)
@@ -181,7 +161,7 @@ case "$case_name" in
     sleep 0.5
     e2e_screenshot "$shots/format-header-width.png"
     e2e_click 457 244  # "Minimum"
-    quit_and_wait
+    e2e_quit
     grep -q 'Minimum' "$session" || e2e_die "width not saved: $(cat "$session")"
     ;;
 

@@ -15,10 +15,7 @@ shots=$3
 mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
 
-e2e_home
-data=$E2E_TMP/files
-mkdir -p "$data"
-export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
+e2e_program_env
 
 # Geometry of the grid at 1280x800 with the default fonts: the header row's
 # centre, the first body row's centre and the height of a row.
@@ -33,46 +30,26 @@ price_sort_x=200
 
 row_y() { echo $((row0_y + $1 * row_h)); }
 
-copy_all() {
-  e2e_key ctrl+a
-  e2e_key ctrl+c
-}
-
-wait_rows() {  # wait_rows EXPECTED: the whole table copied is EXPECTED
-  local i got=
-  for i in $(seq 1 30); do
-    copy_all
-    got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-    [ "$got" = "$1" ] && return 0
-    sleep 0.2
-  done
-  e2e_die "table copies as '$got', expected '$1'"
-}
-
-quit() {
-  e2e_key ctrl+q
-  e2e_wait_exit 0
-}
 
 case "$case_name" in
   sort)
     printf 'id,name,price\n1,pear,2.25\n2,apple,1.5\n3,plum,0.75\n' >"$data/fruit.csv"
     e2e_start "$velmora" "$data/fruit.csv"
     e2e_wait_title "fruit.csv"
-    wait_rows $'1\tpear\t2.25\n2\tapple\t1.5\n3\tplum\t0.75'
+    e2e_wait_table $'1\tpear\t2.25\n2\tapple\t1.5\n3\tplum\t0.75'
     # The sort toggle sits at the right end of the "price" header.
     e2e_click "$price_sort_x" "$header_y"
-    wait_rows $'3\tplum\t0.75\n2\tapple\t1.5\n1\tpear\t2.25'
+    e2e_wait_table $'3\tplum\t0.75\n2\tapple\t1.5\n1\tpear\t2.25'
     e2e_screenshot "$shots/grid-sorted.png"
     e2e_click "$price_sort_x" "$header_y"
-    wait_rows $'1\tpear\t2.25\n2\tapple\t1.5\n3\tplum\t0.75'
-    quit
+    e2e_wait_table $'1\tpear\t2.25\n2\tapple\t1.5\n3\tplum\t0.75'
+    e2e_quit
     ;;
   rect-copy)
     printf 'id,name,price\n1,pear,2.25\n2,apple,1.5\n3,plum,0.75\n' >"$data/fruit.csv"
     e2e_start "$velmora" "$data/fruit.csv"
     e2e_wait_title "fruit.csv"
-    wait_rows $'1\tpear\t2.25\n2\tapple\t1.5\n3\tplum\t0.75'
+    e2e_wait_table $'1\tpear\t2.25\n2\tapple\t1.5\n3\tplum\t0.75'
     e2e_click "$name_x" "$(row_y 0)"
     xdotool keydown shift
     e2e_click "$price_x" "$(row_y 1)"
@@ -80,7 +57,7 @@ case "$case_name" in
     e2e_key ctrl+c
     e2e_wait_clipboard $'pear\t2.25\napple\t1.5'
     e2e_screenshot "$shots/grid-rect-selected.png"
-    quit
+    e2e_quit
     ;;
   parse-error | parse-cancel)
     # Valid UTF-8 for the first chunks, then a value that is not.
@@ -120,7 +97,7 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
       case "$got" in row*) ;; *) e2e_die "last cell after Cancel is '$got'" ;; esac
     fi
     e2e_screenshot "$shots/grid-$case_name-after.png"
-    quit
+    e2e_quit
     ;;
   ragged)
     printf 'a,b\n1,2\n3,4,5\n6,7\n8,9,10,11\n' >"$data/rag.csv"
@@ -132,23 +109,23 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
     e2e_click 565 394
     e2e_key ctrl+c
     e2e_wait_clipboard $'8\t9\t10\t11'
-    quit
+    e2e_quit
     ;;
   disk)
     printf 'id,name\n1,a\n2,b\n' >"$data/disk.csv"
     e2e_start "$velmora" "$data/disk.csv"
     e2e_wait_title "disk.csv"
-    wait_rows $'1\ta\n2\tb'
+    e2e_wait_table $'1\ta\n2\tb'
     printf 'id,name\n1,new\n2,rows\n3,here\n' >"$data/disk.csv"
     sleep 2
     e2e_screenshot "$shots/grid-changed-on-disk.png"
     e2e_click 187 121  # "Reload" in the banner
-    wait_rows $'1\tnew\n2\trows\n3\there'
+    e2e_wait_table $'1\tnew\n2\trows\n3\there'
     rm "$data/disk.csv"
     sleep 2
     e2e_screenshot "$shots/grid-deleted.png"
-    wait_rows $'1\tnew\n2\trows\n3\there'
-    quit
+    e2e_wait_table $'1\tnew\n2\trows\n3\there'
+    e2e_quit
     ;;
   big)
     big=${VELMORA_BIG_FILE:-/work/data/ref10m.csv}
@@ -171,7 +148,7 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
     done
     [ "$got" = "$last" ] || e2e_die "the last row's id copies as '$got', expected '$last'"
     e2e_screenshot "$shots/grid-big-end.png"
-    quit
+    e2e_quit
     ;;
   *)
     e2e_die "unknown case $case_name"

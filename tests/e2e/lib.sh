@@ -1,7 +1,8 @@
 # Helpers for the Xvfb end-to-end tests (sourced). Every process started here
 # is ended by its id when the test exits.
 #
-# E2E_PID: the program under test; E2E_WID: its window; E2E_OUT: its stdout.
+# E2E_PID: the program under test; E2E_WID: its window; E2E_OUT: its stdout;
+# E2E_ERR: its stderr (where VELMORA_TRACE=1 writes one line per frame).
 
 E2E_PID=
 E2E_WID=
@@ -22,8 +23,8 @@ trap e2e_cleanup EXIT
 e2e_die() {
   echo "FAIL: $*" >&2
   if [ -s "$E2E_ERR" ]; then
-    echo "--- program stderr:" >&2
-    cat "$E2E_ERR" >&2
+    echo "--- program stderr (without the frame trace):" >&2
+    grep -v '^velmora-trace' "$E2E_ERR" >&2 || true
   fi
   exit 1
 }
@@ -33,6 +34,17 @@ e2e_home() {
   export HOME=$E2E_TMP/home
   export XDG_DATA_HOME=$E2E_TMP/data
   mkdir -p "$HOME" "$XDG_DATA_HOME"
+}
+
+# For the program itself: a fresh home, `data` (a directory for the case's
+# files), `session` (slot 1's session file) and the GL renderer unless one
+# is asked for.
+e2e_program_env() {
+  e2e_home
+  data=$E2E_TMP/files
+  mkdir -p "$data"
+  session=$XDG_DATA_HOME/velmora/session/1.ron
+  export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
 }
 
 # e2e_start PROGRAM ARGS...: starts it and waits for its window.
@@ -78,6 +90,57 @@ e2e_wait_frame_above() {
   e2e_die "no frame after frame $1 within $2 s"
 }
 
+# With VELMORA_TRACE=1 the program writes one line per frame to stderr:
+# the frames it has drawn so far.
+e2e_trace_frames() { grep -c '^velmora-trace' "$E2E_ERR" || true; }
+
+# The frames drawn so far: the number in the title of a fixture that shows
+# "| frame N |", else the program's traced frames.
+e2e_frames_drawn() {
+  local f
+  f=$(e2e_frame)
+  if [ -n "$f" ]; then echo "$f"; else e2e_trace_frames; fi
+}
+
+# e2e_wait_settled BEFORE: waits until a frame was drawn after the first
+# BEFORE, and then none for 0.3 s: the window has drawn what the input asked
+# for and gone idle (it draws nothing while idle). At most 20 s.
+e2e_wait_settled() {
+  local i n last= quiet=0
+  for i in $(seq 1 100); do
+    n=$(e2e_frames_drawn)
+    if [ "$n" -gt "$1" ] && [ "$n" = "$last" ]; then
+      quiet=$((quiet + 1))
+      [ "$quiet" -ge 3 ] && return 0
+    else
+      quiet=0
+    fi
+    last=$n
+    sleep 0.1
+  done
+  [ "$(e2e_frames_drawn)" -gt "$1" ] || e2e_die "no frame drawn after frame $1"
+}
+
+# e2e_settle_after COMMAND ARGS...: runs the input command, then waits until
+# the window has drawn its effect (e2e_wait_settled).
+e2e_settle_after() {
+  local before
+  before=$(e2e_frames_drawn)
+  "$@"
+  e2e_wait_settled "$before"
+}
+
+# e2e_wait_trace PATTERN: waits (at most 20 s) for a trace line matching the
+# extended regular expression, e.g. 'rows=[1-9]' once rows are drawn.
+e2e_wait_trace() {
+  local i
+  for i in $(seq 1 100); do
+    grep -qE "^velmora-trace .*$1" "$E2E_ERR" && return 0
+    sleep 0.2
+  done
+  e2e_die "no trace line matches '$1'"
+}
+
 e2e_title() { xdotool getwindowname "$E2E_WID" 2>/dev/null || true; }
 
 # The frame number the program reports in its title ("... | frame N | ...").
@@ -90,6 +153,15 @@ e2e_wait_title() {
     sleep 0.1
   done
   e2e_die "title never contained '$1' (last: '$(e2e_title)')"
+}
+
+# Waits until the title no longer contains TEXT.
+e2e_wait_title_lacks() {
+  local i
+  for i in $(seq 1 100); do
+    case "$(e2e_title)" in *"$1"*) sleep 0.1 ;; *) return 0 ;; esac
+  done
+  e2e_die "title still contains '$1' ('$(e2e_title)')"
 }
 
 # Without a window manager the keyboard follows the pointer (PointerRoot), so
@@ -108,10 +180,32 @@ e2e_click() {
   sleep 0.2
 }
 
+# The clipboard's text, empty when it holds none.
+e2e_clipboard() { timeout 2 xclip -o -selection clipboard 2>/dev/null || true; }
+
+e2e_copy_all() {
+  e2e_key ctrl+a
+  e2e_key ctrl+c
+}
+
+# e2e_wait_table EXPECTED [X Y]: copies the whole table until it reads
+# EXPECTED, clicking at (X, Y) first each time when given.
+e2e_wait_table() {
+  local i got=
+  for i in $(seq 1 30); do
+    [ $# -ge 3 ] && e2e_click "$2" "$3"
+    e2e_copy_all
+    got=$(e2e_clipboard)
+    [ "$got" = "$1" ] && return 0
+    sleep 0.2
+  done
+  e2e_die "table copies as '$got', expected '$1'"
+}
+
 e2e_wait_clipboard() {
   local i got=
   for i in $(seq 1 50); do
-    got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
+    got=$(e2e_clipboard)
     [ "$got" = "$1" ] && return 0
     sleep 0.1
   done
@@ -126,7 +220,7 @@ e2e_screenshot() {
 
 # e2e_pixel FILE X Y: the pixel's colour as "R G B" (0-255).
 e2e_pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+  convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:
 }
 
 # User plus system time of the program, in clock ticks (/proc/PID/stat).
@@ -136,6 +230,12 @@ e2e_cpu_ticks() {
   stat=${stat##*) }  # fields after the command name, which may hold spaces
   set -- $stat
   echo $(( ${12} + ${13} ))
+}
+
+# Ctrl+Q, and the program ends with status 0.
+e2e_quit() {
+  e2e_key ctrl+q
+  e2e_wait_exit 0
 }
 
 e2e_wait_exit() {

@@ -19,17 +19,8 @@ shots=$3
 mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
 
-e2e_home
-data=$E2E_TMP/files
-mkdir -p "$data"
+e2e_program_env
 printf 'id,name,price\n1,apple,1.5\n2,pear,2.25\n3,plum,0.75\n4,peach,3\n' >"$data/fruit.csv"
-session=$XDG_DATA_HOME/velmora/session/1.ron
-export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
-
-quit_and_wait() {
-  e2e_key ctrl+q
-  e2e_wait_exit 0
-}
 
 shift_click() {
   xdotool keydown shift
@@ -73,7 +64,7 @@ case "$case_name" in
     # ".*" is the second switch right of the next-match button.
     e2e_click 801 $row_y
     e2e_screenshot "$shots/panels-search.png"
-    quit_and_wait
+    e2e_quit
     grep -q 'query: "p\[el\]"' "$session" || e2e_die "query not saved: $(grep -n query "$session")"
     grep -q 'regex: true' "$session" || e2e_die "regex switch not saved"
     ;;
@@ -100,7 +91,7 @@ case "$case_name" in
     done
     [ "$got" = "$want" ] || e2e_die "filtered rows are '$got'"
     e2e_screenshot "$shots/panels-filter.png"
-    quit_and_wait
+    e2e_quit
     grep -q '"date"' "$session" || e2e_die "filter not saved"
     ;;
   rules)
@@ -123,7 +114,7 @@ case "$case_name" in
     xdotool click 2     # middle button on the first pill, now "price": removed
     sleep 0.3
     e2e_screenshot "$shots/panels-rules-removed.png"
-    quit_and_wait
+    e2e_quit
     sorts=$(tr -d ' \n' <"$session" | grep -o 'sorts:\[[^]]*\]' || true)
     [ "$sorts" = 'sorts:[(col:(name:"name",ordinal:0,),dir:Asc,enabled:false,),]' ] ||
       e2e_die "saved sorts: $sorts"
@@ -140,7 +131,7 @@ case "$case_name" in
     e2e_click 897 697     # "price"
     e2e_click 1000 400    # outside: the picker closes
     e2e_screenshot "$shots/panels-scope-price.png"
-    quit_and_wait
+    e2e_quit
     scope=$(tr -d ' \n' <"$session" | grep -o 'scope:\[[^]]*\]')
     [ "$scope" = 'scope:[(name:"price",ordinal:0,),]' ] || e2e_die "saved scope: $scope"
     ;;
@@ -152,7 +143,7 @@ case "$case_name" in
     xdotool key Return
     sleep 0.5
     e2e_screenshot "$shots/panels-goto.png"
-    quit_and_wait
+    e2e_quit
     top=$(grep -o 'viewport_top_row: [0-9]*' "$session" | grep -o '[0-9]*$')
     # Row 250 (display row 249) is brought into view, centred.
     [ "$top" -gt 200 ] && [ "$top" -le 249 ] || e2e_die "top row after go-to: $top"
@@ -177,7 +168,7 @@ case "$case_name" in
     e2e_screenshot "$shots/panels-agg-custom.png"
     e2e_click 248 785     # the first slot's value, now the largest price
     e2e_wait_clipboard 1
-    quit_and_wait
+    e2e_quit
     ;;
   zoom)
     e2e_start "$velmora" "$items"
@@ -187,7 +178,7 @@ case "$case_name" in
     e2e_click 1128 "$zoom_table_y"      # "+" of the table text
     e2e_click 1128 "$zoom_interface_y"  # "+" of the interface
     e2e_screenshot "$shots/panels-zoom-bigger.png"
-    quit_and_wait
+    e2e_quit
     prefs=$XDG_DATA_HOME/velmora/app.ron
     grep -qE 'cell_font_scale:1\.10*[,)]' "$prefs" ||
       e2e_die "table text scale: $(grep -oE 'cell_font_scale:[0-9.]*' "$prefs")"

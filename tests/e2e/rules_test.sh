@@ -17,11 +17,7 @@ shots=$3
 mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
 
-e2e_home
-data=$E2E_TMP/files
-mkdir -p "$data"
-export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
-session=$XDG_DATA_HOME/velmora/session/1.ron
+e2e_program_env
 
 # The rules group ends at the toolbar's right margin (x 1270), centred on
 # y 51 in the band below the 28-point top bar; right to left: Filter,
@@ -47,29 +43,6 @@ outside() { e2e_click 640 650; }
 row0_y=147
 row_h=24
 
-copy_all() {
-  e2e_key ctrl+a
-  e2e_key ctrl+c
-}
-
-wait_rows() {  # wait_rows EXPECTED: the whole table copied is EXPECTED
-  local i got=
-  for i in $(seq 1 30); do
-    copy_all
-    got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-    [ "$got" = "$1" ] && return 0
-    sleep 0.2
-  done
-  e2e_die "table copies as '$got', expected '$1'"
-}
-
-# pixel SHOT X Y: the colour at (X, Y) as "srgb(r,g,b)".
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
-
-quit() {
-  e2e_key ctrl+q
-  e2e_wait_exit 0
-}
 
 fruit() {
   printf 'id,city,price\n1,oslo,2.25\n2,bergen,1.5\n3,oslo,0.75\n4,bergen,3.5\n' >"$data/fruit.csv"
@@ -80,15 +53,15 @@ case "$case_name" in
     fruit
     e2e_start "$velmora" "$data/fruit.csv"
     e2e_wait_title "fruit.csv"
-    wait_rows $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
+    e2e_wait_table $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
     e2e_click $group_by_x $bar_y
     e2e_click $group_row_x "$(group_row_y 1)"   # city
     e2e_screenshot "$shots/rules-group-by-menu.png"
     outside
     # Groups in the order of their first row; grouped columns come first.
-    wait_rows $'oslo\t1\t2.25\noslo\t3\t0.75\nbergen\t2\t1.5\nbergen\t4\t3.5'
+    e2e_wait_table $'oslo\t1\t2.25\noslo\t3\t0.75\nbergen\t2\t1.5\nbergen\t4\t3.5'
     e2e_screenshot "$shots/rules-grouped.png"
-    quit
+    e2e_quit
     grep -q 'group_by' "$session" || e2e_die "grouping not saved: $(cat "$session")"
     ;;
 
@@ -96,22 +69,22 @@ case "$case_name" in
     fruit
     e2e_start "$velmora" "$data/fruit.csv"
     e2e_wait_title "fruit.csv"
-    wait_rows $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
+    e2e_wait_table $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
     e2e_click $order_by_x $bar_y
     e2e_click $order_name_x "$(order_row_y 2)"   # price, ascending
     e2e_screenshot "$shots/rules-order-by-menu.png"
     outside
-    wait_rows $'3\toslo\t0.75\n2\tbergen\t1.5\n1\toslo\t2.25\n4\tbergen\t3.5'
+    e2e_wait_table $'3\toslo\t0.75\n2\tbergen\t1.5\n1\toslo\t2.25\n4\tbergen\t3.5'
     e2e_click $order_by_x $bar_y
     e2e_click $order_desc_x "$(order_row_y 2)"   # price, descending
     outside
-    wait_rows $'4\tbergen\t3.5\n1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75'
+    e2e_wait_table $'4\tbergen\t3.5\n1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75'
     e2e_screenshot "$shots/rules-ordered-desc.png"
     e2e_click $order_by_x $bar_y
     e2e_click $order_name_x "$(order_clear_y 3)"   # "Clear all sorting"
     outside
-    wait_rows $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
-    quit
+    e2e_wait_table $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
+    e2e_quit
     ;;
 
   pinned)
@@ -139,11 +112,11 @@ case "$case_name" in
     e2e_screenshot "$after"
     # The top body row is the "north" group's band (Palette 2 and 16 mixed
     # 3:1), pinned over a scrolled-away header; a few rows down, data rows.
-    band=$(pixel "$after" 1100 $row0_y)
-    data_row=$(pixel "$after" 1100 $((row0_y + 5 * row_h)))
-    [ "$band" = "srgb(75,64,92)" ] || e2e_die "top row after scrolling is $band, not the group band"
+    band=$(e2e_pixel "$after" 1100 $row0_y)
+    data_row=$(e2e_pixel "$after" 1100 $((row0_y + 5 * row_h)))
+    [ "$band" = "75 64 92" ] || e2e_die "top row after scrolling is $band, not the group band"
     [ "$data_row" != "$band" ] || e2e_die "the grid did not scroll (row 5 is a band too)"
-    quit
+    e2e_quit
     ;;
 
   search)
@@ -157,7 +130,7 @@ case "$case_name" in
     e2e_pointer_to 640 500
     xdotool type --delay 40 'berg'
     e2e_screenshot "$shots/rules-find-bar.png"
-    quit
+    e2e_quit
     grep -q 'open: true' "$session" || e2e_die "search bar not open: $(cat "$session")"
     grep -q 'mode: Find' "$session" || e2e_die "search bar not in Find mode: $(cat "$session")"
     grep -q 'query: "berg"' "$session" || e2e_die "the query did not reach the field"
@@ -213,9 +186,9 @@ case "$case_name" in
     echo "menus open on the reference file: $stats frames_over_50ms=$over (load average $(cut -d' ' -f1 /proc/loadavg))"
     case "$stats" in none) e2e_die "no frame traced while the menus were open" ;; esac
     # The grouped layout arrived: the pinned or first header is the band colour.
-    band=$(pixel "$shots/rules-big-grouped.png" 1100 $row0_y)
-    [ "$band" = "srgb(75,64,92)" ] || e2e_die "no group band at the top after grouping ($band)"
-    quit
+    band=$(e2e_pixel "$shots/rules-big-grouped.png" 1100 $row0_y)
+    [ "$band" = "75 64 92" ] || e2e_die "no group band at the top after grouping ($band)"
+    e2e_quit
     ;;
 
   *) e2e_die "unknown case $case_name" ;;

@@ -21,10 +21,10 @@ case "$case_name" in
     renderer=${case_name#render-}
     VELMORA_RENDERER=$renderer e2e_start "$demo"
     e2e_wait_title "renderer $renderer"
-    e2e_pointer_to 200 200
+    # The screenshot shows the frame drawn for the pointer's move.
+    e2e_settle_after e2e_pointer_to 200 200
     e2e_screenshot "$shots/runner-demo-$renderer.png"
-    e2e_key ctrl+q
-    e2e_wait_exit 0
+    e2e_quit
     ;;
 
   zoom-vulkan | zoom-gl)

@@ -15,17 +15,11 @@ shots=$3
 mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
 
-e2e_home
-data=$E2E_TMP/files
-mkdir -p "$data"
+e2e_program_env
 printf 'id,name,price\n1,apple,1.5\n2,pear,2.25\n' >"$data/fruit.csv"
-export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
 store=$XDG_DATA_HOME/velmora/app.ron
-
-quit_and_wait() {
-  e2e_key ctrl+q
-  e2e_wait_exit 0
-}
+# The frame trace tells when a menu has opened (e2e_settle_after).
+export VELMORA_TRACE=1
 
 # Holds Ctrl while KEY is pressed, slowly enough for a text field to see the
 # chord within one frame.
@@ -73,51 +67,48 @@ case "$case_name" in
     e2e_screenshot "$shots/toolbar-licence-isc-copied.png"
     e2e_key Escape
     e2e_key Escape
-    quit_and_wait
+    e2e_quit
     ;;
 
   theme)
     e2e_start "$velmora" "$data/fruit.csv"
     e2e_wait_title "Velmora — fruit.csv"
-    e2e_click 133 13
-    e2e_pointer_to 160 124
-    sleep 0.5
+    e2e_settle_after e2e_click 133 13
+    e2e_settle_after e2e_pointer_to 160 124  # "Style" opens its submenu
     e2e_screenshot "$shots/toolbar-settings.png"
     e2e_click 422 129
-    quit_and_wait
+    e2e_quit
     grep -q 'theme:Light' "$store" || e2e_die "stored preferences: $(cat "$store")"
     e2e_start "$velmora" "$data/fruit.csv"
     e2e_wait_title "Velmora — fruit.csv"
     e2e_screenshot "$shots/toolbar-light-after-restart.png"
-    quit_and_wait
+    e2e_quit
     grep -q 'theme:Light' "$store" || e2e_die "theme lost on restart: $(cat "$store")"
     ;;
 
   settings)
     e2e_start "$velmora" "$data/fruit.csv"
     e2e_wait_title "Velmora — fruit.csv"
-    e2e_click 133 13
-    e2e_pointer_to 160 124
-    sleep 0.5
-    e2e_click 424 153
+    e2e_settle_after e2e_click 133 13
+    e2e_settle_after e2e_pointer_to 160 124  # "Style" opens its submenu
+    e2e_settle_after e2e_click 424 153
     # Ctrl+click turns the UI Size drag field into a text field.
-    e2e_click 133 13
-    e2e_pointer_to 188 79
-    xdotool keydown ctrl click 1 keyup ctrl
-    sleep 0.3
+    e2e_settle_after e2e_click 133 13
+    e2e_settle_after e2e_pointer_to 188 79
+    e2e_settle_after xdotool keydown ctrl click 1 keyup ctrl
     xdotool type --delay 60 125
-    xdotool key Return
-    sleep 0.5
+    e2e_settle_after xdotool key Return
     e2e_screenshot "$shots/toolbar-settings-density-scale.png"
     e2e_key Escape
-    quit_and_wait
+    e2e_quit
     expect_prefs 'density:Comfortable' 'interface_scale:1.25'
     # The session brings the tab back; no argument, or it would open twice.
     e2e_start "$velmora"
     e2e_wait_title "Velmora — fruit.csv"
-    e2e_sleep_until 2
+    e2e_wait_trace 'rows=[1-9]'
+    e2e_wait_settled 0
     e2e_screenshot "$shots/toolbar-density-scale-after-restart.png"
-    quit_and_wait
+    e2e_quit
     expect_prefs 'density:Comfortable' 'interface_scale:1.25'
     ;;
 
@@ -127,19 +118,14 @@ case "$case_name" in
     e2e_wait_title "Velmora — other.csv"
     e2e_key ctrl+w
     e2e_key ctrl+w
-    for _ in $(seq 1 50); do
-      case "$(e2e_title)" in *.csv*) sleep 0.1 ;; *) break ;; esac
-    done
-    title=$(e2e_title)
-    case "$title" in *.csv*) e2e_die "tabs still open: $title" ;; esac
-    e2e_click 21 13
-    e2e_pointer_to 60 84
-    sleep 0.5
+    e2e_wait_title_lacks .csv
+    e2e_settle_after e2e_click 21 13
+    e2e_settle_after e2e_pointer_to 60 84  # "Open Recent" opens its submenu
     e2e_screenshot "$shots/toolbar-open-recent.png"
     # Most recent first: other.csv, then fruit.csv.
     e2e_click 240 113
     e2e_wait_title "Velmora — fruit.csv"
-    quit_and_wait
+    e2e_quit
     ;;
 
   *) e2e_die "unknown case $case_name" ;;

@@ -18,22 +18,14 @@ xdnd_drop=${4:-}
 mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
 
-e2e_home
-data=$E2E_TMP/files
-mkdir -p "$data"
+e2e_program_env
 printf 'id,name,price\n1,apple,1.5\n2,pear,2.25\n3,plum,0.75\n' >"$data/fruit.csv"
 printf 'k\tv\nx\t1\ny\t2\n' >"$data/pairs.tsv"
 session_dir=$XDG_DATA_HOME/velmora/session
 
-quit_and_wait() {
-  e2e_key ctrl+q
-  e2e_wait_exit 0
-}
-
 # The tab paths a slot's session file lists, one per line.
 session_paths() { sed -n 's/^ *path: "\(.*\)",$/\1/p' "$session_dir/$1.ron"; }
 
-export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
 case "$case_name" in
   files)
     e2e_start "$velmora" "$data/fruit.csv" "$data/pairs.tsv"
@@ -41,7 +33,7 @@ case "$case_name" in
     e2e_screenshot "$shots/velmora-files.png"
     e2e_key ctrl+Page_Up
     e2e_wait_title "Velmora — fruit.csv"
-    quit_and_wait
+    e2e_quit
     [ "$(session_paths 1 | tr '\n' ' ')" = "$data/fruit.csv $data/pairs.tsv " ] ||
       e2e_die "session lists: $(session_paths 1)"
     ;;
@@ -55,7 +47,7 @@ case "$case_name" in
       e2e_die "the drop was not taken"
     e2e_wait_title "Velmora — pairs é 2.tsv"
     e2e_screenshot "$shots/velmora-dropped.png"
-    quit_and_wait
+    e2e_quit
     [ "$(session_paths 1 | tr '\n' '|')" = "$data/fruit.csv|$data/pairs é 2.tsv|" ] ||
       e2e_die "session lists: $(session_paths 1)"
     ;;
@@ -65,13 +57,13 @@ case "$case_name" in
     e2e_wait_title "Velmora — pairs.tsv"
     e2e_key ctrl+Page_Up
     e2e_wait_title "Velmora — fruit.csv"
-    quit_and_wait
+    e2e_quit
     e2e_start "$velmora"
     e2e_wait_title "Velmora — fruit.csv"
     e2e_screenshot "$shots/velmora-restored.png"
     e2e_key ctrl+Page_Down
     e2e_wait_title "Velmora — pairs.tsv"
-    quit_and_wait
+    e2e_quit
     ;;
 
   restore-view)
@@ -92,7 +84,7 @@ RON
     e2e_wait_title "Velmora — long.csv"
     sleep 2  # loaded, sorted, scrolled
     e2e_screenshot "$shots/velmora-restored-view.png"
-    quit_and_wait
+    e2e_quit
     saved=$session_dir/1.ron
     # One line without blanks or the writer's trailing commas.
     tr -d ' \n' <"$saved" | sed 's/,\([])]\)/\1/g' >"$E2E_TMP/flat"
@@ -111,7 +103,7 @@ RON
     for _ in $(seq 1 75); do grep -qE 'rows=[1-9]' "$E2E_ERR" && break; sleep 0.2; done
     if ! grep -qE 'rows=[1-9]' "$E2E_ERR"; then
       echo "skip: the grid draws no rows in this build"
-      quit_and_wait
+      e2e_quit
       exit 77
     fi
     e2e_key ctrl+a
@@ -119,7 +111,7 @@ RON
     e2e_key ctrl+c
     e2e_wait_clipboard "$(printf 'k\tv\n1\t"a\tb"\n2\t"say ""hi"""' | tail -n +2)"
     e2e_screenshot "$shots/velmora-copy.png"
-    quit_and_wait
+    e2e_quit
     ;;
 
   two-slots)
@@ -129,14 +121,14 @@ RON
     first_wid=$E2E_WID
     e2e_start "$velmora" "$data/pairs.tsv"
     e2e_wait_title "Velmora — pairs.tsv"
-    quit_and_wait
+    e2e_quit
     [ "$(session_paths 2)" = "$data/pairs.tsv" ] || e2e_die "slot 2 holds: $(session_paths 2)"
     E2E_PID=$first_pid
     E2E_WID=$first_wid
     # Without a window manager the first window lost the keyboard focus to
     # the second and does not get it back by itself.
     xdotool windowfocus "$E2E_WID"
-    quit_and_wait
+    e2e_quit
     [ "$(session_paths 1)" = "$data/fruit.csv" ] || e2e_die "slot 1 holds: $(session_paths 1)"
     ;;
 
@@ -154,7 +146,7 @@ RON
     e2e_key ctrl+3
     e2e_wait_title "Velmora — fruit.csv"
     grep -q "velmora-trace" "$E2E_ERR" || true
-    quit_and_wait
+    e2e_quit
     ;;
 
   open-dialog)
@@ -163,14 +155,14 @@ RON
     e2e_screenshot "$shots/velmora-empty.png"
     e2e_key ctrl+o
     e2e_wait_title "Velmora — pairs.tsv"
-    quit_and_wait
+    e2e_quit
     ;;
 
   vulkan-smoke)
     VELMORA_RENDERER=vulkan e2e_start "$velmora" "$data/fruit.csv"
     e2e_wait_title "Velmora — fruit.csv"
     e2e_screenshot "$shots/velmora-vulkan.png"
-    quit_and_wait
+    e2e_quit
     ;;
 
   *)

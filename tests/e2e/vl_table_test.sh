@@ -94,19 +94,18 @@ case "$case_name" in
   resize)
     e2e_start "$fixture" --size "$size"
     e2e_wait_title "| col1"
-    sleep 0.5
+    # Once the first frames are drawn and the window idles, the last edge
+    # line is where column 1's border stays.
+    e2e_wait_settled 0
     read -r _ ex ey < <(tail -n1 "$E2E_OUT")
     w0=$(title_field col1)
     [ -n "$w0" ] || e2e_die "no column width in the title"
-    e2e_pointer_to "$ex" "$ey"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.1
+    # Each step of the drag is drawn before the next one is sent.
+    e2e_settle_after e2e_pointer_to "$ex" "$ey"
+    e2e_settle_after xdotool mousedown 1
     for dx in 10 30 50 70 80; do
-      e2e_pointer_to $((ex + dx)) "$ey"
-      sleep 0.05
+      e2e_settle_after e2e_pointer_to $((ex + dx)) "$ey"
     done
-    sleep 0.1
     xdotool mouseup 1
     want=$(awk -v w="$w0" 'BEGIN { printf "%.1f", w + 80 }')
     wait_field col1 "$want"
