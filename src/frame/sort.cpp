@@ -94,8 +94,12 @@ inline bool text_continues(std::uint64_t raw_key) {
 // when a pass visits many rows in scattered order: one load per row then
 // replaces the chunk lookup, offsets and text bytes, each a cache miss.
 struct KeyTable {
-  PodVector<std::uint64_t> keys;  // unflipped
-  PodVector<std::uint8_t> valid;  // 1 per row holding a value; empty when unused
+  PodVector<std::uint64_t> keys;         // unflipped
+  PodVector<std::uint32_t> narrow_keys;  // packed codes of at most 32 bits, in place of keys
+  PodVector<std::uint8_t> valid;         // 1 per row holding a value; empty when unused
+  std::uint64_t at(std::uint32_t row) const {
+    return narrow_keys.empty() ? keys[row] : narrow_keys[row];
+  }
 };
 
 template <class Key>
@@ -129,7 +133,7 @@ class CellReader {
   bool read(std::uint32_t row, std::uint64_t& key) {
     if (table_) {
       if (!table_->valid.empty() && !table_->valid[row]) return false;
-      key = table_->keys[row] ^ flip_;
+      key = table_->at(row) ^ flip_;
       return true;
     }
     std::size_t off;
@@ -239,6 +243,12 @@ struct Pass {
       cells.read(row, key);
       return {key, row};
     }
+    // The key of a valued row, read again once the pairs are in buckets.
+    std::uint64_t key_of(std::uint32_t row) {
+      std::uint64_t key = 0;
+      cells.read(row, key);
+      return key;
+    }
   };
 
   template <class Key>
@@ -291,16 +301,19 @@ struct Pass {
     }
     const std::size_t m = len - nn;
     const std::uint32_t* source = (nulls || !identity) ? valued.data() : nullptr;
-    PodVector<std::uint64_t> keys(m);
+    // Sorted keys serve only to find the ties; without ties to record, the
+    // sort keeps no key array of the run's size.
+    const bool want_ties = text || emit_next;
+    PodVector<std::uint64_t> keys(want_ties ? m : 0);
     detail::parallel_sort_pairs(
         m,
         [&] {
           return Reader<Key>{CellReader<Key>(col, table, depth, flip), source, r.start};
         },
-        rows + nn, keys.data());
+        rows + nn, want_ties ? keys.data() : nullptr);
     const std::uint32_t base = r.start + static_cast<std::uint32_t>(nn);
     const std::uint64_t* k = keys.data();
-    if (text || emit_next) {
+    if (want_ties) {
       detail::for_each_block(m, [&](std::size_t lo, std::size_t hi) {
         ties([k](std::size_t i) { return k[i]; }, m, lo, hi, base);
       });
@@ -388,6 +401,7 @@ Result<std::vector<std::uint32_t>> arg_sort(std::span<const SortColumn> keys) {
     if (std::optional<detail::PackedKeys> packed = detail::pack_leading_keys(keys)) {
       KeyTable table;
       table.keys = std::move(packed->codes);
+      table.narrow_keys = std::move(packed->narrow_codes);
       first_key = packed->key_count;
       RunList next, deeper;
       Pass pass{keys[0].column, 0,    false,  first_key < keys.size(),
