@@ -100,6 +100,10 @@ struct KeyTable {
   std::uint64_t at(std::uint32_t row) const {
     return narrow_keys.empty() ? keys[row] : narrow_keys[row];
   }
+  const void* address(std::uint32_t row) const {
+    return narrow_keys.empty() ? static_cast<const void*>(keys.data() + row)
+                               : static_cast<const void*>(narrow_keys.data() + row);
+  }
 };
 
 template <class Key>
@@ -146,6 +150,10 @@ class CellReader {
     if (table_) return table_->valid.empty() || table_->valid[row];
     std::size_t off;
     return loc_.find(row, off).is_valid(off);
+  }
+  // Starts loading a row's key table entry, so scattered reads overlap.
+  void prefetch(std::uint32_t row) {
+    if (table_) __builtin_prefetch(table_->address(row));
   }
 
  private:
@@ -249,6 +257,7 @@ struct Pass {
       cells.read(row, key);
       return key;
     }
+    void prefetch(std::uint32_t row) { cells.prefetch(row); }
   };
 
   template <class Key>
@@ -301,16 +310,19 @@ struct Pass {
     }
     const std::size_t m = len - nn;
     const std::uint32_t* source = (nulls || !identity) ? valued.data() : nullptr;
-    // Sorted keys serve only to find the ties; without ties to record, the
-    // sort keeps no key array of the run's size.
+    // Sorted keys serve only to find the ties. Without ties to record, keys
+    // from a key table (a dense array) are read again by row instead of kept
+    // in an array of the run's size; keys read from the cells are kept, as
+    // reading scattered cells again costs more than the rest of the sort.
     const bool want_ties = text || emit_next;
-    PodVector<std::uint64_t> keys(want_ties ? m : 0);
+    const bool keep_keys = want_ties || table == nullptr;
+    PodVector<std::uint64_t> keys(keep_keys ? m : 0);
     detail::parallel_sort_pairs(
         m,
         [&] {
           return Reader<Key>{CellReader<Key>(col, table, depth, flip), source, r.start};
         },
-        rows + nn, want_ties ? keys.data() : nullptr);
+        rows + nn, keep_keys ? keys.data() : nullptr);
     const std::uint32_t base = r.start + static_cast<std::uint32_t>(nn);
     const std::uint64_t* k = keys.data();
     if (want_ties) {

@@ -87,7 +87,8 @@ class Classifier {
 // KeyIdx(std::size_t j); each task makes its own, and pairs may be read more
 // than once. A caller that needs no sorted keys passes a null out_key: the
 // buckets then hold only indices, and the reader's key_of(idx) reads a pair's
-// key again by its idx, which saves a key array of input size.
+// key again by its idx (prefetch(idx) asks for it ahead), which saves a key
+// array of input size.
 // Runs on the TBB pool.
 template <class MakeReader>
 void parallel_sort_pairs(std::size_t m, MakeReader make_reader, std::uint32_t* out_idx,
@@ -190,8 +191,16 @@ void parallel_sort_pairs(std::size_t m, MakeReader make_reader, std::uint32_t* o
                           for (std::size_t i = 0; i < len; ++i)
                             s.a[i] = {out_key[lo + i], out_idx[lo + i]};
                         } else {
-                          for (std::size_t i = 0; i < len; ++i)
-                            s.a[i] = {read.key_of(out_idx[lo + i]), out_idx[lo + i]};
+                          // The rows of a bucket lie far apart: each read is
+                          // a cache miss, so they are asked for ahead.
+                          constexpr std::size_t kAhead = 16;
+                          const std::uint32_t* idx = out_idx + lo;
+                          for (std::size_t i = 0; i < std::min(len, kAhead); ++i)
+                            read.prefetch(idx[i]);
+                          for (std::size_t i = 0; i < len; ++i) {
+                            if (i + kAhead < len) read.prefetch(idx[i + kAhead]);
+                            s.a[i] = {read.key_of(idx[i]), idx[i]};
+                          }
                         }
                         sort_key_idx({s.a.data(), len}, {s.b.data(), len});
                         for (std::size_t i = 0; i < len; ++i) {
