@@ -32,4 +32,7 @@ int run_wide_command(int argc, char** argv);
 // velmora-bench view FILE [--threads N] [--runs R] [--case FIELD]
 int run_view_command(int argc, char** argv);
 
+// velmora-bench memory FILE [--threads N]
+int run_memory_command(int argc, char** argv);
+
 }  // namespace velmora::bench

@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"load", velmora::bench::run_load_command, "load FILE [--threads N] [--dump N]"},
     {"wide", velmora::bench::run_wide_command, "wide FILE [--threads N]"},
     {"view", velmora::bench::run_view_command, "view FILE [--threads N] [--runs R] [--case FIELD]"},
+    {"memory", velmora::bench::run_memory_command, "memory FILE [--threads N]"},
 };
 
 int usage() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <numeric>
-#include <set>
 #include <utility>
 
 #include "compute/compute_worker_group.hpp"
@@ -15,23 +14,6 @@
 
 namespace velmora::compute {
 namespace {
-
-// Random access is cheapest on one chunk per column. Only the columns the
-// rules read are merged: the others are never touched by this job, and
-// merging them would copy the whole table for nothing.
-void make_rule_columns_contiguous(ComputeRequest& req) {
-  if (!req.table.frame) return;
-  frame::Table& t = *req.table.frame;
-  std::set<std::size_t> used(req.group_columns.begin(), req.group_columns.end());
-  for (const view::SortKey& k : req.sorts)
-    used.insert(k.col);
-  for (const view::FilterRule& f : req.filters)
-    used.insert(f.col);
-  for (std::size_t c : used) {
-    if (c >= t.width() || t.column(c).chunk_count() <= 1) continue;
-    (void)t.replace_column(c, t.column(c).rechunked());
-  }
-}
 
 std::vector<std::uint8_t> row_mask(const ComputeRequest& req, std::size_t height) {
   if (!req.table.frame) return {};
@@ -133,7 +115,8 @@ void extend_prefix(const ComputeRequest& req, const GroupedPrefix& prefix, Compu
 }  // namespace
 
 ComputeResult compute_display_order(ComputeRequest req) {
-  make_rule_columns_contiguous(req);
+  // The kernels read the chunked columns in place: a contiguous copy of the
+  // rule columns would add their whole size to the job's peak memory.
   ComputeResult out;
   out.generation = req.generation;
   if (req.prefix) {

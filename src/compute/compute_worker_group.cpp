@@ -138,25 +138,25 @@ struct Level {
 
 // Groups `rows` by one column: keys read block by block in parallel, then
 // numbered in first-seen order across the blocks (block order is row
-// order), then the rows scattered stably.
-Level split_level(const frame::Table& table, std::size_t col, std::span<const std::uint32_t> rows,
-                  TextInterner& interner, const GroupTuning& tuning) {
-  const frame::Column* column = col < table.width() ? &table.column(col) : nullptr;
+// order), then the rows scattered stably. Each row keeps the id of its key
+// within its block, 16 bits wide when a block cannot hold more keys than
+// that: the ids are the one array of the input's size besides the result.
+template <class Id>
+Level split_level_with(const frame::Column* column, std::span<const std::uint32_t> rows,
+                       std::size_t blocks, TextInterner& interner, const GroupTuning& tuning) {
   const frame::DataType type = column ? column->type() : frame::DataType::Null;
   const std::size_t n = rows.size();
-  const std::size_t blocks = std::clamp<std::size_t>(
-      (n + tuning.block_rows - 1) / std::max<std::size_t>(tuning.block_rows, 1), 1, kMaxBlocks);
   const std::size_t per_block = (n + blocks - 1) / blocks;
   auto begin_of = [&](std::size_t b) { return std::min(n, b * per_block); };
 
   // Uninitialised and in huge pages: each block's thread is the first to
   // touch its part, instead of one thread zeroing all of it beforehand.
-  frame::PodVector<std::uint32_t> ids(n);
+  frame::PodVector<Id> ids(n);
   std::vector<BlockKeys> keys(blocks);
   tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
     BlockReader reader(column, keys[b]);
     for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
-      ids[i] = reader.id_of(rows[i]);
+      ids[i] = static_cast<Id>(reader.id_of(rows[i]));
   });
 
   Level out;
@@ -180,10 +180,9 @@ Level split_level(const frame::Table& table, std::size_t col, std::span<const st
     std::vector<std::uint32_t> counts(groups * blocks, 0);
     tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
       std::uint32_t* c = counts.data() + b * groups;
-      for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i) {
-        ids[i] = translate[b][ids[i]];
-        ++c[ids[i]];
-      }
+      const std::uint32_t* group = translate[b].data();
+      for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
+        ++c[group[ids[i]]];
     });
     std::uint32_t at = 0;
     for (std::size_t g = 0; g < groups; ++g) {
@@ -196,24 +195,41 @@ Level split_level(const frame::Table& table, std::size_t col, std::span<const st
     }
     tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
       std::uint32_t* fill = counts.data() + b * groups;
+      const std::uint32_t* group = translate[b].data();
       for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
-        out.grouped[fill[ids[i]]++] = rows[i];
+        out.grouped[fill[group[ids[i]]]++] = rows[i];
     });
     return out;
   }
   // Many distinct keys: one stable scatter.
   for (std::size_t b = 0; b < blocks; ++b) {
-    for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i) {
-      ids[i] = translate[b][ids[i]];
-      ++out.sizes[ids[i]];
-    }
+    const std::uint32_t* group = translate[b].data();
+    for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
+      ++out.sizes[group[ids[i]]];
   }
   std::vector<std::uint32_t> fill(groups, 0);
   for (std::size_t g = 1; g < groups; ++g)
     fill[g] = fill[g - 1] + out.sizes[g - 1];
-  for (std::size_t i = 0; i < n; ++i)
-    out.grouped[fill[ids[i]]++] = rows[i];
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::uint32_t* group = translate[b].data();
+    for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
+      out.grouped[fill[group[ids[i]]]++] = rows[i];
+  }
   return out;
+}
+
+Level split_level(const frame::Table& table, std::size_t col, std::span<const std::uint32_t> rows,
+                  TextInterner& interner, const GroupTuning& tuning) {
+  const frame::Column* column = col < table.width() ? &table.column(col) : nullptr;
+  const std::size_t n = rows.size();
+  const std::size_t blocks = std::clamp<std::size_t>(
+      (n + tuning.block_rows - 1) / std::max<std::size_t>(tuning.block_rows, 1), 1, kMaxBlocks);
+  // A block of at most 2^16 rows has at most 2^16 keys, ids 0 to 65535.
+  const std::size_t per_block = (n + blocks - 1) / blocks;
+  if (per_block <= std::size_t{1} << 16) {
+    return split_level_with<std::uint16_t>(column, rows, blocks, interner, tuning);
+  }
+  return split_level_with<std::uint32_t>(column, rows, blocks, interner, tuning);
 }
 
 }  // namespace

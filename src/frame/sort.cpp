@@ -94,8 +94,16 @@ inline bool text_continues(std::uint64_t raw_key) {
 // when a pass visits many rows in scattered order: one load per row then
 // replaces the chunk lookup, offsets and text bytes, each a cache miss.
 struct KeyTable {
-  PodVector<std::uint64_t> keys;  // unflipped
-  PodVector<std::uint8_t> valid;  // 1 per row holding a value; empty when unused
+  PodVector<std::uint64_t> keys;         // unflipped
+  PodVector<std::uint32_t> narrow_keys;  // packed codes of at most 32 bits, in place of keys
+  PodVector<std::uint8_t> valid;         // 1 per row holding a value; empty when unused
+  std::uint64_t at(std::uint32_t row) const {
+    return narrow_keys.empty() ? keys[row] : narrow_keys[row];
+  }
+  const void* address(std::uint32_t row) const {
+    return narrow_keys.empty() ? static_cast<const void*>(keys.data() + row)
+                               : static_cast<const void*>(narrow_keys.data() + row);
+  }
 };
 
 template <class Key>
@@ -129,7 +137,7 @@ class CellReader {
   bool read(std::uint32_t row, std::uint64_t& key) {
     if (table_) {
       if (!table_->valid.empty() && !table_->valid[row]) return false;
-      key = table_->keys[row] ^ flip_;
+      key = table_->at(row) ^ flip_;
       return true;
     }
     std::size_t off;
@@ -142,6 +150,10 @@ class CellReader {
     if (table_) return table_->valid.empty() || table_->valid[row];
     std::size_t off;
     return loc_.find(row, off).is_valid(off);
+  }
+  // Starts loading a row's key table entry, so scattered reads overlap.
+  void prefetch(std::uint32_t row) {
+    if (table_) __builtin_prefetch(table_->address(row));
   }
 
  private:
@@ -239,6 +251,13 @@ struct Pass {
       cells.read(row, key);
       return {key, row};
     }
+    // The key of a valued row, read again once the pairs are in buckets.
+    std::uint64_t key_of(std::uint32_t row) {
+      std::uint64_t key = 0;
+      cells.read(row, key);
+      return key;
+    }
+    void prefetch(std::uint32_t row) { cells.prefetch(row); }
   };
 
   template <class Key>
@@ -291,16 +310,22 @@ struct Pass {
     }
     const std::size_t m = len - nn;
     const std::uint32_t* source = (nulls || !identity) ? valued.data() : nullptr;
-    PodVector<std::uint64_t> keys(m);
+    // Sorted keys serve only to find the ties. Without ties to record, keys
+    // from a key table (a dense array) are read again by row instead of kept
+    // in an array of the run's size; keys read from the cells are kept, as
+    // reading scattered cells again costs more than the rest of the sort.
+    const bool want_ties = text || emit_next;
+    const bool keep_keys = want_ties || table == nullptr;
+    PodVector<std::uint64_t> keys(keep_keys ? m : 0);
     detail::parallel_sort_pairs(
         m,
         [&] {
           return Reader<Key>{CellReader<Key>(col, table, depth, flip), source, r.start};
         },
-        rows + nn, keys.data());
+        rows + nn, keep_keys ? keys.data() : nullptr);
     const std::uint32_t base = r.start + static_cast<std::uint32_t>(nn);
     const std::uint64_t* k = keys.data();
-    if (text || emit_next) {
+    if (want_ties) {
       detail::for_each_block(m, [&](std::size_t lo, std::size_t hi) {
         ties([k](std::size_t i) { return k[i]; }, m, lo, hi, base);
       });
@@ -388,6 +413,7 @@ Result<std::vector<std::uint32_t>> arg_sort(std::span<const SortColumn> keys) {
     if (std::optional<detail::PackedKeys> packed = detail::pack_leading_keys(keys)) {
       KeyTable table;
       table.keys = std::move(packed->codes);
+      table.narrow_keys = std::move(packed->narrow_codes);
       first_key = packed->key_count;
       RunList next, deeper;
       Pass pass{keys[0].column, 0,    false,  first_key < keys.size(),

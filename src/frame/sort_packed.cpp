@@ -158,15 +158,16 @@ std::uint64_t field_of(const KeyCoder& coder, const Chunk& c, std::size_t i) {
 
 // Writes (first) or adds the coder's field, shifted into place, to codes.
 // Only valid cells are shifted: a key without bits has none.
-void add_fields(const KeyCoder& coder, unsigned shift, bool first, std::uint64_t* codes) {
+template <class Code>
+void add_fields(const KeyCoder& coder, unsigned shift, bool first, Code* codes) {
   const Column& col = coder.key->column;
   for_each_chunk(col, [&](std::size_t k) {
     const Chunk& c = *col.chunks()[k];
-    std::uint64_t* out = codes + col.chunk_start(k);
+    Code* out = codes + col.chunk_start(k);
     for_each_block(c.length, [&](std::size_t lo, std::size_t hi) {
       for (std::size_t i = lo; i < hi; ++i) {
-        const std::uint64_t field = c.is_valid(i) ? field_of(coder, c, i) << shift : 0;
-        out[i] = first ? field : (out[i] | field);
+        const auto field = static_cast<Code>(c.is_valid(i) ? field_of(coder, c, i) << shift : 0);
+        out[i] = first ? field : static_cast<Code>(out[i] | field);
       }
     });
   });
@@ -190,11 +191,20 @@ std::optional<PackedKeys> pack_leading_keys(std::span<const SortColumn> keys) {
 
   PackedKeys packed;
   packed.key_count = coders.size();
-  packed.codes.resize(keys[0].column.size());
+  const bool narrow = total <= 32;
+  if (narrow) {
+    packed.narrow_codes.resize(keys[0].column.size());
+  } else {
+    packed.codes.resize(keys[0].column.size());
+  }
   unsigned shift = total;
   for (std::size_t k = 0; k < coders.size(); ++k) {
     shift -= coders[k].bits;  // the first key takes the highest bits
-    add_fields(coders[k], shift, k == 0, packed.codes.data());
+    if (narrow) {
+      add_fields(coders[k], shift, k == 0, packed.narrow_codes.data());
+    } else {
+      add_fields(coders[k], shift, k == 0, packed.codes.data());
+    }
   }
   return packed;
 }

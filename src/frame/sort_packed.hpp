@@ -19,8 +19,11 @@ namespace velmora::frame::detail {
 
 struct PackedKeys {
   // One per row; comparing codes compares rows by keys[0, key_count) in
-  // order, each ascending or descending as asked, nulls first.
+  // order, each ascending or descending as asked, nulls first. Codes of at
+  // most 32 bits are kept in narrow_codes instead (codes stays empty), which
+  // halves the largest buffer of the sort.
   PodVector<std::uint64_t> codes;
+  PodVector<std::uint32_t> narrow_codes;
   std::size_t key_count = 0;
 };
 

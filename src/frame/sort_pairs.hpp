@@ -7,8 +7,9 @@
 // buckets of a few ten thousand pairs, the pairs are scattered into their
 // buckets, and each bucket is radix-sorted in cache. The pairs are produced
 // on the fly by a reader, so the only buffers of input size are the sorted
-// output and two bytes of bucket number per pair: fresh pages are costly to
-// fault in, more so than the passes over them.
+// output (indices, and keys when the caller needs them) and two bytes of
+// bucket number per pair: fresh pages are costly to fault in, more so than
+// the passes over them, and every such buffer adds to the sort's peak memory.
 
 #include <algorithm>
 #include <bit>
@@ -84,7 +85,11 @@ class Classifier {
 // result to out_idx and out_key (m entries each). The pairs must come in
 // ascending idx order. make_reader() returns a reader, a callable
 // KeyIdx(std::size_t j); each task makes its own, and pairs may be read more
-// than once. Runs on the TBB pool.
+// than once. A caller that needs no sorted keys passes a null out_key: the
+// buckets then hold only indices, and the reader's key_of(idx) reads a pair's
+// key again by its idx (prefetch(idx) asks for it ahead), which saves a key
+// array of input size.
+// Runs on the TBB pool.
 template <class MakeReader>
 void parallel_sort_pairs(std::size_t m, MakeReader make_reader, std::uint32_t* out_idx,
                          std::uint64_t* out_key) {
@@ -96,7 +101,7 @@ void parallel_sort_pairs(std::size_t m, MakeReader make_reader, std::uint32_t* o
     sort_key_idx(a, b);
     for (std::size_t j = 0; j < m; ++j) {
       out_idx[j] = a[j].idx;
-      out_key[j] = a[j].key;
+      if (out_key) out_key[j] = a[j].key;
     }
     return;
   }
@@ -164,7 +169,7 @@ void parallel_sort_pairs(std::size_t m, MakeReader make_reader, std::uint32_t* o
     for (std::size_t j = tile_lo(t), end = tile_lo(t + 1); j < end; ++j) {
       KeyIdx x = read(j);
       std::uint32_t p = at[ids[j]]++;
-      out_key[p] = x.key;
+      if (out_key) out_key[p] = x.key;
       out_idx[p] = x.idx;
     }
   });
@@ -175,17 +180,31 @@ void parallel_sort_pairs(std::size_t m, MakeReader make_reader, std::uint32_t* o
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, buckets, 1),
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       Scratch& s = scratch.local();
+                      auto read = make_reader();
                       for (std::size_t b = r.begin(); b != r.end(); ++b) {
                         std::size_t lo = bucket_lo[b], len = bucket_lo[b + 1] - lo;
                         if (s.a.size() < len) {
                           s.a.resize(widest);
                           s.b.resize(widest);
                         }
-                        for (std::size_t i = 0; i < len; ++i)
-                          s.a[i] = {out_key[lo + i], out_idx[lo + i]};
+                        if (out_key) {
+                          for (std::size_t i = 0; i < len; ++i)
+                            s.a[i] = {out_key[lo + i], out_idx[lo + i]};
+                        } else {
+                          // The rows of a bucket lie far apart: each read is
+                          // a cache miss, so they are asked for ahead.
+                          constexpr std::size_t kAhead = 16;
+                          const std::uint32_t* idx = out_idx + lo;
+                          for (std::size_t i = 0; i < std::min(len, kAhead); ++i)
+                            read.prefetch(idx[i]);
+                          for (std::size_t i = 0; i < len; ++i) {
+                            if (i + kAhead < len) read.prefetch(idx[i + kAhead]);
+                            s.a[i] = {read.key_of(idx[i]), idx[i]};
+                          }
+                        }
                         sort_key_idx({s.a.data(), len}, {s.b.data(), len});
                         for (std::size_t i = 0; i < len; ++i) {
-                          out_key[lo + i] = s.a[i].key;
+                          if (out_key) out_key[lo + i] = s.a[i].key;
                           out_idx[lo + i] = s.a[i].idx;
                         }
                       }

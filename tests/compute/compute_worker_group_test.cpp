@@ -51,20 +51,26 @@ struct GroupCase {
 class ParallelGrouping : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(ParallelGrouping, MatchesTheSequentialLayout) {
-  const buffer::TableBuffer t = mixed_table(5000);
+  // More rows than 16-bit ids can tell apart within one block, and, grouped
+  // by id, more groups than that across the blocks.
+  constexpr std::uint32_t kRows = 80'000;
+  const buffer::TableBuffer t = mixed_table(kRows);
   // Rows in a shuffled order with some left out, as after a sort and a filter.
   std::vector<std::uint32_t> rows;
-  for (std::uint32_t r = 0; r < 5000; ++r)
+  for (std::uint32_t r = 0; r < kRows; ++r)
     if (r % 7 != 3) rows.push_back(r);
   std::shuffle(rows.begin(), rows.end(), std::mt19937(3));
-  rows.push_back(99999);  // a row the table lacks: unreadable
+  rows.push_back(kRows + 99);  // a row the table lacks: unreadable
 
   const std::atomic<bool> no{false};
   std::vector<GroupHeader> expected_headers;
   TextInterner a;
   const auto expected =
       build_group_level(t, rows, GetParam().columns, 0, 5, kNoParent, expected_headers, a, no);
-  for (const GroupTuning tuning : {GroupTuning{1, 97, 1u << 20}, GroupTuning{1, 64, 8}}) {
+  // Many small blocks (16-bit ids), few counts (one scatter), one block of
+  // every row (32-bit ids).
+  for (const GroupTuning tuning :
+       {GroupTuning{1, 97, 1u << 20}, GroupTuning{1, 64, 8}, GroupTuning{1, 1u << 20, 1u << 20}}) {
     std::vector<GroupHeader> headers;
     TextInterner b;
     const auto got =

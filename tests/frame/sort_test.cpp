@@ -119,6 +119,7 @@ struct RandomTable {
   Column ints, floats, text, flags, long_text;
   Column small_ints;   // a narrow range: packs with other keys
   Column unique_text;  // mostly distinct: too varied to pack
+  Column wide_ints;    // a range of about 2^40: packs, but not into 32 bits
 };
 
 RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
@@ -130,6 +131,7 @@ RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
   std::vector<std::optional<std::string>> lv;
   std::vector<std::optional<std::int64_t>> sv;
   std::vector<std::optional<std::string>> uv;
+  std::vector<std::optional<std::int64_t>> wv;
   const char* longs[] = {"a shared prefix of thirty bytes, then x",
                          "a shared prefix of thirty bytes, then y",
                          "a shared prefix of thirty bytes"};
@@ -175,9 +177,13 @@ RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
     roll = rng() % 100;
     uv.push_back(roll < 2 ? std::nullopt
                           : std::optional<std::string>("u" + std::to_string(rng() % (n / 2 + 1))));
+    roll = rng() % 100;
+    wv.push_back(
+        roll < 3 ? std::nullopt
+                 : std::optional<std::int64_t>((static_cast<std::int64_t>(rng() % 60) - 30) << 34));
   }
   return {i64s(iv, chunk),  f64s(fv, chunk), texts(tv, chunk), bools(bv, chunk),
-          texts(lv, chunk), i64s(sv, chunk), texts(uv, chunk)};
+          texts(lv, chunk), i64s(sv, chunk), texts(uv, chunk), i64s(wv, chunk)};
 }
 
 TEST(ArgSort, MatchesStableSortOnRandomData) {
@@ -201,6 +207,9 @@ TEST(ArgSort, MatchesStableSortOnRandomData) {
         {{t.small_ints, true}, {t.long_text, false}, {t.flags, true}, {t.floats, false}},
         {{t.flags, false}, {t.small_ints, true}},
         {{t.small_ints, false}, {t.ints, false}},
+        // Packed codes wider than 32 bits, alone and with a key left over.
+        {{t.text, false}, {t.wide_ints, true}},
+        {{t.wide_ints, false}, {t.small_ints, true}, {t.floats, true}},
         // Too many distinct texts to pack: the text key is refined by bytes.
         {{t.unique_text, false}, {t.small_ints, true}},
     };
