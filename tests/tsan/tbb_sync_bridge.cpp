@@ -31,6 +31,7 @@
 
 #include <oneapi/tbb/detail/_small_object_pool.h>
 #include <oneapi/tbb/detail/_task.h>
+#include <oneapi/tbb/task_arena.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -127,6 +128,24 @@ void wait(d1_wait& wait, d1_context& ctx) {
       "_ZN3tbb6detail2r14waitERNS0_2d112wait_contextERNS2_18task_group_contextE");
   real(wait, ctx);
   acquire_wait_count(wait);
+}
+
+// Enqueued tasks pass through libtbb's FIFO stream, which reports nothing:
+// the task is released here, and acquired where libtbb takes any task.
+void enqueue(d1_task& task, tbb::detail::d1::task_arena_base* arena) {
+  static auto real = next_symbol<void (*)(d1_task&, tbb::detail::d1::task_arena_base*)>(
+      "_ZN3tbb6detail2r17enqueueERNS0_2d14taskEPNS2_15task_arena_baseE");
+  __tsan_release(&task);
+  real(task, arena);
+}
+
+void enqueue(d1_task& task, d1_context& ctx, tbb::detail::d1::task_arena_base* arena) {
+  static auto real =
+      next_symbol<void (*)(d1_task&, d1_context&, tbb::detail::d1::task_arena_base*)>(
+          "_ZN3tbb6detail2r17enqueueERNS0_2d14taskERNS2_18task_group_contextEPNS2_15task_arena_"
+          "baseE");
+  __tsan_release(&task);
+  real(task, ctx, arena);
 }
 
 }  // namespace tbb::detail::r1
