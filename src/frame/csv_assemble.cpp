@@ -202,8 +202,10 @@ std::optional<std::size_t> text_over_limit(std::span<PieceScratch* const> pieces
   for (std::size_t c = 0; c < types.size(); ++c) {
     if (types[c] != DataType::Utf8) continue;
     std::size_t bytes = 0;
-    for (const PieceScratch* p : pieces)
+    for (const PieceScratch* p : pieces) {
+      if (p->columns[c].too_much_text) return c;
       bytes += p->columns[c].bytes.size();
+    }
     if (bytes > limit) return c;
   }
   return std::nullopt;
@@ -254,9 +256,9 @@ void ChunkAssembly::State::copy(std::size_t task) {
       // Both within the limit (checked by the caller), so the sums fit.
       const std::uint64_t base = plans[c].byte_base[k];
       std::uint32_t* dst = ch.offsets.data() + at;
-      const std::uint64_t* src = s.offsets.data();
+      const std::uint32_t* src = s.offsets.data();
       for (std::size_t i = 0; i < n; ++i)
-        dst[i] = static_cast<std::uint32_t>(src[i] + base);
+        dst[i] = static_cast<std::uint32_t>(std::uint64_t{src[i]} + base);
       if (!s.bytes.empty()) std::memcpy(ch.bytes.data() + base, s.bytes.data(), s.bytes.size());
       break;
     }

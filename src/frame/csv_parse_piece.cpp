@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "frame/chunk.hpp"
 #include "frame/csv_scan.hpp"
 #include "frame/csv_tokenize.hpp"
 #include "frame/field_parse.hpp"
@@ -17,6 +18,7 @@ void ColumnScratch::clear() {
   offsets.clear();
   bytes.clear();
   null_rows.clear();
+  too_much_text = false;
 }
 
 void PieceScratch::reset(std::size_t column_count) {
@@ -30,7 +32,7 @@ std::size_t PieceScratch::capacity_bytes() const {
   std::size_t b = 0;
   for (const auto& c : columns) {
     b += c.ints.capacity() * 8 + c.floats.capacity() * 8 + c.bools.capacity() +
-         c.offsets.capacity() * 8 + c.bytes.capacity() + c.null_rows.capacity() * 8;
+         c.offsets.capacity() * 4 + c.bytes.capacity() + c.null_rows.capacity() * 8;
   }
   return b;
 }
@@ -153,7 +155,7 @@ inline void push_null(DataType type, ColumnScratch& c, std::size_t row) {
       c.bools.push_back(0);
       break;
     case DataType::Utf8:
-      c.offsets.push_back(c.bytes.size());
+      c.offsets.push_back(static_cast<std::uint32_t>(c.bytes.size()));
       break;
     case DataType::Null:
       break;
@@ -174,7 +176,10 @@ inline bool store(DataType type, ColumnScratch& c, const RawField& f, std::size_
     } else {
       unescape(f, c.bytes);
     }
-    c.offsets.push_back(c.bytes.size());
+    if (c.bytes.size() > kMaxChunkTextBytes) [[unlikely]] {
+      c.too_much_text = true;
+    }
+    c.offsets.push_back(static_cast<std::uint32_t>(c.bytes.size()));
     return true;
   }
   std::string_view t = field_text(f, text);

@@ -31,9 +31,13 @@ struct ColumnScratch {
   PodVector<std::int64_t> ints;
   PodVector<double> floats;
   PodVector<std::uint8_t> bools;
-  PodVector<std::uint64_t> offsets;  // Utf8: rows + 1 entries, starting at 0
+  // Utf8: rows + 1 entries, starting at 0. Past 4 GiB of text they wrap and
+  // too_much_text is set; such a piece is refused (text_over_limit) before
+  // anything reads them.
+  PodVector<std::uint32_t> offsets;
   PodVector<char> bytes;
   PodVector<std::uint64_t> null_rows;  // ascending
+  bool too_much_text = false;
   void clear();
 };
 

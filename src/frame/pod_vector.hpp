@@ -40,15 +40,13 @@ class PodVector {
   PodVector(PodVector&& o) noexcept
       : data_(std::exchange(o.data_, nullptr)),
         size_(std::exchange(o.size_, 0)),
-        cap_(std::exchange(o.cap_, 0)),
-        storage_(std::exchange(o.storage_, detail::PodStorage::Heap)) {}
+        packed_(std::exchange(o.packed_, 0)) {}
   PodVector& operator=(PodVector&& o) noexcept {
     if (this != &o) {
       release();
       data_ = std::exchange(o.data_, nullptr);
       size_ = std::exchange(o.size_, 0);
-      cap_ = std::exchange(o.cap_, 0);
-      storage_ = std::exchange(o.storage_, detail::PodStorage::Heap);
+      packed_ = std::exchange(o.packed_, 0);
     }
     return *this;
   }
@@ -62,8 +60,7 @@ class PodVector {
     PodVector v;
     v.data_ = data;
     v.size_ = size;
-    v.cap_ = capacity;
-    v.storage_ = detail::PodStorage::Mapped;
+    v.set(capacity, detail::PodStorage::Mapped);
     return v;
   }
 
@@ -74,15 +71,14 @@ class PodVector {
     PodVector v;
     v.data_ = data;
     v.size_ = size;
-    v.cap_ = size;
-    v.storage_ = detail::PodStorage::Borrowed;
+    v.set(size, detail::PodStorage::Borrowed);
     return v;
   }
 
   T* data() { return data_; }
   const T* data() const { return data_; }
   std::size_t size() const { return size_; }
-  std::size_t capacity() const { return cap_; }
+  std::size_t capacity() const { return cap(); }
   bool empty() const { return size_ == 0; }
   T& operator[](std::size_t i) { return data_[i]; }
   const T& operator[](std::size_t i) const { return data_[i]; }
@@ -94,18 +90,18 @@ class PodVector {
   std::span<const T> span() const { return {data_, size_}; }
 
   void reserve(std::size_t n) {
-    if (n <= cap_) return;
+    if (n <= cap()) return;
+    detail::PodStorage st = storage();
     if (data_) {
-      data_ = static_cast<T*>(
-          detail::pod_reallocate(data_, cap_ * sizeof(T), n * sizeof(T), &storage_));
+      data_ = static_cast<T*>(detail::pod_reallocate(data_, cap() * sizeof(T), n * sizeof(T), &st));
     } else {
-      data_ = static_cast<T*>(detail::pod_allocate(n * sizeof(T), &storage_));
+      data_ = static_cast<T*>(detail::pod_allocate(n * sizeof(T), &st));
     }
-    cap_ = n;
+    set(n, st);
   }
   // New elements are left uninitialised.
   void resize(std::size_t n) {
-    if (n > cap_) reserve(grow_to(n));
+    if (n > cap()) reserve(grow_to(n));
     size_ = n;
   }
   void resize(std::size_t n, const T& fill) {
@@ -116,41 +112,55 @@ class PodVector {
   }
   void clear() { size_ = 0; }
   void push_back(const T& v) {
-    if (size_ == cap_) reserve(grow_to(size_ + 1));
+    if (size_ == cap()) reserve(grow_to(size_ + 1));
     data_[size_++] = v;
   }
   void append(const T* src, std::size_t n) {
-    if (size_ + n > cap_) reserve(grow_to(size_ + n));
+    if (size_ + n > cap()) reserve(grow_to(size_ + n));
     if (n) std::memcpy(data_ + size_, src, n * sizeof(T));
     size_ += n;
   }
   void shrink_to_fit() {
-    if (size_ == cap_ || !data_) return;
+    if (size_ == cap() || !data_) return;
     if (size_ == 0) {
       release();
       return;
     }
-    data_ = static_cast<T*>(
-        detail::pod_reallocate(data_, cap_ * sizeof(T), size_ * sizeof(T), &storage_));
-    cap_ = size_;
+    detail::PodStorage st = storage();
+    data_ =
+        static_cast<T*>(detail::pod_reallocate(data_, cap() * sizeof(T), size_ * sizeof(T), &st));
+    set(size_, st);
   }
 
  private:
   std::size_t grow_to(std::size_t need) const {
-    std::size_t c = cap_ < 8 ? 8 : cap_ + cap_ / 2;
+    const std::size_t now = cap();
+    std::size_t c = now < 8 ? 8 : now + now / 2;
     return c < need ? need : c;
   }
   void release() {
-    if (data_) detail::pod_free(data_, cap_ * sizeof(T), storage_);
+    if (data_) detail::pod_free(data_, cap() * sizeof(T), storage());
     data_ = nullptr;
-    size_ = cap_ = 0;
-    storage_ = detail::PodStorage::Heap;
+    size_ = 0;
+    packed_ = 0;
   }
 
   T* data_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t cap_ = 0;
-  detail::PodStorage storage_ = detail::PodStorage::Heap;
+  // The capacity in the low bits, the storage kind in the top two: columns
+  // hold millions of these (six per chunk), so 24 bytes instead of 32 count.
+  static constexpr unsigned kStorageShift = 62;
+  static constexpr std::size_t kCapMask = (std::size_t{1} << kStorageShift) - 1;
+  std::size_t cap() const { return packed_ & kCapMask; }
+  detail::PodStorage storage() const {
+    return static_cast<detail::PodStorage>(packed_ >> kStorageShift);
+  }
+  void set(std::size_t capacity, detail::PodStorage storage) {
+    packed_ = (capacity & kCapMask) | (static_cast<std::size_t>(storage) << kStorageShift);
+  }
+  std::size_t packed_ = 0;  // Heap storage, no capacity
 };
+
+static_assert(sizeof(PodVector<char>) == 3 * sizeof(void*));
 
 }  // namespace velmora::frame
