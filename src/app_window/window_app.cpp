@@ -51,6 +51,7 @@ constexpr std::pair<kit::Family, float> kFirstFrameFonts[] = {
     {kit::Family::Lucide, 9.0f},        {kit::Family::Lucide, 34.0f},
     {kit::Family::MonoBold, 12.0f},     {kit::Family::Lucide, 8.0f},
     {kit::Family::Lucide, 12.0f},       {kit::Family::Proportional, 10.0f},
+    {kit::Family::Proportional, 9.0f},
 };
 
 std::string_view load_state_name(const AppState& app) {

@@ -26,6 +26,24 @@ float quantise(float size) {
   return std::round(size * 4.0f) / 4.0f;
 }
 
+// ImFontAtlas::AddFont copies the font file of every config it is given,
+// even one marked as not owned: with the fallback families that is several
+// megabytes of copying and fresh pages per baked size, most of a first
+// build. The built-in fonts live as long as the program, so the config
+// borrows them; the atlas frees only data it owns, which these are not.
+ImFont* add_borrowed_font(ImFontAtlas& atlas, const ImFontConfig& cfg) {
+  if (!cfg.MergeMode) atlas.Fonts.push_back(IM_NEW(ImFont));
+  atlas.ConfigData.push_back(cfg);
+  ImFontConfig& added = atlas.ConfigData.back();
+  added.FontDataOwnedByAtlas = false;
+  if (!added.DstFont) added.DstFont = atlas.Fonts.back();
+  if (added.DstFont->EllipsisChar == static_cast<ImWchar>(-1))
+    added.DstFont->EllipsisChar = cfg.EllipsisChar;
+  atlas.TexReady = false;
+  atlas.ClearTexData();
+  return added.DstFont;
+}
+
 }  // namespace
 
 FontDefinitions program_font_definitions() {
@@ -90,7 +108,7 @@ void FontSet::build(ImFontAtlas& atlas, float pixels_per_point) {
       cfg.GlyphRanges = e.ranges.data();
       std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.2f pt", family_name(e.family).data(),
                     static_cast<double>(e.size));
-      ImFont* f = atlas.AddFont(&cfg);
+      ImFont* f = add_borrowed_font(atlas, cfg);
       if (i == 0) e.font = f;
     }
   }

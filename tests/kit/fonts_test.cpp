@@ -83,6 +83,22 @@ class FontSetTest : public ::testing::Test {
   ImFontAtlas atlas;
 };
 
+TEST_F(FontSetTest, TheAtlasReadsTheBuiltInFontBytesInPlace) {
+  // Copying a font file per baked size made most of a first build's cost;
+  // a config that owned its bytes would free the built-in data on Clear.
+  ASSERT_FALSE(atlas.ConfigData.empty());
+  for (const ImFontConfig& cfg : atlas.ConfigData) {
+    EXPECT_FALSE(cfg.FontDataOwnedByAtlas) << cfg.Name;
+    bool built_in = false;
+    for (const EmbeddedFont& f : embedded_fonts())
+      built_in = built_in || (cfg.FontData == f.data.data() &&
+                              cfg.FontDataSize == static_cast<int>(f.data.size()));
+    EXPECT_TRUE(built_in) << cfg.Name;
+  }
+  fonts.rebuild(atlas, 1.0f);
+  EXPECT_TRUE(fonts.has_glyph(Family::MonoBold, 12, U'é'));
+}
+
 TEST_F(FontSetTest, MissingCodepointsAreRecordedAndBakedByTheNextBuild) {
   EXPECT_FALSE(fonts.needs_rebuild());
   EXPECT_FALSE(fonts.has_glyph(Family::Monospace, 12, U'Ж'));
