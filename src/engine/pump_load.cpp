@@ -49,7 +49,10 @@ class Drain {
     buffer::set_column_names(tab_.buffer, std::move(m.names));
     view::reset_column_settings(tab_.view, tab_.buffer.column_count());
     ctx_.repaint.request_repaint();
-    return false;  // the names are drawn once before any row arrives
+    // A first chunk already waiting behind the names is taken in the same
+    // frame, so the first frame that can show rows shows them; the names are
+    // drawn on their own only while the rows are still being read.
+    return true;
   }
   bool on(msg::Chunk& m) {
     if (!apply_chunk(std::move(m.table))) return false;

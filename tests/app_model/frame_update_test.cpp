@@ -59,8 +59,7 @@ class FrameUpdate : public ::testing::Test {
   void send(std::size_t worker, LoadMsg m) {
     ASSERT_EQ(workers_.at(worker)->messages.try_send(std::move(m)), SendStatus::Sent);
   }
-  // Column names, three rows, the end: Done after two frames (the names
-  // are drawn once before any row is taken).
+  // Column names, three rows, the end: all taken by the next frame.
   void load_whole(std::size_t worker) {
     send(worker, engine::load_msg::ColumnNames{{"k", "v"}});
     send(worker, engine::load_msg::Chunk{rows_chunk(3)});
