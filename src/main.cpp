@@ -1,6 +1,7 @@
 // Program entry: finish a staged update (which replaces this process when it
-// installs one), collect the paths to open, decode the window icon and hand
-// the main thread to the window runner until the window closes.
+// installs one), collect the paths to open and start reading them, decode the
+// window icon and hand the main thread to the window runner until the window
+// closes.
 
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "app_window/icon.hpp"
 #include "app_window/window_app.hpp"
+#include "core/repaint.hpp"
 #include "runner/runner.hpp"
 #include "update/apply.hpp"
 
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
     args.paths.emplace_back(argv[i]);  // kept verbatim; opening decides
   }
   runner::RunnerOptions options;
+  options.repaint = RepaintHandle::unattached();
+  app::window::start_loads_early(args, options.repaint);
   options.icon = app::window::window_icon();
   auto result =
       runner::run_native("Velmora", std::move(options), app::window::app_creator(std::move(args)));

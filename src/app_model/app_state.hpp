@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "agg/agg_fn.hpp"
-#include "ui_action/ui_action.hpp"
 #include "app_model/panel_state.hpp"
 #include "app_model/split_view.hpp"
 #include "engine/tab_document.hpp"
@@ -24,6 +23,7 @@
 #include "session/session.hpp"
 #include "session/session_file.hpp"
 #include "toolbar_logic/heatmap.hpp"
+#include "ui_action/ui_action.hpp"
 #include "update/status.hpp"
 #include "watch/watch_types.hpp"
 
@@ -40,6 +40,11 @@ struct AppState {
 
   // Taken by the first frame: the session tabs first, then these paths.
   std::vector<std::filesystem::path> pending_open_paths;
+  // Loads started before the window existed, one per command-line path in
+  // order, so the file is read while the window and the GPU come up. The
+  // first frame hands each to the tab it opens (or restores) for that path
+  // and releases the rest, which stops their workers.
+  std::vector<engine::TabDocument> started_tabs;
   std::optional<session::Session> pending_session;
   std::vector<rebind::PendingView> pending_views;
   std::vector<rebind::PendingScroll> pending_scrolls;

@@ -95,6 +95,7 @@ AppState construct_app(AppSetup setup) {
   if (app.data_dir) app.just_updated = take_just_updated_note(*app.data_dir / "updates");
 
   app.pending_open_paths = std::move(setup.open_paths);
+  app.started_tabs = std::move(setup.started_tabs);
   app.tab_context = std::move(setup.tab_context);
   return app;
 }

@@ -40,6 +40,7 @@ struct AppSetup {
   // The value stored under "velm_prefs"; absent without one or without a store.
   std::optional<std::string> stored_prefs;
   std::vector<std::filesystem::path> open_paths;  // the command line, in order
+  std::vector<engine::TabDocument> started_tabs;  // loads already started for open_paths
   engine::TabContext tab_context;                 // its repaint handle also serves the threads
   GuiRequests* gui = nullptr;                     // filled when set; null: no GUI (tests, tools)
   // Unset: the per-user data directory. Set to an empty path: there is none.

@@ -1,5 +1,6 @@
 #include "app_model/frame_update_steps.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -20,6 +21,22 @@ grid::WatchBanner banner_for(watch::ChangeKind kind) {
   return static_cast<grid::WatchBanner>(static_cast<std::uint8_t>(kind) + 1);
 }
 
+// The tab for `path`: the first load started early for the same file, taken
+// out of the list, else a new one.
+engine::TabDocument tab_for(AppState& app, const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) absolute = path;
+  auto& started = app.started_tabs;
+  auto it = std::find_if(started.begin(), started.end(), [&](const engine::TabDocument& t) {
+    return !t.path.empty() && watch::same_path(t.path, absolute);
+  });
+  if (it == started.end()) return engine::new_tab_document(app.tab_context, path);
+  engine::TabDocument tab = std::move(*it);
+  started.erase(it);
+  return tab;
+}
+
 }  // namespace
 
 void restore_session(AppState& app) {
@@ -33,7 +50,7 @@ void restore_session(AppState& app) {
     const std::filesystem::path path(entry.path);
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) continue;
-    engine::TabDocument tab = engine::new_tab_document(app.tab_context, path);
+    engine::TabDocument tab = tab_for(app, path);
     // The tab's absolute path, as open_path_in_tab and close_tab use it, so
     // the watcher's per-path count stays balanced.
     if (app.watch) (void)app.watch->commands.try_send(watch::WatchCommand::watch(tab.path));
@@ -63,9 +80,11 @@ void open_command_line_paths(AppState& app) {
       push_recent(app.prefs, app.tabs[*same].path);
       show_single(app.split, *same);
     } else {
-      open_path_in_tab(app, p);
+      open_tab(app, tab_for(app, p));
     }
   }
+  // Loads for paths the restored session already shows.
+  app.started_tabs.clear();
 }
 
 void open_dropped_files(AppState& app,

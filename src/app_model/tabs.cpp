@@ -26,7 +26,10 @@ void push_recent(session::Prefs& prefs, const std::filesystem::path& path) {
 }
 
 std::size_t open_path_in_tab(AppState& app, const std::filesystem::path& path) {
-  engine::TabDocument tab = engine::new_tab_document(app.tab_context, path);
+  return open_tab(app, engine::new_tab_document(app.tab_context, path));
+}
+
+std::size_t open_tab(AppState& app, engine::TabDocument tab) {
   // The tab's absolute path is what the watcher, the session and the recent
   // menu all see, whatever directory the program runs in later.
   push_recent(app.prefs, tab.path);

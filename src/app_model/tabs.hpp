@@ -30,6 +30,8 @@ void push_recent(session::Prefs& prefs, const std::filesystem::path& path);
 // The path is not checked here: a file that cannot be read (or is not a
 // regular file) ends as a Failed tab and stays in the recent list.
 std::size_t open_path_in_tab(AppState& app, const std::filesystem::path& path);
+// The same for a tab whose load was started elsewhere (before the window).
+std::size_t open_tab(AppState& app, engine::TabDocument tab);
 
 // The file dialog's answer: opens the chosen file; a cancelled (or failed)
 // dialog does nothing.

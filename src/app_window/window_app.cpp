@@ -87,6 +87,7 @@ class WindowApp final : public runner::RunnerApp {
       if (const std::string* v = ctx.store->get(session::kPrefsKey)) setup.stored_prefs = *v;
     }
     setup.open_paths = std::move(args.paths);
+    setup.started_tabs = std::move(args.started_tabs);
     setup.tab_context.repaint = ctx.repaint;
     setup.data_dir = ctx.data_dir ? *ctx.data_dir : std::filesystem::path();
     GuiRequests gui;
@@ -272,9 +273,17 @@ class WindowApp final : public runner::RunnerApp {
 
 }  // namespace
 
+void start_loads_early(StartArgs& args, const RepaintHandle& repaint) {
+  engine::TabContext context;
+  context.repaint = repaint;
+  for (const std::filesystem::path& p : args.paths)
+    args.started_tabs.push_back(engine::new_tab_document(context, p));
+}
+
 runner::AppCreator app_creator(StartArgs args) {
-  return [args = std::move(args)](runner::CreationContext& ctx) mutable {
-    return std::make_unique<WindowApp>(ctx, std::move(args));
+  // Shared: the runner's creator is copyable, the started loads are not.
+  return [args = std::make_shared<StartArgs>(std::move(args))](runner::CreationContext& ctx) {
+    return std::make_unique<WindowApp>(ctx, std::move(*args));
   };
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/repaint.hpp"
+#include "engine/tab_document.hpp"
 #include "runner/app.hpp"
 
 namespace velmora::app::window {
@@ -15,7 +17,14 @@ namespace velmora::app::window {
 struct StartArgs {
   std::vector<std::filesystem::path> paths;  // to open, in order
   std::vector<std::string> raw_args;         // as given, for a restart
+  std::vector<engine::TabDocument> started_tabs;
 };
+
+// Starts the load of every path now, before the window exists, so the first
+// rows are read while SDL, the GPU and the fonts come up; `repaint` is the
+// handle the runner attaches to its window once it has one. The first frame
+// hands each load to the tab it opens for that path.
+void start_loads_early(StartArgs& args, const RepaintHandle& repaint);
 
 // The creator the runner calls once the window exists.
 runner::AppCreator app_creator(StartArgs args);

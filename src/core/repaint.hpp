@@ -26,6 +26,21 @@ class RepaintHandle {
     if (shared_->sink) shared_->sink(delay);
   }
 
+  // A handle for work started before its window exists: requests do nothing
+  // until the window owner attaches its sink, which every copy then reaches.
+  static RepaintHandle unattached() {
+    RepaintHandle h;
+    h.shared_ = std::make_shared<Shared>();
+    return h;
+  }
+  // False for a default handle, which can never be attached.
+  bool attachable() const { return shared_ != nullptr; }
+  void attach(Sink sink) const {
+    if (!shared_) return;
+    std::lock_guard lock(shared_->mutex);
+    shared_->sink = std::move(sink);
+  }
+
   // Called by the window owner before it goes away; every copy turns into a no-op.
   void detach() const {
     if (!shared_) return;

@@ -78,6 +78,9 @@ struct RunnerOptions {
   bool persistence = true;
   // Replaces data_dir(app_name) (tests).
   std::optional<std::filesystem::path> data_dir_override;
+  // A handle given out before the window existed (RepaintHandle::unattached):
+  // the runner attaches its wake-up to it and hands it to the application.
+  RepaintHandle repaint;
   // Frame-rate cap for back-to-back frames.
   std::chrono::microseconds min_frame_interval{8000};
 };

@@ -189,9 +189,15 @@ class Loop {
       e.type = type;
       SDL_PushEvent(&e);  // thread-safe; wakes SDL_WaitEventTimeout
     });
-    repaint_ = RepaintHandle([wake = &*wake_](std::chrono::nanoseconds d) {
+    RepaintHandle::Sink sink = [wake = &*wake_](std::chrono::nanoseconds d) {
       wake->request(Clock::now() + std::chrono::duration_cast<Clock::duration>(d));
-    });
+    };
+    if (options_.repaint.attachable()) {
+      options_.repaint.attach(std::move(sink));
+      repaint_ = options_.repaint;
+    } else {
+      repaint_ = RepaintHandle(std::move(sink));
+    }
 
     CreationContext ctx;
     ctx.imgui = imgui_;

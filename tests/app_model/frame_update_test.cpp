@@ -15,6 +15,7 @@
 #include "app_model/frame_update.hpp"
 #include "app_model/frame_update_steps.hpp"
 #include "app_model/tabs.hpp"
+#include "core/cancel.hpp"
 #include "engine/pump_harness.hpp"
 #include "session/session_file.hpp"
 
@@ -86,6 +87,43 @@ session::SessionTab saved_tab(const std::filesystem::path& p) {
   session::SessionTab t;
   t.path = p.string();
   return t;
+}
+
+// Loads started before the window: the first frame hands each to the tab it
+// restores or opens for that path, without reading the file again, and
+// releases a load no tab takes.
+TEST_F(FrameUpdate, LoadsStartedEarlyGoToTheTabsOfTheirPaths) {
+  const auto a = make_file("a.csv");
+  const auto b = make_file("b.csv");
+  const std::filesystem::path missing = dir_.path / "missing.csv";
+  session::Session s;
+  s.tabs = {saved_tab(b)};
+  app_.pending_session = s;
+  app_.pending_open_paths = {a, missing, b, b};
+  for (const auto& p : app_.pending_open_paths)
+    app_.started_tabs.push_back(engine::new_tab_document(app_.tab_context, p));
+  std::vector<std::uint64_t> ids;
+  for (const auto& t : app_.started_tabs)
+    ids.push_back(t.tab_id);
+  // Read before the first frame: a's rows, and the early open of a missing file failing.
+  send(0, engine::load_msg::ColumnNames{{"k", "v"}});
+  send(0, engine::load_msg::Chunk{rows_chunk(3)});
+  send(1, engine::load_msg::Failed{"No such file or directory"});
+
+  frame();
+  EXPECT_EQ(workers_.size(), 4u) << "no file is read twice";
+  ASSERT_EQ(app_.tabs.size(), 3u);
+  EXPECT_EQ(app_.tabs[0].tab_id, ids[2]) << "the restored tab takes b's first load";
+  EXPECT_EQ(app_.tabs[1].tab_id, ids[0]);
+  EXPECT_EQ(app_.tabs[1].buffer.row_count(), 3u) << "rows read early are there in the first frame";
+  EXPECT_EQ(app_.tabs[2].tab_id, ids[1]);
+  ASSERT_TRUE(engine::is_failed(app_.tabs[2].load_status));
+  EXPECT_EQ(std::get<engine::load_status::Failed>(app_.tabs[2].load_status).text,
+            "No such file or directory");
+  EXPECT_TRUE(app_.started_tabs.empty());
+  EXPECT_TRUE(is_cancelled(workers_[3]->cancel)) << "the second load of b is stopped";
+  EXPECT_FALSE(is_cancelled(workers_[0]->cancel));
+  EXPECT_EQ(app_.pending_views.size(), 1u);
 }
 
 // Entries: a regular file, a missing file, a directory, a link to a regular

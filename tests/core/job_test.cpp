@@ -102,6 +102,20 @@ TEST(Repaint, DetachedHandleIsANoOpForEveryCopy) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(Repaint, AHandleMadeBeforeItsWindowReachesTheSinkAttachedLater) {
+  RepaintHandle early = RepaintHandle::unattached();
+  RepaintHandle held_by_worker = early;
+  held_by_worker.request_repaint();  // before the window: nothing to wake
+  int calls = 0;
+  early.attach([&](Nanos) { ++calls; });
+  held_by_worker.request_repaint();
+  EXPECT_EQ(calls, 1);
+  early.detach();
+  held_by_worker.request_repaint();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(RepaintHandle().attachable());
+}
+
 TEST(Clock, TestClockMovesOnlyWhenAdvanced) {
   TestClock clock;
   Instant t0 = clock.now();
