@@ -42,13 +42,19 @@ class RunnerApp {
   // Fills the (cleared) atlas for `pixels_per_point`: bake every font at its
   // point size times pixels_per_point; the runner sets FontGlobalScale to
   // 1 / pixels_per_point so layout stays in points and glyphs stay crisp.
-  // Called before the first frame, when the scale changes and on request,
-  // always between frames. The default bakes ImGui's built-in font at 13 pt.
+  // Called before the first frame (on a helper thread while the main thread
+  // opens the window; nothing else of the application runs meanwhile), when
+  // the scale changes and on request, always between frames. The default bakes ImGui's built-in
+  // font at 13 pt.
   virtual void build_fonts(ImFontAtlas& atlas, float pixels_per_point);
 };
 
-// What the creator callback receives. The window and the GPU context exist;
-// fonts are built after the creator returns (through build_fonts).
+// What the creator callback receives. It runs before the window opens, so
+// work it starts overlaps the window's and the GPU's start-up: the ImGui
+// context, the store and the repaint handle exist; `renderer` is the first
+// renderer to be tried (Frame::Info tells the one that started) and
+// `pixels_per_point` the scale expected from the environment. Fonts are
+// built after the creator returns (through build_fonts).
 struct CreationContext {
   ImGuiContext* imgui = nullptr;
   KeyValueStore* store = nullptr;  // null when the runner has no persistence

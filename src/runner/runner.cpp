@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -95,16 +97,22 @@ class Loop {
   Loop(std::string_view name, RunnerOptions options) : name_(name), options_(std::move(options)) {}
   ~Loop() { teardown(); }
 
+  // The application is built and its fonts are baked on a helper thread
+  // before the window opens: SDL's window and the GPU context take most of
+  // the start-up, and nothing they do needs the application or its fonts.
   Result<void> run(AppCreator& creator) {
-    if (auto ok = start(); !ok) return ok;
+    if (auto ok = start_toolkit(); !ok) return ok;
     if (auto ok = create_app(creator); !ok) return ok;
+    start_font_bake();
+    if (auto ok = open_window(); !ok) return ok;
+    if (auto ok = finish_fonts(); !ok) return ok;
     Result<void> result = loop();
     finish();
     return result;
   }
 
  private:
-  Result<void> start() {
+  Result<void> start_toolkit() {
     use_utf8_ctype();
     prepare_gl_hints();
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -118,6 +126,7 @@ class Loop {
 
     auto plan = renderer_plan(std::getenv("VELMORA_RENDERER"));
     if (!plan) return fail(plan.error());
+    plan_ = std::move(*plan);
 
     IMGUI_CHECKVERSION();
     imgui_ = ImGui::CreateContext();
@@ -128,9 +137,13 @@ class Loop {
     io.SetClipboardTextFn = set_clipboard;
     io.GetClipboardTextFn = get_clipboard;
     ImGui::StyleColorsDark();
+    display_override_ = display_scale_from_env();
+    return {};
+  }
 
+  Result<void> open_window() {
     std::string errors;
-    for (const RendererAttempt& attempt : *plan) {
+    for (const RendererAttempt& attempt : plan_) {
       Uint32 flags = window_flags_for(attempt.kind) | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
                      SDL_WINDOW_ALLOW_HIGHDPI;
       window_ = SDL_CreateWindow(name_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -139,6 +152,8 @@ class Loop {
         errors += fmt::format("; {}: {}", renderer_name(attempt.kind), SDL_GetError());
         continue;
       }
+      // The renderers' ImGui back ends touch the context the bake allocates through.
+      join_font_bake();
       auto r = attempt.kind == RendererKind::Vulkan
                    ? create_vulkan_renderer(window_, attempt.allow_software)
                    : create_gl_renderer(window_);
@@ -153,7 +168,7 @@ class Loop {
     if (!renderer_) {
       return fail(ErrorKind::Internal, "no renderer could start" + errors);
     }
-    if (!errors.empty() && plan->size() > 1) {
+    if (!errors.empty() && plan_.size() > 1) {
       std::fprintf(stderr, "velmora: using %s (%s)\n",
                    std::string(renderer_name(renderer_->kind())).c_str(), errors.c_str() + 2);
     }
@@ -169,10 +184,44 @@ class Loop {
         SDL_FreeSurface(s);
       }
     }
-    display_override_ = display_scale_from_env();
     scale_ = current_scale();
     cursors_.emplace(scale_.display_scale >= 1.5f ? 2 : 1);
     return {};
+  }
+
+  // The scale the fonts are baked at before the window exists: what the
+  // application asked for times the display scale from the environment (on
+  // X11 the window adds none). A HiDPI Wayland output rebakes once it is known.
+  float expected_ppp() const {
+    const float display = display_override_ > 0.0f ? display_override_ : 1.0f;
+    return interface_scale_ * display;
+  }
+
+  // Only the helper thread touches the application and the atlas until
+  // join_font_bake(); the main thread meanwhile only talks to SDL.
+  void start_font_bake() {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    baked_ppp_ = expected_ppp();
+    font_bake_ = std::thread([app = app_.get(), atlas, ppp = baked_ppp_] {
+      atlas->Clear();
+      app->build_fonts(*atlas, ppp);
+      if (atlas->Fonts.empty()) add_default_font(*atlas, ppp);
+      atlas->Build();
+    });
+  }
+
+  void join_font_bake() {
+    if (font_bake_.joinable()) font_bake_.join();
+  }
+
+  // The baked atlas goes to the GPU, or is baked again when the window's
+  // scale turned out different.
+  Result<void> finish_fonts() {
+    join_font_bake();
+    if (scale_.ppp != baked_ppp_) return rebuild_fonts(scale_.ppp);
+    ImGui::GetIO().FontGlobalScale = 1.0f / baked_ppp_;
+    fonts_ppp_ = baked_ppp_;
+    return renderer_->upload_fonts();
   }
 
   Result<void> create_app(AppCreator& creator) {
@@ -205,15 +254,16 @@ class Loop {
     ctx.widget_memory = &state_.widgets();
     ctx.repaint = repaint_;
     ctx.data_dir = dir;
-    ctx.renderer = renderer_->kind();
-    ctx.pixels_per_point = scale_.ppp;
+    // Before the window: the first renderer to be tried, and the scale from
+    // the environment alone.
+    ctx.renderer = plan_.empty() ? RendererKind::OpenGL : plan_.front().kind;
+    ctx.pixels_per_point = expected_ppp();
     app_ = creator(ctx);
     if (!app_) return fail(ErrorKind::Internal, "the application was not created");
     state_.persist_widgets = app_->persist_widget_memory();
     // The scale the application asked for, before anything is baked.
     interface_scale_ = sanitize_interface_scale(ctx.interface_scale);
-    scale_ = current_scale();
-    return rebuild_fonts(scale_.ppp);
+    return {};
   }
 
   Result<void> rebuild_fonts(float ppp) {
@@ -390,6 +440,7 @@ class Loop {
   }
 
   void teardown() {
+    join_font_bake();
     // Handles held by workers turn into no-ops before anything they could
     // wake is gone; the application goes before the GUI it may still touch.
     repaint_.detach();
@@ -406,6 +457,9 @@ class Loop {
 
   std::string name_;
   RunnerOptions options_;
+  std::vector<RendererAttempt> plan_;
+  std::thread font_bake_;
+  float baked_ppp_ = 0.0f;
   bool sdl_up_ = false;
   Uint32 wake_event_ = 0;
   ImGuiContext* imgui_ = nullptr;
