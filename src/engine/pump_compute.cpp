@@ -64,6 +64,10 @@ compute::ComputeRequest build_compute_request(TabDocument& tab) {
       same_sort_keys(cache.sorts, req.sorts) &&
       view::filter_rules_equal(cache.filters, req.filters)) {
     req.cached_order = cache.order;
+  } else if (cache.row_count != req.row_count || cache.data_version != req.data_version) {
+    // Both only grow while a tab lives, so this order is never reused; let
+    // go of it before the job builds the next one of the table's height.
+    tab.order_cache = compute::OrderCache{};
   }
   if (req.cached_order) {
     // Reuse the shown layout when group-by levels were only appended.

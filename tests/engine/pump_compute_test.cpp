@@ -178,6 +178,13 @@ TEST(PumpCompute, ARequestReusesTheOrderAndTheShownLayoutWhenLevelsAreOnlyAppend
 
   tab.view.filters = {view::FilterRule{1, view::FilterOp::Gt, 1.0, true}};
   EXPECT_FALSE(pump::build_compute_request(tab).cached_order) << "other filters";
+  EXPECT_FALSE(tab.order_cache.order->empty()) << "kept while the old rules may come back";
+
+  // Row counts and data versions only grow: an order for older ones is let go.
+  tab.view.filters.clear();
+  tab.data_version += 1;
+  EXPECT_FALSE(pump::build_compute_request(tab).cached_order);
+  EXPECT_TRUE(tab.order_cache.order->empty());
 }
 
 TEST(PumpCompute, CollapsingAGroupRebuildsOnlyTheLayout) {
