@@ -8,6 +8,7 @@
 #include <tbb/parallel_for.h>
 
 #include "compute/width_sampling.hpp"
+#include "core/background_drop.hpp"
 #include "core/cancel.hpp"
 
 namespace velmora::engine {
@@ -57,16 +58,31 @@ std::optional<HeightsResult> heights_job(HeightsRequest request, const std::atom
   }
   request = {};  // the snapshot goes before the result is sent
   if (is_cancelled(cancel)) return std::nullopt;
+  grid::RowHeightIndex sums;
+  sums.lines = std::move(out.lines);
+  grid::rebuild_row_height_blocks(sums, 0);
+  out.lines = std::move(sums.lines);
+  out.block_sums = std::move(sums.block_sums);
   return out;
 }
 
-void apply_heights_result(grid::RowHeightIndex& index, std::vector<std::uint8_t> lines) {
-  index.row_count = lines.size();
-  index.lines = std::move(lines);
-  grid::rebuild_row_height_blocks(index, 0);
+void apply_heights_result(grid::RowHeightIndex& index, HeightsResult result) {
+  const std::uint64_t n = result.lines.size();
+  index.row_count = n;
+  if (!index.lines.empty()) drop_in_background(std::exchange(index.lines, {}));
+  index.lines = std::move(result.lines);
+  if (result.block_sums.size() == (n + grid::kRowHeightBlock - 1) / grid::kRowHeightBlock + 1) {
+    index.block_sums = std::move(result.block_sums);
+  } else {
+    grid::rebuild_row_height_blocks(index, 0);
+  }
   index.built = true;
   index.default_lines = 0;
   index.window.reset();
+}
+
+void apply_heights_result(grid::RowHeightIndex& index, std::vector<std::uint8_t> lines) {
+  apply_heights_result(index, HeightsResult{std::move(lines), {}});
 }
 
 }  // namespace velmora::engine

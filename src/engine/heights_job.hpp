@@ -31,6 +31,9 @@ struct HeightsResult {
   // One count per entry of the request's rows, in the same order; each is
   // 1..max(max_lines, 1).
   std::vector<std::uint8_t> lines;
+  // The index's block sums over `lines` (see grid::RowHeightIndex), summed
+  // on the job's thread: over 10 M rows that pass is a frame's worth.
+  std::vector<std::uint64_t> block_sums;
 };
 
 // Measures every wrapped column in one pass over its values (in data order)
@@ -42,6 +45,9 @@ std::optional<HeightsResult> heights_job(HeightsRequest request, const std::atom
 
 // Makes `lines` the index's exact per-row line counts: block sums rebuilt,
 // built, row count = lines.size(), no default count, no windowed table.
+// The index's old counts are freed off the main thread.
 void apply_heights_result(grid::RowHeightIndex& index, std::vector<std::uint8_t> lines);
+// The same with the job's block sums, used as they are when they fit.
+void apply_heights_result(grid::RowHeightIndex& index, HeightsResult result);
 
 }  // namespace velmora::engine

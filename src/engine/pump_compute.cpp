@@ -6,6 +6,7 @@
 
 #include "compute/compute_worker.hpp"
 #include "compute/grouped_layout.hpp"
+#include "core/background_drop.hpp"
 #include "core/cancel.hpp"
 #include "engine/jobs.hpp"
 #include "engine/pump.hpp"
@@ -22,8 +23,9 @@ bool same_sort_keys(const std::vector<view::SortKey>& a, const std::vector<view:
 }
 
 void apply_result(TabDocument& tab, compute::ComputeResult result) {
-  tab.display_rows = std::move(result.rows);
-  tab.group_headers = std::move(result.headers);
+  // The old order and headers can be tens of megabytes: freed off this thread.
+  drop_in_background(std::exchange(tab.display_rows, std::move(result.rows)));
+  drop_in_background(std::exchange(tab.group_headers, std::move(result.headers)));
   tab.applied_group_keys = std::move(result.layout_group_by);
   tab.applied_sort_keys = std::move(result.layout_sorts);
   tab.applied_filters = std::move(result.layout_filters);

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "core/background_drop.hpp"
 #include "engine/conversion_jobs.hpp"
 #include "engine/conversion_queue.hpp"
 #include "engine/jobs.hpp"
@@ -84,7 +85,7 @@ std::vector<std::string> nulled_parts(const TabDocument& tab,
 // dropped, and the rules on each changed column are removed with a note.
 void apply_table_result(TabDocument& tab, ConversionResult& result,
                         const std::vector<std::uint64_t>& changed) {
-  tab.buffer = std::move(result.table);
+  drop_in_background(std::exchange(tab.buffer, std::move(result.table)));
   tab.rechunk_wanted = true;
   tab.data_version += 1;
   tab.layout_cache.statistics.reset();
@@ -148,7 +149,8 @@ JobState poll_slot(JobSlot<T>& slot, std::string_view label, std::optional<T>& o
 
 void run_rechunk_step(TabDocument& tab) {
   if (std::optional<buffer::TableBuffer> r = poll_job_result(tab.rechunk_slot, kRechunk)) {
-    tab.buffer = std::move(*r);
+    // The chunks the new buffer merged are freed with the old one: off this thread.
+    drop_in_background(std::exchange(tab.buffer, std::move(*r)));
   }
   if (!tab.rechunk_wanted || !may_replace_buffer(tab) || whole_table_job_running(tab) ||
       conversions_waiting(tab)) {

@@ -1,14 +1,18 @@
 // Step 1 of the job pump, the load drain, and step 3, the end of loading.
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "core/background_drop.hpp"
 #include "core/sat_cast.hpp"
+#include "engine/jobs.hpp"
 #include "engine/pump.hpp"
 #include "engine/pump_steps.hpp"
 #include "engine/tab_columns.hpp"
+#include "frame/cast.hpp"
 #include "view/column_settings.hpp"
 #include "view/rule_ops.hpp"
 
@@ -43,6 +47,7 @@ class Drain {
   }
 
   std::optional<LoadStatus> status;
+  Instant start() const { return start_; }
 
  private:
   bool on(msg::ColumnNames& m) {
@@ -54,14 +59,7 @@ class Drain {
     // drawn on their own only while the rows are still being read.
     return true;
   }
-  bool on(msg::Chunk& m) {
-    if (!apply_chunk(std::move(m.table))) return false;
-    if (elapsed_since(ctx_, start_) >= kDrainBudget) {
-      ctx_.repaint.request_repaint();
-      return false;
-    }
-    return true;
-  }
+  bool on(msg::Chunk& m) { return apply_chunk(std::move(m.table)); }
   bool on(msg::ParseError& m) {
     status = load_status::ParseError{std::move(m.info)};
     return false;
@@ -87,9 +85,25 @@ class Drain {
     return true;
   }
   bool on(msg::ColumnAsText& m) {
-    // The column's values changed type: orders cached from them are stale.
-    if (revert_column_to_text(tab_.buffer, m.name, m.index)) tab_.data_version += 1;
     tab_.columns_changed = true;
+    const std::optional<std::size_t> at = column_to_revert(tab_.buffer, m.name, m.index);
+    if (!at) return true;
+    if (tab_.buffer.row_count() >= kTextRevertJobMinRows) {
+      frame::Column numbers = tab_.buffer.frame->column(*at);  // shares the chunks
+      tab_.text_revert_at = *at;
+      if (spawn_job(
+              tab_.text_revert_slot, std::string(),
+              [numbers = std::move(numbers)](const std::atomic<bool>&) {
+                return std::optional<frame::Column>(frame::cast_to_string(numbers));
+              },
+              *ctx_.spawner, ctx_.repaint)) {
+        return false;  // the drain waits for the text column
+      }
+    }
+    // The column's values changed type: orders cached from them are stale.
+    if (put_reverted_column(tab_.buffer, *at,
+                            frame::cast_to_string(tab_.buffer.frame->column(*at))))
+      tab_.data_version += 1;
     return true;
   }
   bool on(msg::ExtraColumns& m) {
@@ -168,8 +182,53 @@ std::string row_limit_text(std::uint64_t limit) {
       limit);
 }
 
+namespace {
+
+// Takes the room a worker built, when it is still larger than the order: its
+// first entries are the order itself (a plain order is the identity), so the
+// swap changes no row, and the pages behind it were touched off this thread.
+void take_display_room(TabDocument& tab) {
+  std::optional<compute::RowList> room = poll_job_result(tab.display_room_slot, "");
+  if (!room || !tab.display_rows || room->size() < tab.display_rows->size()) return;
+  room->resize(tab.display_rows->size());
+  drop_in_background(
+      std::exchange(tab.display_rows, std::make_shared<compute::RowList>(std::move(*room))));
+}
+
+// Asks a worker for a longer identity list once the order has used two
+// thirds of its room, so growing never copies the whole order into fresh
+// pages on this thread. Sized for the whole file when its length can be
+// estimated from the first chunk.
+void request_display_room(TabDocument& tab, const compute::RowList& rows) {
+  if (rows.size() < kDisplayRoomMinRows || !tab.display_room_slot.empty() ||
+      !is_loading(tab.load_status) || 3 * (rows.capacity() - rows.size()) > rows.capacity()) {
+    return;
+  }
+  std::uint64_t want = 2 * rows.capacity();
+  if (tab.first_chunk_stats && tab.first_chunk_stats->bytes > 0 && tab.file_size) {
+    const double per_byte = static_cast<double>(tab.first_chunk_stats->rows) /
+                            static_cast<double>(tab.first_chunk_stats->bytes);
+    const auto estimate = sat_cast<std::uint64_t>(per_byte * static_cast<double>(*tab.file_size));
+    want = std::max(want, estimate + estimate / 8);
+  }
+  want = std::min<std::uint64_t>(want, tab.gui_context.row_limit);
+  if (want <= rows.capacity()) return;
+  const TabContext& ctx = tab.gui_context;
+  spawn_job(
+      tab.display_room_slot, std::string(),
+      [want](const std::atomic<bool>&) -> std::optional<compute::RowList> {
+        compute::RowList room(static_cast<std::size_t>(want));
+        std::iota(room.begin(), room.end(), std::uint32_t{0});
+        return room;
+      },
+      *ctx.spawner, ctx.repaint);
+}
+
+}  // namespace
+
 void extend_display_rows(TabDocument& tab) {
   const std::size_t n = tab.buffer.row_count();
+  take_display_room(tab);
   std::shared_ptr<compute::RowList> own;
   if (tab.display_rows && tab.display_rows.use_count() == 1) {
     // No job holds this list, so growing it is seen by no one; it was made
@@ -184,11 +243,37 @@ void extend_display_rows(TabDocument& tab) {
     tab.display_rows = own;
   }
   compute::RowList& rows = *own;
-  for (std::size_t r = rows.size(); r < n; ++r)
-    rows.push_back(static_cast<std::uint32_t>(r));
+  const std::size_t old = rows.size();
+  if (old < n) {
+    if (n > rows.capacity()) rows.reserve(std::max(n, 2 * rows.capacity()));
+    rows.resize(n);
+    std::iota(rows.begin() + static_cast<std::ptrdiff_t>(old), rows.end(),
+              static_cast<std::uint32_t>(old));
+  }
+  request_display_room(tab, rows);
 }
 
+namespace {
+
+// False while the column is still being cast. A cast that died is done here,
+// late but exact.
+bool finish_text_revert(TabDocument& tab) {
+  if (tab.text_revert_slot.empty()) return true;
+  JobPoll<frame::Column> poll = velmora::poll_job_result(tab.text_revert_slot);
+  if (poll.state == JobState::Pending) return false;
+  buffer::TableBuffer& b = tab.buffer;
+  const std::size_t at = tab.text_revert_at;
+  if (!b.frame || at >= b.frame->width()) return true;
+  frame::Column text =
+      poll.value ? std::move(*poll.value) : frame::cast_to_string(b.frame->column(at));
+  if (put_reverted_column(b, at, std::move(text))) tab.data_version += 1;
+  return true;
+}
+
+}  // namespace
+
 bool drain_load(TabDocument& tab) {
+  if (!finish_text_revert(tab)) return false;
   Drain drain(tab);
   for (;;) {
     TryRecv<LoadMsg> got = tab.load_link->messages.try_recv();
@@ -198,6 +283,11 @@ bool drain_load(TabDocument& tab) {
       break;
     }
     if (!drain.handle(*got.value)) break;
+    // The budget holds for every kind of message, not only for chunks.
+    if (elapsed_since(tab.gui_context, drain.start()) >= kDrainBudget) {
+      tab.gui_context.repaint.request_repaint();
+      break;
+    }
   }
   if (!drain.status) return false;
 
@@ -216,6 +306,10 @@ bool drain_load(TabDocument& tab) {
 }
 
 void end_of_loading(TabDocument& tab) {
+  // Room asked for while loading is not needed any more.
+  if (std::optional<compute::RowList> room = poll_job_result(tab.display_room_slot, ""))
+    drop_in_background(std::move(*room));
+  tab.display_room_slot.clear();
   tab.heights_wanted = true;
   tab.width_scan_wanted = true;
   tab.last_compute_start.reset();  // a later return to Loading starts unthrottled

@@ -182,7 +182,7 @@ void start_width_fit(TabDocument& tab) {
 void run_heights_step(TabDocument& tab) {
   if (std::optional<HeightsResult> r = poll_job_result(tab.heights_slot, kHeightsLabel)) {
     hold_scroll_position(tab);
-    apply_heights_result(tab.row_heights, std::move(r->lines));
+    apply_heights_result(tab.row_heights, std::move(*r));
   }
   const std::optional<grid::WrapRequest>& wrap = tab.grid.wrap_request;
   if (!wrap) {

@@ -55,8 +55,17 @@ void run_search_step(TabDocument& tab, bool applied_frame);
 // shown layout; gives the tab a fresh compute cancel flag.
 compute::ComputeRequest build_compute_request(TabDocument& tab);
 
+// Orders shorter than this grow on the main thread alone: copying them is
+// cheaper than a job.
+inline constexpr std::size_t kDisplayRoomMinRows = std::size_t{1} << 16;
+
+// A loaded column at least this tall is turned into text on a worker while
+// the drain waits, rather than in one long frame.
+inline constexpr std::size_t kTextRevertJobMinRows = std::size_t{1} << 16;
+
 // Appends the row indices display_rows lacks up to the table's row count,
-// copying the list first when another holder shares it.
+// copying the list first when another holder shares it. While the file
+// loads, a worker builds the room the order grows into next.
 void extend_display_rows(TabDocument& tab);
 
 // Elapsed time since `since`, zero when the clock reads earlier.

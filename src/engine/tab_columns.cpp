@@ -7,24 +7,34 @@
 
 namespace velmora::engine {
 
-bool revert_column_to_text(buffer::TableBuffer& buffer, std::string_view name,
-                           std::optional<std::size_t> index) {
-  if (!buffer.frame) return false;
-  frame::Table& table = *buffer.frame;
+std::optional<std::size_t> column_to_revert(const buffer::TableBuffer& buffer,
+                                            std::string_view name,
+                                            std::optional<std::size_t> index) {
+  if (!buffer.frame) return std::nullopt;
+  const frame::Table& table = *buffer.frame;
   std::size_t at = 0;
   if (index) {
     at = *index;
   } else {
     const std::ptrdiff_t found = table.find(name);
-    if (found < 0) return false;
+    if (found < 0) return std::nullopt;
     at = static_cast<std::size_t>(found);
   }
-  if (at >= table.width()) return false;
-  const frame::Column& col = table.column(at);
-  if (col.type() == frame::DataType::Utf8) return false;
-  if (!table.replace_column(at, frame::cast_to_string(col))) return false;
+  if (at >= table.width() || table.column(at).type() == frame::DataType::Utf8) return std::nullopt;
+  return at;
+}
+
+bool put_reverted_column(buffer::TableBuffer& buffer, std::size_t at, frame::Column text) {
+  if (!buffer.frame || !buffer.frame->replace_column(at, std::move(text))) return false;
   if (at < buffer.ranges.size()) buffer.ranges[at].reset();
   return true;
+}
+
+bool revert_column_to_text(buffer::TableBuffer& buffer, std::string_view name,
+                           std::optional<std::size_t> index) {
+  const std::optional<std::size_t> at = column_to_revert(buffer, name, index);
+  if (!at) return false;
+  return put_reverted_column(buffer, *at, frame::cast_to_string(buffer.frame->column(*at)));
 }
 
 std::size_t add_extra_columns(buffer::TableBuffer& buffer, const RaggedRows& ragged) {

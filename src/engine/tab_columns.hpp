@@ -20,6 +20,14 @@ namespace velmora::engine {
 bool revert_column_to_text(buffer::TableBuffer& buffer, std::string_view name,
                            std::optional<std::size_t> index = std::nullopt);
 
+// The two halves of revert_column_to_text, so the cast can run elsewhere:
+// the position of the numeric column that would change (none when nothing
+// would), and putting its text form in place.
+std::optional<std::size_t> column_to_revert(const buffer::TableBuffer& buffer,
+                                            std::string_view name,
+                                            std::optional<std::size_t> index);
+bool put_reverted_column(buffer::TableBuffer& buffer, std::size_t at, frame::Column text);
+
 // Appends an all-null text column, as tall as the table, for each name not
 // yet in the buffer (names repeated in the list are added once), with an
 // absent range. Nothing happens before the first chunk. Returns how many

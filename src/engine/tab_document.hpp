@@ -190,6 +190,17 @@ struct TabDocument {
   std::optional<compute::PendingGroupLayout> pending_layout;
   compute::OrderCache order_cache;
 
+  // A loaded numeric column that the worker turned into text, cast on a
+  // worker (unlabelled): the drain waits for it, because the chunks behind
+  // the message carry that column as text.
+  JobSlot<frame::Column> text_revert_slot;
+  std::size_t text_revert_at = 0;
+
+  // Room for a plain display order to grow into while the file loads: an
+  // identity list longer than the order, built on a worker (unlabelled; see
+  // extend_display_rows).
+  JobSlot<compute::RowList> display_room_slot;
+
   // "rechunk": its result replaces the buffer whole.
   JobSlot<buffer::TableBuffer> rechunk_slot;
 

@@ -92,6 +92,8 @@ std::uint64_t cell_line_count(const RowHeightIndex* index, std::uint64_t display
     if (display_row >= w.window_first && display_row - w.window_first < w.window_lines.size())
       return std::max<std::uint64_t>(w.window_lines[display_row - w.window_first], 1);
   }
+  if (index->default_lines != 0)
+    return display_row < index->row_count ? index->default_lines : default_lines;
   if (display_row < index->lines.size())
     return std::max<std::uint64_t>(index->lines[display_row], 1);
   return default_lines;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/background_drop.hpp"
 #include "core/unicode.hpp"
 
 namespace velmora::grid {
@@ -22,11 +23,20 @@ void rebuild_row_height_blocks(RowHeightIndex& index, std::uint64_t first_block)
   }
 }
 
+namespace {
+
+std::uint64_t rows_in(const RowHeightIndex& index) {
+  return index.default_lines != 0 ? index.row_count : index.lines.size();
+}
+
+}  // namespace
+
 std::uint64_t lines_before_row(const RowHeightIndex& index, std::uint64_t row) {
-  const std::uint64_t r = std::min<std::uint64_t>(row, index.lines.size());
-  if (index.window && index.built && index.default_lines != 0) {
-    const RowHeightWindow& w = *index.window;
+  const std::uint64_t r = std::min<std::uint64_t>(row, rows_in(index));
+  if (index.built && index.default_lines != 0) {
     const std::uint64_t d = index.default_lines;
+    if (!index.window) return d * r;
+    const RowHeightWindow& w = *index.window;
     const std::uint64_t f = w.window_first;
     const std::uint64_t len = w.window_lines.size();
     const std::uint64_t total = w.window_prefix.empty() ? 0 : w.window_prefix.back();
@@ -43,30 +53,17 @@ std::uint64_t lines_before_row(const RowHeightIndex& index, std::uint64_t row) {
 
 double row_top_offset(const RowHeightIndex& index, std::uint64_t row, float line_height,
                       float row_pad) {
-  const std::uint64_t r = std::min<std::uint64_t>(row, index.lines.size());
+  const std::uint64_t r = std::min<std::uint64_t>(row, rows_in(index));
   return static_cast<double>(line_height) * static_cast<double>(lines_before_row(index, r)) +
          static_cast<double>(row_pad) * static_cast<double>(r);
 }
 
 void reset_row_heights(RowHeightIndex& index, std::uint64_t n, std::uint8_t default_lines) {
-  const std::uint8_t d = default_lines == 0 ? 1 : default_lines;
-  if (index.built && index.default_lines == d) {
-    if (index.row_count == n) return;
-    if (index.row_count < n) {
-      const std::uint64_t first_block = index.row_count / kRowHeightBlock;
-      index.lines.resize(n, d);
-      rebuild_row_height_blocks(index, first_block);
-    } else {
-      index.lines.assign(n, d);
-      rebuild_row_height_blocks(index, 0);
-    }
-  } else {
-    index.lines.assign(n, d);
-    rebuild_row_height_blocks(index, 0);
-  }
+  if (!index.lines.empty()) drop_in_background(std::exchange(index.lines, {}));
+  index.block_sums.clear();
   index.built = true;
   index.row_count = n;
-  index.default_lines = d;
+  index.default_lines = default_lines == 0 ? 1 : default_lines;
 }
 
 double RowTops::top(std::uint64_t row) const {

@@ -2,8 +2,12 @@
 // Line counts of the display rows, with block sums so the top of any row is
 // one lookup plus a sum of at most 1023 bytes. Main thread only.
 //
-// Invariant: block_sums matches lines (after every change of `lines` the
-// sums are rebuilt from the first block touched); every count is 1..255.
+// Two forms. Uniform (default_lines != 0): every row has default_lines
+// lines, except those of the measured window; nothing is stored per row, so
+// a uniform index follows a growing 10 M-row file at no cost per frame.
+// Exact (default_lines == 0): `lines` holds every row's count and
+// block_sums matches it (after every change of `lines` the sums are rebuilt
+// from the first block touched); every count is 1..255.
 
 #include <cstdint>
 #include <optional>
@@ -30,9 +34,10 @@ struct RowHeightWindow {
 struct RowHeightIndex {
   bool built = false;
   std::uint64_t row_count = 0;
-  std::uint8_t default_lines = 0;  // every row's count while uniform; 0 once exact
-  std::vector<std::uint8_t> lines;
-  std::vector<std::uint64_t> block_sums;  // entry b: lines before row 1024 * b; last: the total
+  std::uint8_t default_lines = 0;   // every row's count while uniform; 0 once exact
+  std::vector<std::uint8_t> lines;  // exact form only
+  std::vector<std::uint64_t>
+      block_sums;  // exact form: entry b: lines before row 1024 * b; last: the total
   std::optional<RowHeightWindow> window;
   bool operator==(const RowHeightIndex&) const = default;
 };
@@ -42,7 +47,7 @@ struct RowHeightIndex {
 // values. A first block past the end is clamped to the last entry.
 void rebuild_row_height_blocks(RowHeightIndex& index, std::uint64_t first_block);
 
-// Text lines above display row `row`; the row is clamped to the line list,
+// Text lines above display row `row`; the row is clamped to the row count,
 // so the row count gives the lines of the whole body. While the index is
 // uniform with a window, rows outside it count default_lines each.
 std::uint64_t lines_before_row(const RowHeightIndex& index, std::uint64_t row);
@@ -52,9 +57,9 @@ std::uint64_t lines_before_row(const RowHeightIndex& index, std::uint64_t row);
 double row_top_offset(const RowHeightIndex& index, std::uint64_t row, float line_height,
                       float row_pad);
 
-// Makes the index uniform: n rows of `default_lines` lines (0 counts as 1).
-// Rows added under the same default extend it in place, rebuilding the sums
-// from the last old block only. The window is left as it is.
+// Makes the index uniform: n rows of `default_lines` lines (0 counts as 1),
+// in constant time; the per-row counts of an exact index are freed off the
+// main thread. The window is left as it is.
 void reset_row_heights(RowHeightIndex& index, std::uint64_t n, std::uint8_t default_lines);
 
 // Row tops as the table widget sees them: through the index the grid hands

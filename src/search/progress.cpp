@@ -1,6 +1,9 @@
 #include "search/progress.hpp"
 
 #include <algorithm>
+#include <utility>
+
+#include "core/background_drop.hpp"
 
 namespace velmora::search {
 
@@ -13,8 +16,8 @@ bool block_empty(const SearchProgress& p, std::size_t b) {
 }  // namespace
 
 void reset_search(SearchProgress& p) {
-  p.hits.clear();
-  p.hits.shrink_to_fit();
+  // A whole search's hits are tens of megabytes: freed off this thread.
+  if (p.hits.capacity() > 0) drop_in_background(std::exchange(p.hits, {}));
   p.block_cells.assign(1, 0);
   p.block_rows.assign(1, 0);
   p.cell_matches = 0;

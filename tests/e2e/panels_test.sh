@@ -56,8 +56,8 @@ zoom_interface_y=754
 case "$case_name" in
   search)
     e2e_start "$velmora" "$data/fruit.csv"
-    e2e_wait_title "Velmora — fruit.csv"
-    sleep 1
+    # The first row copies once the table is drawn and takes keys.
+    e2e_wait_rows fruit.csv 1
     # Typed at once: no key may be lost while the field takes the focus.
     e2e_pointer_to 300 300
     xdotool key ctrl+f type --delay 40 'p[el]'

@@ -146,7 +146,8 @@ TEST(HeightsJob, StartedThroughSpawnJobAndAppliedToIndex) {
       spawner));
   JobPoll<HeightsResult> poll = velmora::poll_job_result(slot);
   ASSERT_EQ(poll.state, JobState::Ready);
-  apply_heights_result(tab.row_heights, std::move(poll.value->lines));
+  EXPECT_EQ(poll.value->block_sums, (std::vector<std::uint64_t>{0, 4})) << "summed by the job";
+  apply_heights_result(tab.row_heights, std::move(*poll.value));
   const grid::RowHeightIndex& idx = tab.row_heights;
   EXPECT_TRUE(idx.built);
   EXPECT_EQ(idx.row_count, 2u);

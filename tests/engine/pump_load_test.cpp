@@ -4,6 +4,7 @@
 
 #include "buffer/table_buffer.hpp"
 #include "engine/pump.hpp"
+#include "engine/pump_steps.hpp"
 #include "pump_harness.hpp"
 
 namespace velmora::engine {
@@ -62,6 +63,38 @@ TEST(PumpDrain, WithoutRulesTheDisplayOrderGrowsInPlaceAndCopiesWhenShared) {
   EXPECT_EQ(*held, testing::iota_rows(3)) << "a shared order is never changed";
   EXPECT_EQ(h.spawner.spawned, 0) << "no compute job while loading without rules";
   EXPECT_FALSE(tab.recompute_pending);
+}
+
+// A long plain order is not copied into fresh pages on the main thread each
+// time it outgrows its room: a worker builds the room ahead, sized from the
+// first chunk's rows per byte, and the order moves into it unchanged.
+TEST(PumpDrain, ALongPlainOrderGrowsIntoRoomBuiltByAWorker) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  const auto n = static_cast<std::uint32_t>(pump::kDisplayRoomMinRows + 10);
+  tab.file_size = 8 * tab.first_chunk_bytes;  // about eight first chunks' worth of rows
+  h.chunk(rows_chunk(n));
+  pump_tab_jobs(tab);
+  ASSERT_EQ(h.spawner.pending(""), 1u) << "room asked for once the order is full";
+  h.chunk(rows_chunk(n, n));
+  pump_tab_jobs(tab);  // before the room is there the order still grows
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(2 * n));
+  EXPECT_EQ(h.spawner.pending(""), 1u) << "one room at a time";
+
+  h.spawner.run_labelled("");
+  DisplayRows held = tab.display_rows;
+  h.chunk(rows_chunk(n, 2 * n));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(3 * n));
+  EXPECT_GE(tab.display_rows->capacity(), 9u * n) << "room for the estimated file";
+  EXPECT_EQ(*held, testing::iota_rows(2 * n)) << "a shared order is never changed";
+  EXPECT_EQ(h.spawner.pending(""), 0u);
+
+  h.chunk(rows_chunk(n, 3 * n));
+  h.end();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(4 * n));
+  EXPECT_TRUE(tab.display_room_slot.empty()) << "no room is kept once loaded";
 }
 
 TEST(PumpDrain, EndMakesTheTabDoneRequestsTheAfterLoadJobsAndStopsTheWorker) {
@@ -209,6 +242,54 @@ TEST(PumpDrain, ColumnAsTextTurnsTheLoadedRowsOfThatColumnIntoText) {
   pump_tab_jobs(tab);
   EXPECT_EQ(tab.buffer.row_count(), 3u);
   EXPECT_TRUE(is_loading(tab.load_status));
+}
+
+// The budget ends the drain after any message, so a queue of messages that
+// are each quick but many, or one slow one, never holds a frame long.
+TEST(PumpDrain, TheBudgetHoldsForEveryKindOfMessage) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  h.chunk(rows_chunk(3));
+  pump_tab_jobs(tab);
+  for (int i = 0; i < 3; ++i)  // the channel holds four messages
+    h.send(load_msg::ExtraColumns{RaggedRows{{"extra_" + std::to_string(i)}, {}}});
+  h.send(load_msg::Delimiter{';'});
+  // Each clock reading moves 3 ms: the messages end at 3, 6 and 9 ms.
+  h.clock.step = std::chrono::milliseconds(3);
+  pump_tab_jobs(tab);
+  h.clock.step = Nanos(0);
+  EXPECT_EQ(tab.buffer.column_count(), 5u) << "three messages, the one past the budget included";
+  EXPECT_FALSE(tab.delimiter.has_value());
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.delimiter, ';');
+}
+
+// A tall loaded column turned into text is cast on a worker; the chunks
+// behind the message (text in that column) wait until it is in place.
+TEST(PumpDrain, ATallColumnTurnsIntoTextOnAWorkerWhileTheDrainWaits) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  const auto n = static_cast<std::uint32_t>(pump::kTextRevertJobMinRows);
+  h.chunk(rows_chunk(n));
+  pump_tab_jobs(tab);
+  h.spawner.run_labelled("");  // room for the order, if asked for
+  h.send(load_msg::ColumnAsText{"v", 1});
+  h.chunk(
+      *frame::Table::make({"k", "v"}, {testing::text_column({"c"}), testing::text_column({"x"})}));
+  for (int frame = 0; frame < 2; ++frame) {
+    pump_tab_jobs(tab);
+    EXPECT_EQ(tab.buffer.frame->column(1).type(), frame::DataType::Int64) << "frame " << frame;
+    EXPECT_EQ(tab.buffer.row_count(), n) << "frame " << frame;
+  }
+  ASSERT_EQ(h.spawner.pending(""), 1u);
+  h.spawner.run_labelled("");
+  pump_tab_jobs(tab);
+  ASSERT_EQ(tab.buffer.frame->column(1).type(), frame::DataType::Utf8);
+  EXPECT_EQ(buffer::cell_text(tab.buffer, n - 1, 1), std::to_string(n - 1));
+  EXPECT_EQ(buffer::cell_text(tab.buffer, n, 1), "x");
+  EXPECT_FALSE(tab.buffer.ranges[1].has_value());
+  EXPECT_EQ(tab.data_version, 1u);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(n + 1));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "frame/chunk.hpp"
 #include "frame/table.hpp"
+#include "grid_model/body_cells.hpp"
 
 namespace velmora::grid {
 namespace {
@@ -29,10 +30,9 @@ RowHeightIndex exact_index(std::vector<std::uint8_t> lines) {
   return idx;
 }
 
-TEST(RowHeightIndex, EmptyIndexHasOneZeroSumAndZeroTops) {
+TEST(RowHeightIndex, EmptyIndexHasZeroTops) {
   RowHeightIndex idx;
   reset_row_heights(idx, 0, 2);
-  EXPECT_EQ(idx.block_sums, std::vector<std::uint64_t>{0});
   EXPECT_EQ(row_top_offset(idx, 0, 18.0f, 6.0f), 0.0);
   EXPECT_EQ(row_top_offset(idx, 5, 18.0f, 6.0f), 0.0);  // clamped to the body height
 }
@@ -41,7 +41,6 @@ TEST(RowHeightIndex, ZeroDefaultLinesMeansOneLine) {
   RowHeightIndex idx;
   reset_row_heights(idx, 3, 0);
   EXPECT_EQ(idx.default_lines, 1);
-  EXPECT_EQ(idx.lines, (std::vector<std::uint8_t>{1, 1, 1}));
   EXPECT_EQ(row_top_offset(idx, 3, 18.0f, 6.0f), 3 * 24.0);
 }
 
@@ -72,36 +71,39 @@ TEST(RowHeightIndex, WindowExampleCountsMeasuredRowsInsideUniformOnes) {
     EXPECT_EQ(lines_before_row(idx, c.row), c.lines) << "row " << c.row;
   }
   // Once exact, the window is ignored.
-  idx.default_lines = 0;
-  EXPECT_EQ(lines_before_row(idx, 20), 40u);
+  RowHeightIndex exact = exact_index(std::vector<std::uint8_t>(100, 2));
+  exact.window = idx.window;
+  EXPECT_EQ(lines_before_row(exact, 20), 40u);
 }
 
-TEST(RowHeightIndex, GrowingUnderTheSameDefaultRebuildsFromTheLastOldBlock) {
+// A uniform index stores nothing per row, so following a growing file or a
+// new estimate costs nothing per frame; its tops are those of n rows of the
+// default, clamped to the row count.
+TEST(RowHeightIndex, UniformIndexFollowsRowCountAndDefaultWithoutPerRowData) {
   RowHeightIndex idx;
-  reset_row_heights(idx, 1500, 2);
-  idx.block_sums[0] = 12345;  // a block before the last old one stays untouched
-  reset_row_heights(idx, 5000, 2);
-  EXPECT_EQ(idx.block_sums[0], 12345u);
-  EXPECT_EQ(idx.lines.size(), 5000u);
-  EXPECT_EQ(idx.block_sums.size(), 6u);
-  EXPECT_EQ(idx.block_sums[5] - idx.block_sums[1], 2u * (5000 - 1024));
-
-  // Another default, or fewer rows, refills from block 0.
-  reset_row_heights(idx, 5000, 3);
-  EXPECT_EQ(idx.block_sums[0], 0u);
-  EXPECT_EQ(idx.block_sums.back(), 15000u);
-  reset_row_heights(idx, 10, 3);
-  EXPECT_EQ(idx.block_sums, (std::vector<std::uint64_t>{0, 30}));
-  EXPECT_EQ(idx.row_count, 10u);
+  struct Case {
+    std::uint64_t rows;
+    std::uint8_t lines;
+    std::uint64_t probe;
+    std::uint64_t before;
+  };
+  for (const Case c : {Case{1500, 2, 1024, 2048}, Case{5000, 2, 4000, 8000},
+                       Case{5000, 3, 5000, 15000}, Case{5000, 3, 9000, 15000}, Case{10, 3, 10, 30},
+                       Case{10'000'000, 1, 9'999'999, 9'999'999}}) {
+    reset_row_heights(idx, c.rows, c.lines);
+    EXPECT_EQ(lines_before_row(idx, c.probe), c.before) << c.rows << " rows, row " << c.probe;
+    EXPECT_EQ(idx.row_count, c.rows);
+    EXPECT_TRUE(idx.lines.empty() && idx.block_sums.empty()) << c.rows << " rows";
+  }
 }
 
-TEST(RowHeightIndex, ResetKeepsAnExactIndexOnlyWhenNothingChanged) {
+TEST(RowHeightIndex, ResetTurnsAnExactIndexUniform) {
   RowHeightIndex idx = exact_index({3, 1, 2});
-  reset_row_heights(idx, 3, 1);  // exact counts are no uniform 1s: refilled
-  EXPECT_EQ(idx.lines, (std::vector<std::uint8_t>{1, 1, 1}));
-  idx.lines = {5, 5, 5};
-  reset_row_heights(idx, 3, 1);  // same default and count: nothing changes
-  EXPECT_EQ(idx.lines, (std::vector<std::uint8_t>{5, 5, 5}));
+  ASSERT_EQ(lines_before_row(idx, 3), 6u);
+  reset_row_heights(idx, 3, 1);  // exact counts are no uniform 1s
+  EXPECT_EQ(idx.default_lines, 1);
+  EXPECT_EQ(lines_before_row(idx, 3), 3u);
+  EXPECT_EQ(lines_before_row(idx, 2), 2u);
 }
 
 TEST(RowHeightIndex, FuzzAgainstNaivePrefixSum) {
@@ -195,7 +197,8 @@ TEST(RowHeightUpkeep, ExactCountsStayUntilTheRowCountChanges) {
   // Uniform height: every row as tall as the tallest, capped at the maximum.
   in.uniform_height = true;
   EXPECT_EQ(upkeep_row_heights(idx, in, src, local), &local);
-  EXPECT_EQ(local.lines, (std::vector<std::uint8_t>{3, 3, 3}));
+  EXPECT_EQ(cell_line_count(&local, 1, 1), 3u);
+  EXPECT_EQ(lines_before_row(local, 3), 9u);
   EXPECT_EQ(idx.lines, (std::vector<std::uint8_t>{5, 2, 4}));
 
   // Rows appended while loading make the index uniform again.
