@@ -18,6 +18,30 @@ inline std::optional<std::size_t> parse_count(std::string_view s) {
   return v;
 }
 
+// FILE [--threads N] for commands that take nothing else; nothing when the
+// arguments are not of that form (threads 0: the machine's).
+struct FileAndThreads {
+  std::string file;
+  unsigned threads = 0;
+};
+inline std::optional<FileAndThreads> parse_file_and_threads(int argc, char** argv) {
+  FileAndThreads out;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--threads" && i + 1 < argc) {
+      std::optional<std::size_t> n = parse_count(argv[++i]);
+      if (!n || *n == 0) return std::nullopt;
+      out.threads = static_cast<unsigned>(*n);
+    } else if (out.file.empty() && !arg.empty() && arg[0] != '-') {
+      out.file = std::string(arg);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (out.file.empty()) return std::nullopt;
+  return out;
+}
+
 // velmora-bench csv FILE [--threads N] [--in-memory]
 int run_csv_command(int argc, char** argv);
 

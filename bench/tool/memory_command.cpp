@@ -154,24 +154,13 @@ std::optional<std::size_t> column(const engine::TabDocument& tab, std::string_vi
 }  // namespace
 
 int run_memory_command(int argc, char** argv) {
-  std::string file;
-  unsigned threads = 0;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--threads" && i + 1 < argc) {
-      std::optional<std::size_t> n = parse_count(argv[++i]);
-      if (!n || *n == 0)
-        file.clear(), i = argc;
-      else
-        threads = static_cast<unsigned>(*n);
-    } else if (file.empty() && !arg.empty() && arg[0] != '-') {
-      file = std::string(arg);
-    }
-  }
-  if (file.empty()) {
+  const std::optional<FileAndThreads> args = parse_file_and_threads(argc, argv);
+  if (!args) {
     std::fputs("usage: velmora-bench memory FILE [--threads N]\n", stderr);
     return 2;
   }
+  const std::string& file = args->file;
+  unsigned threads = args->threads;
   if (!threads) threads = static_cast<unsigned>(tbb::info::default_concurrency());
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
   Sampler sampler;

@@ -51,28 +51,13 @@ bool write_wide_file(const std::string& path) {
 }  // namespace
 
 int run_wide_command(int argc, char** argv) {
-  std::string file;
-  unsigned threads = 0;
-  for (int i = 0; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--threads" && i + 1 < argc) {
-      std::optional<std::size_t> n = parse_count(argv[++i]);
-      if (!n || *n == 0) {
-        std::fputs("usage: velmora-bench wide FILE [--threads N]\n", stderr);
-        return 2;
-      }
-      threads = static_cast<unsigned>(*n);
-    } else if (file.empty() && !arg.empty() && arg[0] != '-') {
-      file = std::string(arg);
-    } else {
-      file.clear();
-      break;
-    }
-  }
-  if (file.empty()) {
+  const std::optional<FileAndThreads> args = parse_file_and_threads(argc, argv);
+  if (!args) {
     std::fputs("usage: velmora-bench wide FILE [--threads N]\n", stderr);
     return 2;
   }
+  const std::string& file = args->file;
+  const unsigned threads = args->threads;
   if (!write_wide_file(file)) {
     std::fprintf(stderr, "velmora-bench wide: cannot write %s\n", file.c_str());
     return 1;

@@ -77,13 +77,7 @@ class Workers {
     // Enqueued, not spawned: the arena's workers take it even after this
     // thread leaves the arena.
     arena_->enqueue([n, f = std::move(f), l = loop.get()] {
-      tbb::parallel_for(
-          tbb::blocked_range<std::size_t>(0, n, 1),
-          [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t i = r.begin(); i != r.end(); ++i)
-              f(i);
-          },
-          tbb::simple_partitioner());
+      each_in_pool(n, f);
       l->mark_done();
     });
     return loop;
@@ -97,18 +91,22 @@ class Workers {
         f(i);
       return;
     }
-    arena_->execute([&] {
-      tbb::parallel_for(
-          tbb::blocked_range<std::size_t>(0, n, 1),
-          [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t i = r.begin(); i != r.end(); ++i)
-              f(i);
-          },
-          tbb::simple_partitioner());
-    });
+    arena_->execute([&] { each_in_pool(n, f); });
   }
 
  private:
+  // f(i) for every i in [0, n) on the calling arena's threads, one task each.
+  template <class F>
+  static void each_in_pool(std::size_t n, F& f) {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, n, 1),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+          for (std::size_t i = r.begin(); i != r.end(); ++i)
+            f(i);
+        },
+        tbb::simple_partitioner());
+  }
+
   // Never destroyed: readers may still run while statics are torn down.
   static tbb::task_arena& shared_arena(unsigned threads) {
     static std::mutex mutex;
