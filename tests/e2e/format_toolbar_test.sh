@@ -10,13 +10,8 @@
 #   header-menus   the "qty" header's Convert > Text (copied rows) and Width > Minimum
 #                  (saved view): the toolbar's choice lists in the header's submenus
 set -euo pipefail
-case_name=$1
-velmora=$2
-shots=$3
-mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
-
-e2e_program_env
+e2e_program_case "$@"
 printf 'id,name,price,qty\n1,apple,1.5,10\n2,pear,2.25,3\n3,fig,1200.5,7\n' >"$data/fruit.csv"
 
 # The toolbar row's controls (the row is centred at y = 51).

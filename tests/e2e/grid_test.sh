@@ -9,13 +9,8 @@
 #               a deleted file shows "deleted" and keeps its rows
 #   big         the 10 M-row reference file scrolls while it loads and Ctrl+End reaches its last row
 set -euo pipefail
-case_name=$1
-velmora=$2
-shots=$3
-mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
-
-e2e_program_env
+e2e_program_case "$@"
 
 # Geometry of the grid at 1280x800 with the default fonts: the header row's
 # centre, the first body row's centre and the height of a row.

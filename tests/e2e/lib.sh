@@ -47,6 +47,17 @@ e2e_program_env() {
   export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
 }
 
+# The common start of a program test script called as CASE VELMORA SHOTS_DIR:
+# sets case_name, velmora and shots, makes the screenshot folder and the
+# program's environment.
+e2e_program_case() {
+  case_name=$1
+  velmora=$2
+  shots=$3
+  mkdir -p "$shots"
+  e2e_program_env
+}
+
 # e2e_start PROGRAM ARGS...: starts it and waits for its window.
 e2e_start() {
   "$@" >"$E2E_OUT" 2>"$E2E_ERR" &

@@ -13,13 +13,8 @@
 #            "Statistics" group and then one function picked for a slot
 #   zoom     the zoom popup steps the table text and the interface scale
 set -euo pipefail
-case_name=$1
-velmora=$2
-shots=$3
-mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
-
-e2e_program_env
+e2e_program_case "$@"
 printf 'id,name,price\n1,apple,1.5\n2,pear,2.25\n3,plum,0.75\n4,peach,3\n' >"$data/fruit.csv"
 
 shift_click() {

@@ -11,13 +11,8 @@
 #            (VELMORA_TRACE). Timing is measured, not asserted: on a shared
 #            machine it is a figure to read, not a pass or fail signal.
 set -euo pipefail
-case_name=$1
-velmora=$2
-shots=$3
-mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
-
-e2e_program_env
+e2e_program_case "$@"
 
 # The rules group ends at the toolbar's right margin (x 1270), centred on
 # y 51 in the band below the 28-point top bar; right to left: Filter,

@@ -9,13 +9,8 @@
 #             survive a restart
 #   recent    File > Open Recent reopens a closed file
 set -euo pipefail
-case_name=$1
-velmora=$2
-shots=$3
-mkdir -p "$shots"
 source "$(dirname "$0")/lib.sh"
-
-e2e_program_env
+e2e_program_case "$@"
 printf 'id,name,price\n1,apple,1.5\n2,pear,2.25\n' >"$data/fruit.csv"
 store=$XDG_DATA_HOME/velmora/app.ron
 # The frame trace tells when a menu has opened (e2e_settle_after).
