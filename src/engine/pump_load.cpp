@@ -1,6 +1,7 @@
 // Step 1 of the job pump, the load drain, and step 3, the end of loading.
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <utility>
 
@@ -232,7 +233,10 @@ void extend_display_rows(TabDocument& tab) {
   std::shared_ptr<compute::RowList> own;
   if (tab.display_rows && tab.display_rows.use_count() == 1) {
     // No job holds this list, so growing it is seen by no one; it was made
-    // mutable (see DisplayRows), so dropping the const is sound.
+    // mutable (see DisplayRows), so dropping the const is sound. use_count()
+    // is a relaxed read: the fence orders our writes after a job's last reads,
+    // which its reference drop released.
+    std::atomic_thread_fence(std::memory_order_acquire);
     own = std::const_pointer_cast<compute::RowList>(tab.display_rows);
   } else {
     own = std::make_shared<compute::RowList>();
