@@ -5,8 +5,10 @@
 #include "frame/pod_vector.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -33,6 +35,23 @@ std::uint64_t float_bits(double v) {
   return std::bit_cast<std::uint64_t>(v);
 }
 
+// A text of at most 7 bytes as one integer: its bytes, then its length in
+// the top byte. Category-like columns are mostly such texts, and an integer
+// key spares hashing and comparing bytes for every row.
+std::uint64_t short_text_key(std::string_view text, const frame::Chunk& chunk) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t word = 0;
+  const char* payload_end = chunk.bytes.data() + chunk.bytes.size();
+  if (payload_end - text.data() >= 8) {
+    // One unaligned load; the bytes after the text are masked off.
+    std::memcpy(&word, text.data(), 8);
+    word &= (std::uint64_t{1} << (8 * text.size())) - 1;
+  } else if (!text.empty()) {
+    std::memcpy(&word, text.data(), text.size());
+  }
+  return word | (std::uint64_t{text.size()} << 56);
+}
+
 // Keys of one block in first-seen order, and each row's position among them.
 struct BlockKeys {
   std::vector<LocalKey> order;
@@ -48,20 +67,17 @@ class BlockReader {
     const std::size_t at = row - chunk_begin_;
     if (!chunk_->is_valid(at)) return special(LocalKey::Kind::Null, null_);
     switch (chunk_->type) {
-      case frame::DataType::Utf8:
-        return add(texts_, chunk_->text(at), LocalKey{LocalKey::Kind::Value, 0, chunk_->text(at)});
-      case frame::DataType::Int64: {
-        const auto bits = static_cast<std::uint64_t>(chunk_->ints[at]);
-        return add(values_, bits, LocalKey{LocalKey::Kind::Value, bits, {}});
+      case frame::DataType::Utf8: {
+        const std::string_view text = chunk_->text(at);
+        if (text.size() < 8) return short_text_id(short_text_key(text, *chunk_), text);
+        return add(texts_, text, [&] { return text_key(text); });
       }
-      case frame::DataType::Float64: {
-        const std::uint64_t bits = float_bits(chunk_->floats[at]);
-        return add(values_, bits, LocalKey{LocalKey::Kind::Value, bits, {}});
-      }
-      case frame::DataType::Bool: {
-        const std::uint64_t bits = chunk_->bools[at] ? 1 : 0;
-        return add(values_, bits, LocalKey{LocalKey::Kind::Value, bits, {}});
-      }
+      case frame::DataType::Int64:
+        return add_value(static_cast<std::uint64_t>(chunk_->ints[at]));
+      case frame::DataType::Float64:
+        return add_value(float_bits(chunk_->floats[at]));
+      case frame::DataType::Bool:
+        return add_value(chunk_->bools[at] ? 1 : 0);
       case frame::DataType::Null:
         break;
     }
@@ -83,10 +99,26 @@ class BlockReader {
     }
     return static_cast<std::uint32_t>(slot);
   }
-  template <class Map, class K>
-  std::uint32_t add(Map& map, const K& k, const LocalKey& key) {
+  // A column of few distinct short texts meets the same handful of keys
+  // over and over: a small direct-mapped table answers most rows before the
+  // hash map is asked.
+  std::uint32_t short_text_id(std::uint64_t k, std::string_view text) {
+    RecentKey& slot = recent_[(k * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+    if (slot.key == k) return slot.id;
+    slot = RecentKey{k, add(short_texts_, k, [&] { return text_key(text); })};
+    return slot.id;
+  }
+  static LocalKey text_key(std::string_view text) {
+    return LocalKey{LocalKey::Kind::Value, 0, text};
+  }
+  std::uint32_t add_value(std::uint64_t bits) {
+    return add(values_, bits, [&] { return LocalKey{LocalKey::Kind::Value, bits, {}}; });
+  }
+  // The key record is made only for a key the block has not met yet.
+  template <class Map, class K, class MakeKey>
+  std::uint32_t add(Map& map, const K& k, MakeKey&& make_key) {
     auto [it, inserted] = map.try_emplace(k, next_id());
-    if (inserted) keys_.order.push_back(key);
+    if (inserted) keys_.order.push_back(make_key());
     return it->second;
   }
 
@@ -97,7 +129,15 @@ class BlockReader {
   std::size_t chunk_end_ = 0;
   std::int64_t null_ = -1;
   std::int64_t unreadable_ = -1;
-  absl::flat_hash_map<std::string_view, std::uint32_t> texts_;
+  // No short text key has a length byte of 8 or more, so ~0 marks a free slot.
+  struct RecentKey {
+    std::uint64_t key = ~std::uint64_t{0};
+    std::uint32_t id = 0;
+  };
+  static constexpr unsigned kRecentBits = 8;
+  std::array<RecentKey, std::size_t{1} << kRecentBits> recent_{};
+  absl::flat_hash_map<std::uint64_t, std::uint32_t> short_texts_;  // texts under 8 bytes
+  absl::flat_hash_map<std::string_view, std::uint32_t> texts_;     // longer ones
   absl::flat_hash_map<std::uint64_t, std::uint32_t> values_;
 };
 

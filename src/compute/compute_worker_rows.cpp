@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include <tbb/blocked_range.h>
@@ -12,6 +13,22 @@ namespace {
 
 constexpr std::size_t kHugeFrom = std::size_t{4} << 20;  // bytes
 constexpr std::uintptr_t kPage = 4096;
+
+constexpr std::uintptr_t kStripe = std::uintptr_t{2} << 20;  // one huge page
+
+// Faults the pages of [begin, end) in from the pool's threads, a huge page
+// per task. Fresh pages cost far more to fault than to fill here, and faults
+// taken on one thread run one after another; the zero fill that follows then
+// only writes present pages. Where the kernel lacks the advice, nothing
+// happens and the fill faults them as before.
+void populate_in_parallel(std::uintptr_t begin, std::uintptr_t end) {
+  tbb::parallel_for(std::uintptr_t{0}, (end - begin + kStripe - 1) / kStripe,
+                    [&](std::uintptr_t i) {
+                      const std::uintptr_t from = begin + i * kStripe;
+                      const std::uintptr_t to = std::min(end, from + kStripe);
+                      ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+                    });
+}
 
 }  // namespace
 
@@ -24,7 +41,10 @@ RowList zeroed_rows(std::size_t n) {
     // touches them; ignored where huge pages are not available.
     const auto begin = (reinterpret_cast<std::uintptr_t>(rows.data()) + kPage - 1) & ~(kPage - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(rows.data()) + bytes) & ~(kPage - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end > begin) {
+      ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+      populate_in_parallel(begin, end);
+    }
   }
   rows.resize(n);
   return rows;

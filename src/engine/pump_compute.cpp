@@ -43,6 +43,18 @@ void apply_result(TabDocument& tab, compute::ComputeResult result) {
   }
 }
 
+// True when display_rows is 0, 1, ..., rows - 1: the shown layout has no
+// enabled sort, filter or group, and the table no longer grows (while rows
+// may still come, the pump extends that list in place as long as nothing
+// shares it).
+bool shows_whole_table_in_file_order(const TabDocument& tab) {
+  const bool ended = is_done(tab.load_status) || is_failed(tab.load_status);
+  return ended && tab.display_rows && tab.display_rows->size() == tab.buffer.row_count() &&
+         tab.group_headers.empty() && view::enabled_sort_keys(tab.applied_sort_keys).empty() &&
+         view::enabled_filter_rules(tab.applied_filters).empty() &&
+         view::enabled_group_columns(tab.applied_group_keys).empty();
+}
+
 }  // namespace
 
 compute::ComputeRequest build_compute_request(TabDocument& tab) {
@@ -61,6 +73,13 @@ compute::ComputeRequest build_compute_request(TabDocument& tab) {
   req.row_count = tab.buffer.row_count();
   req.data_version = tab.data_version;
 
+  if (req.sorts.empty() && req.filters.empty() && shows_whole_table_in_file_order(tab)) {
+    // The order such a request starts from is the one on screen: shared
+    // instead of built again, that is tens of megabytes less fresh memory
+    // (and its page faults) for every first grouping of a loaded file.
+    tab.order_cache =
+        compute::OrderCache{tab.display_rows, {}, {}, req.row_count, req.data_version};
+  }
   const compute::OrderCache& cache = tab.order_cache;
   if (cache.row_count == req.row_count && cache.data_version == req.data_version &&
       same_sort_keys(cache.sorts, req.sorts) &&

@@ -1,6 +1,7 @@
 // The compute worker's parallel grouping gives exactly the layout of the
 // sequential one: same groups in first-seen order, same rows, same headers,
-// across blocks, chunks, nulls, NaN and -0, and missing columns.
+// across blocks, chunks, nulls, NaN and -0, texts that differ only in length
+// or in a zero byte, and missing columns.
 
 #include <cmath>
 #include <limits>
@@ -28,6 +29,10 @@ buffer::TableBuffer mixed_table(std::size_t n) {
   std::vector<std::optional<double>> floats;
   std::vector<std::optional<bool>> bools;
   std::vector<std::optional<std::int64_t>> ids;
+  // Texts of 0 to 9 bytes over 'a', 'b' and a zero byte: prefixes of one
+  // another, short ones read together with the bytes after them, and
+  // thousands of distinct keys per block.
+  std::vector<std::optional<std::string>> shorts;
   const double specials[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(), 1.5, -2.25};
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned r = rng();
@@ -37,10 +42,14 @@ buffer::TableBuffer mixed_table(std::size_t n) {
     floats.push_back(r % 19 == 0 ? std::nullopt : std::optional<double>(specials[(r >> 9) % 5]));
     bools.push_back(r % 23 == 0 ? std::nullopt : std::optional<bool>((r >> 3) & 1));
     ids.push_back(static_cast<std::int64_t>(i));
+    std::string s;
+    for (unsigned k = 0, len = (r >> 7) % 10; k < len; ++k)
+      s.push_back("ab\0"[(r >> (2 * k)) % 3]);
+    shorts.push_back(r % 29 == 0 ? std::nullopt : std::optional<std::string>(s));
   }
-  return buffer_of(table_of({"t", "i", "f", "b", "id"},
+  return buffer_of(table_of({"t", "i", "f", "b", "id", "s"},
                             {text_col(text, 701), i64_col(ints, 333), f64_col(floats, 1000),
-                             bool_col(bools), i64_col(ids, 512)}));
+                             bool_col(bools), i64_col(ids, 512), text_col(shorts, 257)}));
 }
 
 struct GroupCase {
@@ -84,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, ParallelGrouping,
                          ::testing::Values(GroupCase{"Text", {0}}, GroupCase{"IntThenText", {1, 0}},
                                            GroupCase{"FloatBoolText", {2, 3, 0}},
                                            GroupCase{"ManyGroups", {4}},
+                                           GroupCase{"ShortTextsThenText", {5, 0}},
                                            GroupCase{"MissingColumn", {9, 1}}),
                          [](const auto& p) { return std::string(p.param.name); });
 

@@ -187,6 +187,37 @@ TEST(PumpCompute, ARequestReusesTheOrderAndTheShownLayoutWhenLevelsAreOnlyAppend
   EXPECT_TRUE(tab.order_cache.order->empty());
 }
 
+TEST(PumpCompute, GroupingARuleFreeTableStartsFromTheShownOrderOnlyWhenItIsTheFileOrder) {
+  PumpHarness h;
+  TabDocument tab = done_tab(h, 6);
+  const std::vector<std::uint32_t> by_key = {0, 2, 4, 1, 3, 5};  // even, then odd
+  tab.view.group_by = {view::GroupKey{0, true}};
+  const compute::ComputeRequest first = pump::build_compute_request(tab);
+  ASSERT_TRUE(first.cached_order);
+  EXPECT_EQ(first.cached_order.get(), tab.display_rows.get()) << "shared, not built again";
+  compute_now(h, tab);
+  EXPECT_EQ(testing::rows_of(tab), by_key);
+
+  // Shown sorted: a later grouping without the sort starts from the file order.
+  tab.view.group_by.clear();
+  sort_by_v(tab);
+  compute_now(h, tab);
+  tab.view.sorts.clear();
+  tab.view.group_by = {view::GroupKey{0, true}};
+  EXPECT_FALSE(pump::build_compute_request(tab).cached_order);
+  compute_now(h, tab);
+  EXPECT_EQ(testing::rows_of(tab), by_key);
+
+  // While rows still arrive the shown order grows in place: never shared.
+  TabDocument loading = h.open_with_names();
+  h.chunk(rows_chunk(4, 0));
+  pump_tab_jobs(loading);
+  ASSERT_EQ(loading.display_rows->size(), 4u);
+  loading.view.group_by = {view::GroupKey{0, true}};
+  const compute::ComputeRequest mid = pump::build_compute_request(loading);
+  EXPECT_NE(mid.cached_order.get(), loading.display_rows.get());
+}
+
 TEST(PumpCompute, CollapsingAGroupRebuildsOnlyTheLayout) {
   PumpHarness h;
   TabDocument tab = done_tab(h, 6);
