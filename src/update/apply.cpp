@@ -1,7 +1,6 @@
 #include "update/apply.hpp"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 
 #include "core/files.hpp"
 #include "core/unicode.hpp"
+#include "update/net_api.hpp"
 #include "update/sha256_hex.hpp"
 #include "update/staging.hpp"
 
@@ -58,6 +58,8 @@ bool within(const fs::path& inner, const fs::path& outer) {
 // bytes written, so what is installed is exactly what was verified.
 Result<void> copy_verified(const fs::path& artifact, const fs::path& swap,
                            const std::string& expected_sha256) {
+  auto hash = Sha256::start();
+  if (!hash) return fail(ErrorKind::Internal, "update module unavailable: " + net_api_error());
   int in = ::open(artifact.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return fail(os_error("open artifact"));
   struct stat st {};
@@ -73,9 +75,6 @@ Result<void> copy_verified(const fs::path& artifact, const fs::path& swap,
     ::close(in);
     return fail(e);
   }
-  if (sodium_init() < 0) std::abort();
-  crypto_hash_sha256_state hash;
-  crypto_hash_sha256_init(&hash);
   std::vector<char> buf(65536);
   Result<void> result;
   while (result) {
@@ -86,8 +85,7 @@ Result<void> copy_verified(const fs::path& artifact, const fs::path& swap,
       break;
     }
     if (r == 0) break;
-    crypto_hash_sha256_update(&hash, reinterpret_cast<unsigned char*>(buf.data()),
-                              static_cast<size_t>(r));
+    hash->update(buf.data(), static_cast<size_t>(r));
     for (ssize_t done = 0; done < r;) {
       ssize_t w = ::write(out, buf.data() + done, static_cast<size_t>(r - done));
       if (w < 0 && errno == EINTR) continue;
@@ -102,7 +100,7 @@ Result<void> copy_verified(const fs::path& artifact, const fs::path& swap,
   if (result && ::fsync(out) != 0) result = fail(os_error("flush swap file"));
   ::close(out);
   if (!result) return result;
-  const std::string hex = sha256_final_hex(hash);
+  const std::string hex = hash->final_hex();
   if (!hex_digest_equal(hex, expected_sha256))
     return fail(ErrorKind::Io, "artifact changed after it was verified");
   return {};

@@ -1,177 +1,21 @@
 #include "update/http.hpp"
 
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <sodium.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <memory>
-#include <mutex>
-#include <optional>
-
-#include "update/sha256_hex.hpp"
+#include "update/net_api.hpp"
 
 namespace velmora::update {
-namespace {
-
-void ensure_global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (sodium_init() < 0) std::abort();
-  });
-}
-
-struct EasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-// Sets everything but the write callback. The hardening here is the
-// updater's whole trust boundary for transport: https only (also after a
-// redirect), verification on, error statuses as failures, no endless stalls.
-Easy make_easy(std::string_view url, const HttpOptions& options, char* errbuf) {
-  ensure_global_init();
-  Easy easy(curl_easy_init());
-  if (!easy) return easy;
-  CURL* c = easy.get();
-  std::string u(url);
-  curl_easy_setopt(c, CURLOPT_URL, u.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-  if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
-  return easy;
-}
-
-std::string curl_message(CURLcode code, const char* errbuf) {
-  if (errbuf[0] != '\0') return errbuf;
-  return curl_easy_strerror(code);
-}
-
-struct MemorySink {
-  std::string body;
-  std::uint64_t limit = 0;
-  bool over = false;
-};
-
-size_t write_memory(char* data, size_t size, size_t n, void* user) {
-  auto* sink = static_cast<MemorySink*>(user);
-  size_t len = size * n;
-  if (sink->body.size() + len > sink->limit) {
-    sink->over = true;
-    return 0;  // a short count aborts the transfer
-  }
-  sink->body.append(data, len);
-  return len;
-}
-
-struct FileSink {
-  std::filesystem::path path;
-  int fd = -1;
-  std::uint64_t written = 0;
-  std::uint64_t limit = 0;
-  crypto_hash_sha256_state hash{};
-  std::optional<UpdateError> error;
-
-  ~FileSink() {
-    if (fd >= 0) ::close(fd);
-  }
-
-  bool open_file() {
-    // Unlink first so a planted link or a file owned by someone else is never written through.
-    ::unlink(path.c_str());
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      error =
-          UpdateError{UpdateError::Kind::Other, std::string("create tmp: ") + std::strerror(errno)};
-      return false;
-    }
-    return true;
-  }
-
-  bool write_all(const char* data, size_t len) {
-    while (len > 0) {
-      ssize_t w = ::write(fd, data, len);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        error = UpdateError{UpdateError::Kind::Transfer, std::strerror(errno)};
-        return false;
-      }
-      if (w == 0) {
-        error = UpdateError{UpdateError::Kind::Transfer, "failed to write whole buffer"};
-        return false;
-      }
-      data += w;
-      len -= static_cast<size_t>(w);
-    }
-    return true;
-  }
-};
-
-size_t write_file(char* data, size_t size, size_t n, void* user) {
-  auto* sink = static_cast<FileSink*>(user);
-  size_t len = size * n;
-  if (sink->fd < 0 && !sink->open_file()) return 0;
-  if (sink->written + len > sink->limit) {
-    sink->error = UpdateError{UpdateError::Kind::Transfer, "download exceeds the size limit"};
-    return 0;
-  }
-  crypto_hash_sha256_update(&sink->hash, reinterpret_cast<const unsigned char*>(data), len);
-  if (!sink->write_all(data, len)) return 0;
-  sink->written += len;
-  return len;
-}
-
-}  // namespace
 
 UpdateResult<std::string> fetch_bytes(std::string_view url, const HttpOptions& options,
                                       std::uint64_t limit) {
-  char errbuf[CURL_ERROR_SIZE] = {};
-  Easy easy = make_easy(url, options, errbuf);
-  if (!easy) return update_fail(UpdateError::Kind::Transfer, "cannot create an HTTP handle");
-  MemorySink sink;
-  sink.limit = limit;
-  curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, write_memory);
-  curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);
-  CURLcode code = curl_easy_perform(easy.get());
-  if (sink.over)
-    return update_fail(UpdateError::Kind::Transfer, "response body exceeds the size limit");
-  if (code != CURLE_OK) return update_fail(UpdateError::Kind::Transfer, curl_message(code, errbuf));
-  return std::move(sink.body);
+  const NetApi* api = net_api();
+  if (!api) return update_fail(UpdateError::Kind::Transfer, net_api_error());
+  return api->fetch_bytes(url, options, limit);
 }
 
 UpdateResult<Download> download_to_file(std::string_view url, const std::filesystem::path& path,
                                         const HttpOptions& options, std::uint64_t limit) {
-  char errbuf[CURL_ERROR_SIZE] = {};
-  Easy easy = make_easy(url, options, errbuf);
-  if (!easy) return update_fail(UpdateError::Kind::Transfer, "cannot create an HTTP handle");
-  FileSink sink;
-  sink.path = path;
-  sink.limit = limit;
-  crypto_hash_sha256_init(&sink.hash);
-  curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, write_file);
-  curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);
-  CURLcode code = curl_easy_perform(easy.get());
-  if (sink.error) return tl::unexpected(*sink.error);
-  if (code != CURLE_OK) return update_fail(UpdateError::Kind::Transfer, curl_message(code, errbuf));
-  if (sink.fd < 0 && !sink.open_file()) return tl::unexpected(*sink.error);  // empty body
-  if (::fsync(sink.fd) != 0) return update_fail(UpdateError::Kind::Transfer, std::strerror(errno));
-  int fd = sink.fd;
-  sink.fd = -1;
-  if (::close(fd) != 0) return update_fail(UpdateError::Kind::Transfer, std::strerror(errno));
-  return Download{sha256_final_hex(sink.hash), sink.written};
+  const NetApi* api = net_api();
+  if (!api) return update_fail(UpdateError::Kind::Transfer, net_api_error());
+  return api->download_to_file(url, path, options, limit);
 }
 
 }  // namespace velmora::update

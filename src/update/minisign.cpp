@@ -1,34 +1,20 @@
 #include "update/minisign.hpp"
 
-#include <sodium.h>
-
 #include <cstring>
-#include <mutex>
+
+#include "update/net_api.hpp"
 
 namespace velmora::update {
 namespace {
-
-void ensure_sodium() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (sodium_init() < 0) std::abort();  // no safe way on without a working crypto library
-  });
-}
 
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  ensure_sodium();
-  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0)
-    return std::nullopt;
-  if (end != text.data() + text.size()) return std::nullopt;
-  out.resize(len);
+  const NetApi* api = net_api();
+  std::vector<std::uint8_t> out;
+  if (!api || !api->decode_base64(text, out)) return std::nullopt;
   return out;
 }
 
@@ -61,7 +47,8 @@ std::optional<MinisignSignature> parse_minisign_signature(std::string_view text)
 
 bool verify_with_key(const MinisignSignature& sig, std::string_view key_b64,
                      std::string_view message) {
-  ensure_sodium();
+  const NetApi* api = net_api();
+  if (!api) return false;  // nothing can be verified: refuse
   auto key = decode_base64(key_b64);
   if (!key || key->size() != 42 || (*key)[0] != 'E' || ((*key)[1] != 'd' && (*key)[1] != 'D'))
     return false;
@@ -69,17 +56,13 @@ bool verify_with_key(const MinisignSignature& sig, std::string_view key_b64,
   if (sig.algorithm[1] != 'D') return false;  // legacy signatures are refused
   const unsigned char* pk = key->data() + 10;
 
-  unsigned char digest[crypto_generichash_BYTES_MAX];
-  static_assert(crypto_generichash_BYTES_MAX == 64);
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(message.data()),
-                     message.size(), nullptr, 0);
-  if (crypto_sign_verify_detached(sig.signature.data(), digest, sizeof digest, pk) != 0)
-    return false;
+  unsigned char digest[64];
+  api->blake2b_512(reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest);
+  if (!api->ed25519_verify(sig.signature.data(), digest, sizeof digest, pk)) return false;
 
   std::vector<unsigned char> global_msg(sig.signature.begin(), sig.signature.end());
   global_msg.insert(global_msg.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-  return crypto_sign_verify_detached(sig.global_signature.data(), global_msg.data(),
-                                     global_msg.size(), pk) == 0;
+  return api->ed25519_verify(sig.global_signature.data(), global_msg.data(), global_msg.size(), pk);
 }
 
 bool verify_minisign(std::string_view signature_text, const std::vector<std::string>& keys,

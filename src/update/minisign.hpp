@@ -1,7 +1,8 @@
 #pragma once
 // Verification of detached minisign signatures (prehashed Ed25519 over
 // BLAKE2b-512, plus the global signature over the trusted comment).
-// Pure functions; safe on any thread once libsodium is initialised (done here).
+// Pure functions, safe on any thread; the crypto runs in the update module
+// (net_api.hpp), and without it nothing decodes or verifies.
 
 #include <array>
 #include <cstdint>

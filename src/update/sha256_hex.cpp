@@ -1,18 +1,32 @@
 #include "update/sha256_hex.hpp"
 
+#include "update/net_api.hpp"
+
 namespace velmora::update {
 
-std::string sha256_final_hex(crypto_hash_sha256_state& state) {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&state, digest);
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * sizeof digest);
+std::optional<Sha256> Sha256::start() {
+  const NetApi* api = net_api();
+  if (!api || api->sha256_state_size > sizeof(state_)) return std::nullopt;
+  Sha256 h;
+  api->sha256_init(h.state_);
+  return h;
+}
+
+void Sha256::update(const void* data, std::size_t len) {
+  net_api()->sha256_update(state_, static_cast<const unsigned char*>(data), len);
+}
+
+std::string Sha256::final_hex() {
+  unsigned char digest[32];
+  net_api()->sha256_final(state_, digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(64);
   for (unsigned char b : digest) {
-    hex.push_back(digits[b >> 4]);
-    hex.push_back(digits[b & 15]);
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 15]);
   }
-  return hex;
+  return out;
 }
 
 }  // namespace velmora::update

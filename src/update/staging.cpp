@@ -1,7 +1,6 @@
 #include "update/staging.hpp"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "core/unicode.hpp"
 #include "update/json_dom.hpp"
 #include "update/manifest.hpp"
+#include "update/net_api.hpp"
 #include "update/sha256_hex.hpp"
 
 namespace velmora::update {
@@ -80,11 +80,10 @@ bool inside_updates(const fs::path& updates, const std::string& artifact) {
 }  // namespace
 
 Result<std::string> sha256_file_hex(const fs::path& path) {
-  if (sodium_init() < 0) return fail(ErrorKind::Internal, "libsodium unavailable");
+  auto hash = Sha256::start();
+  if (!hash) return fail(ErrorKind::Internal, "update module unavailable: " + net_api_error());
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(ErrorKind::Io, errno_text());
-  crypto_hash_sha256_state st;
-  crypto_hash_sha256_init(&st);
   std::vector<unsigned char> buf(65536);
   while (true) {
     ssize_t r = ::read(fd, buf.data(), buf.size());
@@ -94,10 +93,10 @@ Result<std::string> sha256_file_hex(const fs::path& path) {
       return fail(ErrorKind::Io, msg);
     }
     if (r == 0) break;
-    crypto_hash_sha256_update(&st, buf.data(), static_cast<size_t>(r));
+    hash->update(buf.data(), static_cast<size_t>(r));
   }
   ::close(fd);
-  return sha256_final_hex(st);
+  return hash->final_hex();
 }
 
 bool hex_digest_equal(std::string_view a, std::string_view b) {
