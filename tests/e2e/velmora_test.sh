@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real program under Xvfb. Runs inside xvfb-run
 # (DISPLAY set). Usage: velmora_test.sh CASE VELMORA SHOTS_DIR XDND_DROP
-#   files         files from the command line open in tabs; the title follows the active tab
+#   files         files from the command line open in tabs; the title follows the active tab;
+#                 a build without an update origin never maps the updater's HTTPS or crypto
 #   drop          files dropped on the window (an XDND source of our own) open in tabs
 #   restore       closing and starting again restores the tabs and the active one
 #   restore-view  a restored tab gets its sort, width and first visible row back, and saves them again
@@ -30,6 +31,9 @@ case "$case_name" in
   files)
     e2e_start "$velmora" "$data/fruit.csv" "$data/pairs.tsv"
     e2e_wait_title "Velmora — pairs.tsv"
+    if grep -E 'libcurl|libsodium|libssl|velmora-update-net' "/proc/$E2E_PID/maps"; then
+      e2e_die "a normal start loaded the updater's libraries"
+    fi
     e2e_screenshot "$shots/velmora-files.png"
     e2e_key ctrl+Page_Up
     e2e_wait_title "Velmora — fruit.csv"
