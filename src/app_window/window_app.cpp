@@ -15,6 +15,7 @@
 #include "app_model/tabs.hpp"
 #include "app_window/bands.hpp"
 #include "app_window/central_area_view.hpp"
+#include "app_window/first_frame_fonts.hpp"
 #include "app_window/frame_trace.hpp"
 #include "app_window/key_map.hpp"
 #include "app_window/open_dialog.hpp"
@@ -40,19 +41,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kNoticeDuration = 6s;
-
-// The sizes the bands and a grid pane draw with beyond the kit's own: the
-// status chips, the tab strip's "+", the file-field chevron, the header
-// labels, the grid's icons and the toolbar's small captions. A size first met while
-// drawing costs a rebuild of the atlas before the next frame.
-constexpr std::pair<kit::Family, float> kFirstFrameFonts[] = {
-    {kit::Family::Monospace, 11.5f},    {kit::Family::Proportional, 17.0f},
-    {kit::Family::Proportional, 14.0f}, {kit::Family::Proportional, 11.0f},
-    {kit::Family::Lucide, 9.0f},        {kit::Family::Lucide, 34.0f},
-    {kit::Family::MonoBold, 12.0f},     {kit::Family::Lucide, 8.0f},
-    {kit::Family::Lucide, 12.0f},       {kit::Family::Proportional, 10.0f},
-    {kit::Family::Proportional, 9.0f},
-};
 
 std::string_view load_state_name(const AppState& app) {
   const engine::TabDocument* tab = active_tab(app);
@@ -99,11 +87,7 @@ class WindowApp final : public runner::RunnerApp {
     // has neither a keyboard zoom nor a duplicate-id warning to switch off.
     kit_.apply_theme(gui.theme, gui.density);
     ctx.interface_scale = gui.interface_zoom;
-    // Baked with the first atlas: a size first met while drawing costs a
-    // whole rebuild of the atlas before the next frame, which would delay the
-    // first rows on screen by about as long as the first build took.
-    for (const auto& [family, size] : kFirstFrameFonts)
-      kit_.fonts().require(family, size);
+    require_first_frame_fonts(kit_.fonts(), app_.prefs.cell_font_scale);
   }
 
   void build_fonts(ImFontAtlas& atlas, float ppp) override { kit_.fonts().build(atlas, ppp); }

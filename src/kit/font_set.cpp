@@ -78,6 +78,16 @@ std::uint32_t FontSet::entry_index(Family family, float size) {
   return static_cast<std::uint32_t>(entries_.size() - 1);
 }
 
+void FontSet::require(Family family, float size, std::span<const char32_t> glyphs) {
+  Entry& e = entries_[entry_index(family, size)];
+  e.pinned = true;
+  for (char32_t c : glyphs) {
+    if (c > kMaxBakedCodepoint || e.glyphs.contains(c)) continue;
+    e.glyphs.add(c);
+    dirty_ = true;
+  }
+}
+
 void FontSet::require(Family family, float size) {
   entries_[entry_index(family, size)].pinned = true;
 }

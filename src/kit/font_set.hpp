@@ -10,6 +10,7 @@
 // ImFont pointers stay valid until the next build. Main thread only.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class FontSet final : public FontMetrics {
   // Sizes baked from the next build on and never dropped (the text styles).
   // The first one required is ImGui's default font.
   void require(Family family, float size);
+  // As require, with code points to bake from the first build on (icons a
+  // frame is known to draw, which would otherwise each cost a rebuild).
+  void require(Family family, float size, std::span<const char32_t> glyphs);
 
   // Fills a cleared atlas for `pixels_per_point`; the texture is built when
   // the renderer asks the atlas for it.

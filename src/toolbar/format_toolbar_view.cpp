@@ -12,6 +12,7 @@
 #include "kit/tooltip.hpp"
 #include "kit/widgets.hpp"
 #include "toolbar/rules_toolbar_view.hpp"
+#include "toolbar/toolbar_glyphs.hpp"
 #include "toolbar/toolbar_row.hpp"
 #include "toolbar/toolbar_views.hpp"
 #include "toolbar_logic/format_toolbar.hpp"
@@ -20,18 +21,6 @@
 namespace velmora::ui {
 
 namespace {
-
-constexpr char32_t kGlyphColumns = 0xE099;
-constexpr char32_t kGlyphWidth = 0xE1C6;
-constexpr char32_t kGlyphHeight = 0xE1C7;
-constexpr char32_t kGlyphNumberFormat = 0xE0EF;
-constexpr char32_t kGlyphHeatmap = 0xE4FF;
-constexpr char32_t kGlyphWrap = 0xE248;
-constexpr char32_t kGlyphFreezeColumns = 0xE12A;
-constexpr char32_t kGlyphFreezeRows = 0xE435;
-constexpr char32_t kGlyphConvert = 0xE29A;
-constexpr char32_t kGlyphUp = 0xE070;
-constexpr char32_t kGlyphDown = 0xE06D;
 
 constexpr float kRowGap = 2.0f;
 constexpr float kArrowColumn = 14.0f;
@@ -133,8 +122,7 @@ bool row_lines_step_button(kit::DrawContext& dc, std::uint64_t tab_id, const Rec
       kit::interact(dc.kit, toolbar_id(id_text, tab_id), rect, kit::Sense::Click);
   if (r.hovered)
     ImGui::GetWindowDrawList()->AddRectFilled(kit::to_im(rect.min), kit::to_im(rect.max),
-                                              kit::to_im_color(dc.palette[pal::kHoverFill]),
-                                              3.0f);
+                                              kit::to_im_color(dc.palette[pal::kHoverFill]), 3.0f);
   paint_toolbar_glyph(dc, rect, glyph, 9.0f,
                       r.hovered ? dc.palette[pal::kText] : dc.palette[pal::kQuietIcon]);
   return r.clicked;
