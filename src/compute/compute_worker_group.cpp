@@ -14,6 +14,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 namespace velmora::compute {
 namespace {
@@ -52,9 +53,10 @@ std::uint64_t short_text_key(std::string_view text, const frame::Chunk& chunk) {
   return word | (std::uint64_t{text.size()} << 56);
 }
 
-// Keys of one block in first-seen order, and each row's position among them.
+// Keys of one block in first-seen order, and how many of its rows hold each.
 struct BlockKeys {
   std::vector<LocalKey> order;
+  std::vector<std::uint32_t> rows;
 };
 
 class BlockReader {
@@ -96,6 +98,7 @@ class BlockReader {
     if (slot < 0) {
       slot = next_id();
       keys_.order.push_back(LocalKey{kind, 0, {}});
+      keys_.rows.push_back(0);
     }
     return static_cast<std::uint32_t>(slot);
   }
@@ -118,7 +121,10 @@ class BlockReader {
   template <class Map, class K, class MakeKey>
   std::uint32_t add(Map& map, const K& k, MakeKey&& make_key) {
     auto [it, inserted] = map.try_emplace(k, next_id());
-    if (inserted) keys_.order.push_back(make_key());
+    if (inserted) {
+      keys_.order.push_back(make_key());
+      keys_.rows.push_back(0);
+    }
     return it->second;
   }
 
@@ -193,13 +199,21 @@ Level split_level_with(const frame::Column* column, std::span<const std::uint32_
   // touch its part, instead of one thread zeroing all of it beforehand.
   frame::PodVector<Id> ids(n);
   std::vector<BlockKeys> keys(blocks);
-  tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-    BlockReader reader(column, keys[b]);
-    for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
-      ids[i] = static_cast<Id>(reader.id_of(rows[i]));
-  });
-
   Level out;
+  auto read_keys = [&] {
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      BlockReader reader(column, keys[b]);
+      for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i) {
+        const std::uint32_t id = reader.id_of(rows[i]);
+        ids[i] = static_cast<Id>(id);
+        ++keys[b].rows[id];
+      }
+    });
+  };
+  // The result's zero fill is memory-bound and the key reading is not: the
+  // fill runs beside it instead of after it.
+  tbb::parallel_invoke([&] { out.grouped = zeroed_rows(n); }, read_keys);
+
   absl::flat_hash_map<GroupValue, std::uint32_t> group_of;
   std::vector<std::vector<std::uint32_t>> translate(blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
@@ -213,17 +227,14 @@ Level split_level_with(const frame::Column* column, std::span<const std::uint32_
   }
   const std::size_t groups = out.keys.size();
   out.sizes.assign(groups, 0);
-  out.grouped = zeroed_rows(n);
 
   if (groups * blocks <= tuning.max_count_cells) {
     // Per-block counts give every block its own write position in each group.
     std::vector<std::uint32_t> counts(groups * blocks, 0);
-    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-      std::uint32_t* c = counts.data() + b * groups;
-      const std::uint32_t* group = translate[b].data();
-      for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
-        ++c[group[ids[i]]];
-    });
+    for (std::size_t b = 0; b < blocks; ++b) {
+      for (std::size_t k = 0; k < translate[b].size(); ++k)
+        counts[b * groups + translate[b][k]] += keys[b].rows[k];
+    }
     std::uint32_t at = 0;
     for (std::size_t g = 0; g < groups; ++g) {
       for (std::size_t b = 0; b < blocks; ++b) {
@@ -243,9 +254,8 @@ Level split_level_with(const frame::Column* column, std::span<const std::uint32_
   }
   // Many distinct keys: one stable scatter.
   for (std::size_t b = 0; b < blocks; ++b) {
-    const std::uint32_t* group = translate[b].data();
-    for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
-      ++out.sizes[group[ids[i]]];
+    for (std::size_t k = 0; k < translate[b].size(); ++k)
+      out.sizes[translate[b][k]] += keys[b].rows[k];
   }
   std::vector<std::uint32_t> fill(groups, 0);
   for (std::size_t g = 1; g < groups; ++g)

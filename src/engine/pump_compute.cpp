@@ -73,10 +73,12 @@ compute::ComputeRequest build_compute_request(TabDocument& tab) {
   req.row_count = tab.buffer.row_count();
   req.data_version = tab.data_version;
 
-  if (req.sorts.empty() && req.filters.empty() && shows_whole_table_in_file_order(tab)) {
-    // The order such a request starts from is the one on screen: shared
-    // instead of built again, that is tens of megabytes less fresh memory
-    // (and its page faults) for every first grouping of a loaded file.
+  if (!req.group_columns.empty() && req.sorts.empty() && req.filters.empty() &&
+      shows_whole_table_in_file_order(tab)) {
+    // The order a grouping without sorts and filters starts from is the one
+    // on screen: shared instead of built again, that is tens of megabytes
+    // less fresh memory (and its page faults) for every first grouping of a
+    // loaded file. (A request that does not group would copy it instead.)
     tab.order_cache =
         compute::OrderCache{tab.display_rows, {}, {}, req.row_count, req.data_version};
   }
