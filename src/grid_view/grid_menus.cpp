@@ -52,9 +52,8 @@ void convert_menu(kit::DrawContext& dc, engine::TabDocument& tab, std::uint64_t 
 
 // The two submenus are 150 points inside their frame, as the toolbar's
 // choice lists are.
-void fix_next_submenu_width() {
-  const float w = kSubmenuWidth + 2 * ImGui::GetStyle().WindowPadding.x;
-  ImGui::SetNextWindowSizeConstraints(ImVec2(w, 0), ImVec2(w, 1e6f));
+float submenu_width() {
+  return kSubmenuWidth + 2 * ImGui::GetStyle().WindowPadding.x;
 }
 
 void header_context_menu(kit::DrawContext& dc, engine::TabDocument& tab, std::uint64_t column,
@@ -70,15 +69,14 @@ void header_context_menu(kit::DrawContext& dc, engine::TabDocument& tab, std::ui
   }
   ImGui::Separator();
   ImGui::PushID(static_cast<int>(column));
-  fix_next_submenu_width();
-  if (ImGui::BeginMenu("Width##vl_hdr_width_submenu")) {
+  if (kit::begin_submenu(dc.kit, "Width", ImGui::GetID("vl_hdr_width_submenu"), submenu_width())) {
     header_width_menu(dc, tab, column, scale, ch, prefs);
-    ImGui::EndMenu();
+    kit::end_submenu();
   }
-  fix_next_submenu_width();
-  if (ImGui::BeginMenu("Convert##vl_hdr_convert_submenu")) {
+  if (kit::begin_submenu(dc.kit, "Convert", ImGui::GetID("vl_hdr_convert_submenu"),
+                         submenu_width())) {
     convert_menu(dc, tab, column);
-    ImGui::EndMenu();
+    kit::end_submenu();
   }
   ImGui::PopID();
   if (kit::menu_item(dc.kit, "Hide column", std::nullopt)) {

@@ -57,14 +57,14 @@ Response wide_button(Kit& kit, const RowButtonSpec& spec) {
   }
   float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   float height = std::max(kRowMinHeight, content_h + 2 * t.button_padding.y);
-  Response r = allocate(kit, {width, height}, Sense::Click, 0, spec.enabled);
+  Response r = allocate(kit, {width, height}, Sense::Click, spec.id, spec.enabled);
   if (spec.widget_id) register_hover_area(kit, *spec.widget_id, r.rect);
   if (!ImGui::IsItemVisible()) return r;
 
-  const ui::WidgetVisuals& v = !r.enabled  ? t.noninteractive
-                               : r.held    ? t.active
-                               : r.hovered ? t.hovered
-                                           : t.inactive;
+  const ui::WidgetVisuals& v = !r.enabled                      ? t.noninteractive
+                               : r.held                        ? t.active
+                               : r.hovered || spec.highlighted ? t.hovered
+                                                               : t.inactive;
   bool selected = spec.selected.value_or(false);
   float opacity = r.enabled ? 1.0f : 0.5f;
   ImDrawList* dl = ImGui::GetWindowDrawList();

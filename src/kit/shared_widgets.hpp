@@ -56,11 +56,25 @@ struct RowButtonSpec {
   std::optional<WidgetId> widget_id;  // also registered as a hover-only area
   std::optional<bool> selected;
   bool enabled = true;
+  WidgetId id = 0;           // the row's own id; 0 takes an automatic one
+  bool highlighted = false;  // drawn as hovered (the row of an open submenu)
 };
 
 // A full-width row button, at least 22 points high.
 Response wide_button(Kit& kit, const RowButtonSpec& spec);
 RowButtonSpec set_right_item(RowButtonSpec spec, StyledText text);
+
+// A submenu row of a popup menu: a full-width row like the menu's other rows,
+// `label` at the left and a right chevron at the right end. As ImGui's menus
+// do, it opens its submenu (popup `id`, `width` wide) on hover, on a click or
+// on a keyboard move to the right, and closes it when another row of this
+// menu is hovered, unless the pointer is heading into the submenu; choosing
+// an item there closes the whole menu (CloseCurrentPopup). `hover_area`, when
+// given, is registered as a hover-only area over the row. True while the
+// submenu is open: draw its items, then call end_submenu().
+bool begin_submenu(Kit& kit, std::string_view label, WidgetId id, float width,
+                   std::optional<WidgetId> hover_area = std::nullopt);
+void end_submenu();
 
 // A check-box row, with `badge` at its right end; a click toggles `checked`
 // and marks the response changed.

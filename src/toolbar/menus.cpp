@@ -2,7 +2,6 @@
 
 #include <imgui.h>
 
-#include <cfloat>
 #include <vector>
 
 #include "app_model/tabs.hpp"
@@ -73,12 +72,9 @@ void recent_files_menu(kit::Kit& kit, const app::AppState& app, TopBarOutcome& o
 
 }  // namespace
 
-bool begin_fixed_submenu(kit::Kit& kit, const char* label, kit::WidgetId hover_id) {
-  ImGui::SetNextWindowSizeConstraints(ImVec2(kMenuWidth, 0), ImVec2(kMenuWidth, FLT_MAX));
-  const bool open = ImGui::BeginMenu(label);
-  kit::register_hover_area(
-      kit, hover_id,
-      kit::Rect{kit::from_im(ImGui::GetItemRectMin()), kit::from_im(ImGui::GetItemRectMax())});
+bool begin_fixed_submenu(kit::Kit& kit, std::string_view label, kit::WidgetId hover_id) {
+  const kit::WidgetId id = ImGui::GetID(label.data(), label.data() + label.size());
+  const bool open = kit::begin_submenu(kit, label, id, kMenuWidth, hover_id);
   if (open)
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
   return open;
@@ -86,7 +82,7 @@ bool begin_fixed_submenu(kit::Kit& kit, const char* label, kit::WidgetId hover_i
 
 void end_fixed_submenu() {
   ImGui::PopStyleVar();
-  ImGui::EndMenu();
+  kit::end_submenu();
 }
 
 void file_menu(kit::DrawContext& dc, const app::AppState& app, TopBarOutcome& out) {

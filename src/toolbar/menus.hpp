@@ -3,6 +3,8 @@
 // write only the frame's outcome; a chosen item closes its menu (the whole
 // chain of open menus). Main thread, inside an open toolkit menu.
 
+#include <string_view>
+
 #include "app_model/app_state.hpp"
 #include "kit/draw_context.hpp"
 #include "toolbar/top_bar.hpp"
@@ -18,7 +20,7 @@ void settings_menu(kit::DrawContext& dc, session::Prefs& prefs);
 
 // A submenu that is exactly 200 points wide with rows 2 points apart, whose
 // button is also registered as a hover area under `hover_id`.
-bool begin_fixed_submenu(kit::Kit& kit, const char* label, kit::WidgetId hover_id);
+bool begin_fixed_submenu(kit::Kit& kit, std::string_view label, kit::WidgetId hover_id);
 void end_fixed_submenu();
 
 }  // namespace velmora::ui

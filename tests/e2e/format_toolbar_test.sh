@@ -12,6 +12,8 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
+# The frame trace tells when an input has been drawn (e2e_settle_after).
+export VELMORA_TRACE=1
 printf 'id,name,price,qty\n1,apple,1.5,10\n2,pear,2.25,3\n3,fig,1200.5,7\n' >"$data/fruit.csv"
 
 # The toolbar row's controls (the row is centred at y = 51).
@@ -144,16 +146,14 @@ case "$case_name" in
     e2e_click 255 121  # the sort toggle of the "qty" header: ascending numbers
     wait_rows $'2\tpear\t2.25\t3\n3\tfig\t1200.5\t7\n1\tapple\t1.5\t10'
     e2e_pointer_to 225 121
-    xdotool click 3
-    e2e_pointer_to 260 207  # "Convert"
-    sleep 0.5
+    e2e_settle_after xdotool click 3
+    e2e_settle_after e2e_pointer_to 260 222  # "Convert" opens its submenu
     e2e_screenshot "$shots/format-header-convert.png"
-    e2e_click 457 238  # "Text"
+    e2e_click 457 248  # "Text"
     wait_rows "$fruit_rows"
     e2e_pointer_to 225 121
-    xdotool click 3
-    e2e_pointer_to 260 191  # "Width"
-    sleep 0.5
+    e2e_settle_after xdotool click 3
+    e2e_settle_after e2e_pointer_to 260 196  # "Width" opens its submenu
     e2e_screenshot "$shots/format-header-width.png"
     e2e_click 457 244  # "Minimum"
     e2e_quit
