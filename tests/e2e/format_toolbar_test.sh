@@ -12,8 +12,6 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
-# The frame trace tells when an input has been drawn (e2e_settle_after).
-export VELMORA_TRACE=1
 printf 'id,name,price,qty\n1,apple,1.5,10\n2,pear,2.25,3\n3,fig,1200.5,7\n' >"$data/fruit.csv"
 
 # The toolbar row's controls (the row is centred at y = 51).
@@ -95,7 +93,6 @@ case "$case_name" in
     e2e_screenshot "$shots/format-number-panel.png"
     e2e_click 384 275  # decimal ","
     e2e_click 384 341  # thousands "."
-    sleep 0.5
     e2e_screenshot "$shots/format-number-thousands.png"
     e2e_click 800 500
     wait_rows $'a\t1200\nb\t3500\nc\t12000'
@@ -111,7 +108,6 @@ case "$case_name" in
     e2e_click 643 177  # the badge of "qty"
     e2e_screenshot "$shots/format-convert-menu.png"
     e2e_click 700 224  # "Text"
-    sleep 1
     e2e_screenshot "$shots/format-convert-text.png"
     e2e_click 800 500
     # As text, "10" sorts before "3" and "7".

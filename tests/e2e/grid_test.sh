@@ -64,21 +64,21 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
 ' >"$data/bad.csv"
     e2e_start "$velmora" "$data/bad.csv"
     e2e_wait_title "bad.csv"
-    sleep 2
+    e2e_wait_last_trace 'load=parse_error'
     e2e_screenshot "$shots/grid-$case_name-dialog.png"
     if [ "$case_name" = parse-error ]; then
       # Retry meets the same value again and asks again; Ignore reads on to the end.
-      e2e_click 559 464
-      sleep 1
-      e2e_click 609 464
-      sleep 1
+      e2e_click 493 457  # "Retry"
+      e2e_wait_last_trace 'load=parse_error'
+      e2e_click 543 457  # "Ignore"
+      e2e_wait_last_trace 'load=done'
       e2e_key ctrl+End
       e2e_key ctrl+c
       e2e_wait_clipboard x
     else
       # Escape cancels: the load stops and the rows read so far stay.
-      e2e_key Escape
-      sleep 1
+      e2e_settle_after e2e_key Escape
+      e2e_wait_last_trace 'load=(done|failed)'
       e2e_key ctrl+End
       e2e_key ctrl+c
       # The last cell is one of the rows read before the error; a loaded
@@ -98,7 +98,7 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
     printf 'a,b\n1,2\n3,4,5\n6,7\n8,9,10,11\n' >"$data/rag.csv"
     e2e_start "$velmora" "$data/rag.csv"
     e2e_wait_title "rag.csv"
-    sleep 1.5
+    e2e_wait_last_trace 'rows=[1-9][0-9]* load=done'
     e2e_screenshot "$shots/grid-ragged-notice.png"
     # The notice's link "row 4" selects that row and closes the notice.
     e2e_click 565 394
@@ -111,13 +111,17 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
     e2e_start "$velmora" "$data/disk.csv"
     e2e_wait_title "disk.csv"
     e2e_wait_table $'1\ta\n2\tb'
+    # The banner pushes the grid down: wait until the first row's selected
+    # "name" cell no longer shows where it was.
+    e2e_wait_quiet
+    import -window root "$shots/grid-changed-on-disk.png"
+    cell_rgb=$(e2e_pixel "$shots/grid-changed-on-disk.png" $name_x "$(row_y 0)")
     printf 'id,name\n1,new\n2,rows\n3,here\n' >"$data/disk.csv"
-    sleep 2
+    e2e_wait_pixel_change "$shots/grid-changed-on-disk.png" $name_x "$(row_y 0)" "$cell_rgb"
     e2e_screenshot "$shots/grid-changed-on-disk.png"
     e2e_click 187 121  # "Reload" in the banner
     e2e_wait_table $'1\tnew\n2\trows\n3\there'
-    rm "$data/disk.csv"
-    sleep 2
+    e2e_settle_after rm "$data/disk.csv"
     e2e_screenshot "$shots/grid-deleted.png"
     e2e_wait_table $'1\tnew\n2\trows\n3\there'
     e2e_quit

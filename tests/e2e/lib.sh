@@ -6,6 +6,7 @@
 
 E2E_PID=
 E2E_WID=
+E2E_POINTER=  # where e2e_pointer_to last put the pointer, "X Y"
 E2E_TMP=$(mktemp -d)
 E2E_OUT=$E2E_TMP/stdout
 E2E_ERR=$E2E_TMP/stderr
@@ -45,6 +46,8 @@ e2e_program_env() {
   mkdir -p "$data"
   session=$XDG_DATA_HOME/velmora/session/1.ron
   export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
+  # The frame trace tells the helpers below when an input has been drawn.
+  export VELMORA_TRACE=${VELMORA_TRACE:-1}
 }
 
 # The common start of a program test script called as CASE VELMORA SHOTS_DIR:
@@ -62,6 +65,7 @@ e2e_program_case() {
 e2e_start() {
   "$@" >"$E2E_OUT" 2>"$E2E_ERR" &
   E2E_PID=$!
+  E2E_POINTER=
   local i
   for i in $(seq 1 100); do
     E2E_WID=$(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -n1 || true)
@@ -105,31 +109,64 @@ e2e_wait_frame_above() {
 # the frames it has drawn so far.
 e2e_trace_frames() { grep -c '^velmora-trace' "$E2E_ERR" || true; }
 
-# The frames drawn so far: the number in the title of a fixture that shows
-# "| frame N |", else the program's traced frames.
+# The frames drawn so far: the program's traced frames (VELMORA_TRACE=1),
+# else the number in the title of a fixture that shows "| frame N |".
 e2e_frames_drawn() {
-  local f
-  f=$(e2e_frame)
-  if [ -n "$f" ]; then echo "$f"; else e2e_trace_frames; fi
+  if [ "${VELMORA_TRACE:-}" = 1 ]; then
+    e2e_trace_frames
+  else
+    e2e_frame
+  fi
 }
+
+# The clock in microseconds, without starting a process.
+e2e_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 
 # e2e_wait_settled BEFORE: waits until a frame was drawn after the first
 # BEFORE, and then none for 0.3 s: the window has drawn what the input asked
-# for and gone idle (it draws nothing while idle). At most 20 s.
+# for and gone idle (it draws nothing while idle). At most 10 s.
 e2e_wait_settled() {
-  local i n last= quiet=0
-  for i in $(seq 1 100); do
+  local n last=-1 now since end
+  now=$(e2e_us)
+  since=$now
+  end=$((now + 10000000))
+  while [ "$now" -lt "$end" ]; do
     n=$(e2e_frames_drawn)
-    if [ "$n" -gt "$1" ] && [ "$n" = "$last" ]; then
-      quiet=$((quiet + 1))
-      [ "$quiet" -ge 3 ] && return 0
-    else
-      quiet=0
+    if [ "$n" != "$last" ]; then
+      since=$now
+      last=$n
+    elif [ "$n" -gt "$1" ] && [ $((now - since)) -ge 300000 ]; then
+      return 0
     fi
-    last=$n
-    sleep 0.1
+    sleep 0.05
+    now=$(e2e_us)
   done
   [ "$(e2e_frames_drawn)" -gt "$1" ] || e2e_die "no frame drawn after frame $1"
+}
+
+# e2e_wait_quiet: waits until no frame has been drawn for 0.3 s (at most
+# 10 s): whatever earlier input asked for is on screen.
+e2e_wait_quiet() { e2e_wait_settled $(($(e2e_frames_drawn) - 1)); }
+
+# e2e_wait_drawn BEFORE: waits (at most 3 s) for a frame after the first
+# BEFORE. Not an error when none comes: an input may change nothing.
+e2e_wait_drawn() {
+  local end
+  end=$(($(e2e_us) + 3000000))
+  while [ "$(e2e_us)" -lt "$end" ]; do
+    [ "$(e2e_frames_drawn)" -gt "$1" ] && return 0
+    sleep 0.02
+  done
+  return 0
+}
+
+# e2e_drawn_after COMMAND ARGS...: runs the input command, then waits for a
+# frame that has seen it (e2e_wait_drawn).
+e2e_drawn_after() {
+  local before
+  before=$(e2e_frames_drawn)
+  "$@"
+  e2e_wait_drawn "$before"
 }
 
 # e2e_settle_after COMMAND ARGS...: runs the input command, then waits until
@@ -177,18 +214,23 @@ e2e_wait_title_lacks() {
 
 # Without a window manager the keyboard follows the pointer (PointerRoot), so
 # keys go wherever the pointer is: keep it over the window.
-e2e_pointer_to() { xdotool mousemove --window "$E2E_WID" "$1" "$2"; }
+e2e_pointer_to() {
+  E2E_POINTER="$1 $2"
+  xdotool mousemove --window "$E2E_WID" "$1" "$2"
+}
 
 e2e_key() {
   e2e_pointer_to 300 300
   xdotool key --delay 30 "$@"
 }
 
+# Moves there, waits for the frame that saw the pointer arrive (widgets that
+# react to hovering decide on it), clicks and waits for the click's effect.
 e2e_click() {
-  e2e_pointer_to "$1" "$2"
-  sleep 0.1
-  xdotool click 1
-  sleep 0.2
+  if [ "$E2E_POINTER" != "$1 $2" ]; then
+    e2e_drawn_after e2e_pointer_to "$1" "$2"
+  fi
+  e2e_settle_after xdotool click 1
 }
 
 # The clipboard's text, empty when it holds none.
@@ -224,7 +266,7 @@ e2e_wait_clipboard() {
 }
 
 e2e_screenshot() {
-  sleep 0.3
+  e2e_wait_quiet
   import -window root "$1" || e2e_die "screenshot $1 failed"
   echo "screenshot: $1"
 }
@@ -232,6 +274,56 @@ e2e_screenshot() {
 # e2e_pixel FILE X Y: the pixel's colour as "R G B" (0-255).
 e2e_pixel() {
   convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:
+}
+
+# e2e_wait_pixel_change FILE X Y BEFORE: takes screenshots into FILE until
+# the pixel at (X, Y) is no longer BEFORE ("R G B"); at most 10 s.
+e2e_wait_pixel_change() {
+  local i
+  for i in $(seq 1 50); do
+    import -window root "$1" || e2e_die "screenshot $1 failed"
+    [ "$(e2e_pixel "$1" "$2" "$3")" != "$4" ] && return 0
+    sleep 0.2
+  done
+  e2e_die "pixel ($2, $3) stayed $4"
+}
+
+# e2e_wait_pixel FILE X Y WANT: takes screenshots into FILE until the pixel
+# at (X, Y) is WANT ("R G B"); at most 10 s.
+e2e_wait_pixel() {
+  local i got=
+  for i in $(seq 1 50); do
+    import -window root "$1" || e2e_die "screenshot $1 failed"
+    got=$(e2e_pixel "$1" "$2" "$3")
+    [ "$got" = "$4" ] && return 0
+    sleep 0.2
+  done
+  e2e_die "pixel ($2, $3) is $got, expected $4"
+}
+
+# e2e_wait_last_trace PATTERN: waits (at most 30 s) until the latest frame's
+# trace line matches, e.g. 'load=done' once the active tab has loaded.
+e2e_wait_last_trace() {
+  local i
+  for i in $(seq 1 150); do
+    grep '^velmora-trace' "$E2E_ERR" | tail -n 1 | grep -qE "$1" && return 0
+    sleep 0.2
+  done
+  e2e_die "the last trace line does not match '$1': $(grep '^velmora-trace' "$E2E_ERR" | tail -n 1)"
+}
+
+# e2e_wait_cpu_idle: waits (at most 180 s) until the program has used no CPU
+# for 3 s: its background jobs are done and it draws nothing.
+e2e_wait_cpu_idle() {
+  local i last now quiet=0
+  last=$(e2e_cpu_ticks)
+  for i in $(seq 1 360); do
+    sleep 0.5
+    now=$(e2e_cpu_ticks)
+    if [ "$now" = "$last" ]; then quiet=$((quiet + 1)); else quiet=0; last=$now; fi
+    [ "$quiet" -ge 6 ] && return 0
+  done
+  e2e_die "the program never went idle"
 }
 
 # User plus system time of the program, in clock ticks (/proc/PID/stat).

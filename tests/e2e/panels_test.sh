@@ -17,10 +17,11 @@ source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
 printf 'id,name,price\n1,apple,1.5\n2,pear,2.25\n3,plum,0.75\n4,peach,3\n' >"$data/fruit.csv"
 
+# Shift held in frames of its own before and after the click.
 shift_click() {
-  xdotool keydown shift
+  e2e_drawn_after xdotool keydown shift
   e2e_click "$1" "$2"
-  xdotool keyup shift
+  e2e_drawn_after xdotool keyup shift
 }
 
 # 300 rows: id, a fruit name, price = id / 4, qty = id mod 7.
@@ -68,9 +69,7 @@ case "$case_name" in
     e2e_start "$velmora" "$data/basket.csv"
     e2e_wait_rows basket.csv apple
     e2e_click 141 121   # qty's sort toggle: the rules bar appears with "+ Filter"
-    sleep 0.5
     e2e_click 150 $row_y
-    sleep 0.5
     e2e_click 1150 146  # the new condition's value field (name, is), in the panel under "Filter"
     xdotool type --delay 40 'date'
     xdotool key Return
@@ -97,17 +96,14 @@ case "$case_name" in
     e2e_screenshot "$shots/panels-rules-two.png"
     e2e_click 88 $row_y # the first pill's label: "name" off
     # The first pill's grip dragged onto the second pill: price, then name.
-    e2e_pointer_to 48 $row_y
-    xdotool mousedown 1
-    for x in 60 90 120 150 180 197; do e2e_pointer_to $x $row_y; sleep 0.05; done
-    sleep 0.2
-    xdotool mouseup 1
-    sleep 0.3
+    # Each step is drawn before the next, so the drag sees every move.
+    e2e_drawn_after e2e_pointer_to 48 $row_y
+    e2e_drawn_after xdotool mousedown 1
+    for x in 60 90 120 150 180 197; do e2e_drawn_after e2e_pointer_to $x $row_y; done
+    e2e_settle_after xdotool mouseup 1
     e2e_screenshot "$shots/panels-rules-moved.png"
-    e2e_pointer_to 88 $row_y
-    sleep 0.1
-    xdotool click 2     # middle button on the first pill, now "price": removed
-    sleep 0.3
+    e2e_drawn_after e2e_pointer_to 88 $row_y
+    e2e_settle_after xdotool click 2  # middle button on the first pill, now "price": removed
     e2e_screenshot "$shots/panels-rules-removed.png"
     e2e_quit
     sorts=$(tr -d ' \n' <"$session" | grep -o 'sorts:\[[^]]*\]' || true)
@@ -135,8 +131,7 @@ case "$case_name" in
     e2e_wait_rows
     e2e_pointer_to 300 300
     xdotool key ctrl+g type --delay 40 '250'
-    xdotool key Return
-    sleep 0.5
+    e2e_settle_after xdotool key Return
     e2e_screenshot "$shots/panels-goto.png"
     e2e_quit
     top=$(grep -o 'viewport_top_row: [0-9]*' "$session" | grep -o '[0-9]*$')

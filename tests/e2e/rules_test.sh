@@ -37,6 +37,8 @@ outside() { e2e_click 640 650; }
 # Grid geometry (as in grid_test.sh): the first body row's centre.
 row0_y=147
 row_h=24
+# A group header's band: Palette 2 and 16 mixed 3:1.
+band_rgb="75 64 92"
 
 
 fruit() {
@@ -92,24 +94,23 @@ case "$case_name" in
     } >"$data/parts.csv"
     e2e_start "$velmora" "$data/parts.csv"
     e2e_wait_title "parts.csv"
-    sleep 1
+    e2e_wait_last_trace 'rows=[1-9].* load=done'
     e2e_click $group_by_x $bar_y
     e2e_click $group_row_x "$(group_row_y 1)"   # part
     outside
-    sleep 1
-    e2e_pointer_to 640 500
-    sleep 0.5
-    e2e_screenshot "$shots/rules-pinned-before.png"
-    for i in $(seq 1 8); do xdotool click 5; sleep 0.05; done
-    e2e_pointer_to 640 500
-    sleep 1
+    # Grouped: the first row is the "north" group's header.
+    e2e_drawn_after e2e_pointer_to 640 500
+    e2e_wait_pixel "$shots/rules-pinned-before.png" 1100 $row0_y "$band_rgb"
+    echo "screenshot: $shots/rules-pinned-before.png"
+    # Each wheel step in a frame of its own.
+    for i in $(seq 1 8); do e2e_drawn_after xdotool click 5; done
     after=$shots/rules-pinned-after.png
     e2e_screenshot "$after"
-    # The top body row is the "north" group's band (Palette 2 and 16 mixed
-    # 3:1), pinned over a scrolled-away header; a few rows down, data rows.
+    # The top body row is the "north" group's band, pinned over a
+    # scrolled-away header; a few rows down, data rows.
     band=$(e2e_pixel "$after" 1100 $row0_y)
     data_row=$(e2e_pixel "$after" 1100 $((row0_y + 5 * row_h)))
-    [ "$band" = "75 64 92" ] || e2e_die "top row after scrolling is $band, not the group band"
+    [ "$band" = "$band_rgb" ] || e2e_die "top row after scrolling is $band, not the group band"
     [ "$data_row" != "$band" ] || e2e_die "the grid did not scroll (row 5 is a band too)"
     e2e_quit
     ;;
@@ -121,8 +122,7 @@ case "$case_name" in
     e2e_click $goto_x $bar_y
     e2e_screenshot "$shots/rules-goto-bar.png"
     e2e_click $find_x $bar_y   # switches the open bar to Find, with the focus in its field
-    sleep 0.5
-    e2e_pointer_to 640 500
+    e2e_drawn_after e2e_pointer_to 640 500
     xdotool type --delay 40 'berg'
     e2e_screenshot "$shots/rules-find-bar.png"
     e2e_quit
@@ -134,7 +134,6 @@ case "$case_name" in
   big)
     big=${VELMORA_BIG_FILE:-/work/data/ref10m.csv}
     [ -r "$big" ] || { echo "SKIP: $big is not readable (set VELMORA_BIG_FILE)"; exit 77; }
-    export VELMORA_TRACE=1
     e2e_start "$velmora" "$big"
     e2e_wait_title "ref10m.csv"
     # Wait for the load to end (the trace reports the active tab's state).
@@ -144,34 +143,24 @@ case "$case_name" in
     done
     tail -n 1 "$E2E_ERR" | grep -q 'load=done' || e2e_die "the file did not finish loading"
     # Then for the end-of-load jobs (defragmenting the table takes tens of
-    # seconds on a loaded machine and its result lands in one frame): at
-    # least 25 s, then three seconds without a frame (none is drawn while idle).
-    sleep 25
-    quiet=0
-    lines=$(grep -c '^velmora-trace' "$E2E_ERR")
-    for i in $(seq 1 180); do
-      sleep 0.5
-      now=$(grep -c '^velmora-trace' "$E2E_ERR")
-      if [ "$now" = "$lines" ]; then quiet=$((quiet + 1)); else quiet=0; lines=$now; fi
-      [ "$quiet" -ge 6 ] && break
-    done
+    # seconds on a loaded machine and its result lands in one frame, with
+    # no frame drawn meanwhile): the program's CPU time stops growing.
+    e2e_wait_cpu_idle
+    e2e_wait_quiet
     first=$(grep -c '^velmora-trace' "$E2E_ERR")
     e2e_click $group_by_x $bar_y
-    sleep 1
     e2e_screenshot "$shots/rules-big-group-by-menu.png"
     e2e_click $group_row_x "$(group_row_y 7)"   # category
-    sleep 3
+    e2e_wait_cpu_idle  # the grouping of every row
     e2e_click $order_by_x $bar_y
-    sleep 1
-    e2e_pointer_to 1060 "$(order_row_y 1)"   # hovering rows marks their columns
-    sleep 0.5
-    e2e_pointer_to 1060 "$(order_row_y 3)"
-    sleep 1
+    e2e_settle_after e2e_pointer_to 1060 "$(order_row_y 1)"   # hovering rows marks their columns
+    e2e_settle_after e2e_pointer_to 1060 "$(order_row_y 3)"
     e2e_screenshot "$shots/rules-big-order-by-menu.png"
     last=$(grep -c '^velmora-trace' "$E2E_ERR")
     outside
-    sleep 2
-    e2e_screenshot "$shots/rules-big-grouped.png"
+    # The grouped layout arrived: the pinned or first header is the band colour.
+    e2e_wait_pixel "$shots/rules-big-grouped.png" 1100 $row0_y "$band_rgb"
+    echo "screenshot: $shots/rules-big-grouped.png"
     # update_ms of the frames drawn while a menu was open.
     stats=$(grep '^velmora-trace' "$E2E_ERR" | sed -n "$((first + 1)),${last}p" |
       sed 's/.*update_ms=\([0-9.]*\).*/\1/' | sort -n |
@@ -180,9 +169,6 @@ case "$case_name" in
       awk '{ split($3, a, "="); if (a[2] + 0 > 50) n++ } END { print n + 0 }')
     echo "menus open on the reference file: $stats frames_over_50ms=$over (load average $(cut -d' ' -f1 /proc/loadavg))"
     case "$stats" in none) e2e_die "no frame traced while the menus were open" ;; esac
-    # The grouped layout arrived: the pinned or first header is the band colour.
-    band=$(e2e_pixel "$shots/rules-big-grouped.png" 1100 $row0_y)
-    [ "$band" = "75 64 92" ] || e2e_die "no group band at the top after grouping ($band)"
     e2e_quit
     ;;
 

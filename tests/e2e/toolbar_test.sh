@@ -13,18 +13,25 @@ source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
 printf 'id,name,price\n1,apple,1.5\n2,pear,2.25\n' >"$data/fruit.csv"
 store=$XDG_DATA_HOME/velmora/app.ron
-# The frame trace tells when a menu has opened (e2e_settle_after).
-export VELMORA_TRACE=1
 
-# Holds Ctrl while KEY is pressed, slowly enough for a text field to see the
-# chord within one frame.
+# Holds Ctrl while KEY is pressed, each step in a frame of its own, so a text
+# field sees Ctrl held when the key comes.
 ctrl_chord() {
-  xdotool keydown ctrl
-  sleep 0.2
-  xdotool key "$1"
-  sleep 0.2
-  xdotool keyup ctrl
-  sleep 0.2
+  e2e_drawn_after xdotool keydown ctrl
+  e2e_settle_after xdotool key "$1"
+  e2e_drawn_after xdotool keyup ctrl
+}
+
+# Waits until the clipboard's text matches the shell PATTERN; prints it.
+wait_clipboard_like() {
+  local i got=
+  for i in $(seq 1 50); do
+    got=$(e2e_clipboard)
+    # shellcheck disable=SC2053
+    [[ "$got" == $1 ]] && { printf '%s' "$got"; return 0; }
+    sleep 0.1
+  done
+  e2e_die "clipboard holds '${got:0:200}'"
 }
 
 # The stored preferences record must hold every given field text.
@@ -54,11 +61,7 @@ case "$case_name" in
     e2e_click 500 330
     ctrl_chord a
     ctrl_chord c
-    copied=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-    case "$copied" in
-      *"Upstream-Name: sodium"*"Permission to use, copy, modify"*) ;;
-      *) e2e_die "copied licence text: ${copied:0:200}" ;;
-    esac
+    wait_clipboard_like '*Upstream-Name: sodium*Permission to use, copy, modify*' >/dev/null
     e2e_screenshot "$shots/toolbar-licence-isc-copied.png"
     e2e_key Escape
     e2e_key Escape
