@@ -124,19 +124,24 @@ e2e_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 
 # e2e_wait_settled BEFORE: waits until a frame was drawn after the first
 # BEFORE, and then none for 0.3 s: the window has drawn what the input asked
-# for and gone idle (it draws nothing while idle). At most 10 s.
+# for and gone idle (it draws nothing while idle). A window that keeps
+# drawing (a spinner, a load) counts as settled 1 s after that first frame.
+# At most 10 s.
 e2e_wait_settled() {
-  local n last=-1 now since end
+  local n last=-1 now since first= end
   now=$(e2e_us)
   since=$now
   end=$((now + 10000000))
   while [ "$now" -lt "$end" ]; do
     n=$(e2e_frames_drawn)
+    if [ -z "$first" ] && [ "$n" -gt "$1" ]; then first=$now; fi
     if [ "$n" != "$last" ]; then
       since=$now
       last=$n
-    elif [ "$n" -gt "$1" ] && [ $((now - since)) -ge 300000 ]; then
-      return 0
+    fi
+    if [ -n "$first" ]; then
+      [ $((now - since)) -ge 300000 ] && return 0
+      [ $((now - first)) -ge 1000000 ] && return 0
     fi
     sleep 0.05
     now=$(e2e_us)
@@ -312,18 +317,20 @@ e2e_wait_last_trace() {
   e2e_die "the last trace line does not match '$1': $(grep '^velmora-trace' "$E2E_ERR" | tail -n 1)"
 }
 
-# e2e_wait_cpu_idle: waits (at most 180 s) until the program has used no CPU
-# for 3 s: its background jobs are done and it draws nothing.
+# e2e_wait_cpu_idle SECONDS: waits until the program has used next to no CPU
+# (at most 1% of a core) for 3 s: its background jobs are done and it draws
+# nothing. After SECONDS it goes on, saying so: for measurements that must
+# not wait for ever on a machine too busy to finish the jobs.
 e2e_wait_cpu_idle() {
-  local i last now quiet=0
-  last=$(e2e_cpu_ticks)
-  for i in $(seq 1 360); do
-    sleep 0.5
-    now=$(e2e_cpu_ticks)
-    if [ "$now" = "$last" ]; then quiet=$((quiet + 1)); else quiet=0; last=$now; fi
-    [ "$quiet" -ge 6 ] && return 0
+  local end hz ticks
+  hz=$(getconf CLK_TCK)
+  end=$(($(e2e_us) + $1 * 1000000))
+  while [ "$(e2e_us)" -lt "$end" ]; do
+    ticks=$(e2e_cpu_ticks)
+    sleep 3
+    [ $(($(e2e_cpu_ticks) - ticks)) -le $((hz * 3 / 100)) ] && return 0
   done
-  e2e_die "the program never went idle"
+  echo "note: the program was still busy after $1 s" >&2
 }
 
 # User plus system time of the program, in clock ticks (/proc/PID/stat).

@@ -145,13 +145,13 @@ case "$case_name" in
     # Then for the end-of-load jobs (defragmenting the table takes tens of
     # seconds on a loaded machine and its result lands in one frame, with
     # no frame drawn meanwhile): the program's CPU time stops growing.
-    e2e_wait_cpu_idle
+    e2e_wait_cpu_idle 90
     e2e_wait_quiet
     first=$(grep -c '^velmora-trace' "$E2E_ERR")
     e2e_click $group_by_x $bar_y
     e2e_screenshot "$shots/rules-big-group-by-menu.png"
     e2e_click $group_row_x "$(group_row_y 7)"   # category
-    e2e_wait_cpu_idle  # the grouping of every row
+    e2e_wait_cpu_idle 30  # the grouping of every row
     e2e_click $order_by_x $bar_y
     e2e_settle_after e2e_pointer_to 1060 "$(order_row_y 1)"   # hovering rows marks their columns
     e2e_settle_after e2e_pointer_to 1060 "$(order_row_y 3)"

@@ -93,7 +93,11 @@ case "$case_name" in
     # Ctrl+click turns the UI Size drag field into a text field.
     e2e_settle_after e2e_click 133 13
     e2e_settle_after e2e_pointer_to 188 79
-    e2e_settle_after xdotool keydown ctrl click 1 keyup ctrl
+    # Ctrl held in frames of its own around the click: pressed and let go
+    # within one frame, the field would see a plain click.
+    e2e_drawn_after xdotool keydown ctrl
+    e2e_settle_after xdotool click 1
+    e2e_drawn_after xdotool keyup ctrl
     xdotool type --delay 60 125
     e2e_settle_after xdotool key Return
     e2e_screenshot "$shots/toolbar-settings-density-scale.png"
