@@ -66,22 +66,36 @@ Value Column::value(std::size_t row) const {
   return std::monostate{};
 }
 
-Result<Column> Column::appended(const Column& below) const {
+Result<DataType> Column::stacked_type(const Column& below) const {
   DataType t = type_;
   if (type_ == DataType::Null) t = below.type_;
   if (below.type_ != DataType::Null && below.type_ != t) {
     return fail(ErrorKind::SchemaMismatch,
                 fmt::format("cannot stack {} onto {}", dtype_name(below.type_), dtype_name(type_)));
   }
-  Column out(t);
-  auto add = [&](const Column& src) {
-    for (const auto& c : src.chunks_) {
-      out.push_chunk(c->type == t ? c : make_null_chunk(t, c->length));
-    }
-  };
-  add(*this);
-  add(below);
+  return t;
+}
+
+Result<Column> Column::appended(const Column& below) const {
+  Column out = *this;
+  if (auto r = out.append(below); !r) return fail(r.error());
   return out;
+}
+
+Result<void> Column::append(const Column& below) {
+  Result<DataType> t = stacked_type(below);
+  if (!t) return fail(t.error());
+  if (*t != type_) {
+    // A Null column taking the other's type: its own rows become nulls of it.
+    Column typed(*t);
+    typed.chunks_.reserve(chunks_.size() + below.chunks_.size());
+    for (const auto& c : chunks_)
+      typed.push_chunk(make_null_chunk(*t, c->length));
+    *this = std::move(typed);
+  }
+  for (const auto& c : below.chunks_)
+    push_chunk(c->type == type_ ? c : make_null_chunk(type_, c->length));
+  return {};
 }
 
 Column Column::slice(std::size_t offset, std::size_t length) const {

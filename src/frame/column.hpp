@@ -44,6 +44,11 @@ class Column {
   // Rows of `below` after this column's rows. Schema mismatch when the types differ,
   // except that a Null column stacks onto anything and takes the other's type.
   Result<Column> appended(const Column& below) const;
+  // The same in place, costing the chunks of `below` only (a load appends
+  // thousands of batches). On error this column is unchanged.
+  Result<void> append(const Column& below);
+  // The type appended() would give, or the schema mismatch it would report.
+  Result<DataType> stacked_type(const Column& below) const;
   // Rows [offset, offset + length) clamped to the column; shares the chunks.
   Column slice(std::size_t offset, std::size_t length) const;
   // The same values in as few chunks as the text offset width allows: one,

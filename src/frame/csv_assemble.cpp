@@ -101,7 +101,10 @@ class Arena {
   char* next_ = nullptr;
 };
 
-constexpr std::size_t kSlabAlign = 64;
+// The widest element any vector holds: a wide table has hundreds of
+// thousands of these vectors, most a few hundred bytes, so rounding each to a
+// cache line would add a tenth to its text.
+constexpr std::size_t kSlabAlign = alignof(std::uint64_t);
 
 std::size_t slab_round(std::size_t b) {
   return (b + kSlabAlign - 1) & ~(kSlabAlign - 1);

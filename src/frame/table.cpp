@@ -59,22 +59,21 @@ Result<void> Table::append(const Table& below) {
                 fmt::format("cannot append a table of {} columns to one of {} columns",
                             below.width(), width()));
   }
-  std::vector<Column> stacked;
-  stacked.reserve(width());
+  // Everything is checked before anything changes, so a mismatch leaves the
+  // table as it was; then each column grows in place.
   for (std::size_t i = 0; i < width(); ++i) {
     if (names_[i] != below.names_[i]) {
       return fail(ErrorKind::SchemaMismatch,
                   fmt::format("column {} is named '{}' here and '{}' in the appended table", i + 1,
                               names_[i], below.names_[i]));
     }
-    auto c = columns_[i].appended(below.columns_[i]);
-    if (!c) {
+    if (auto t = columns_[i].stacked_type(below.columns_[i]); !t) {
       return fail(ErrorKind::SchemaMismatch,
-                  fmt::format("column '{}': {}", names_[i], c.error().message));
+                  fmt::format("column '{}': {}", names_[i], t.error().message));
     }
-    stacked.push_back(std::move(*c));
   }
-  columns_ = std::move(stacked);
+  for (std::size_t i = 0; i < width(); ++i)
+    (void)columns_[i].append(below.columns_[i]);  // checked above
   height_ += below.height_;
   return {};
 }
