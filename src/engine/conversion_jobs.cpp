@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include <tbb/parallel_for.h>
@@ -15,31 +16,71 @@
 namespace velmora::engine {
 namespace {
 
-frame::ChunkPtr parse_chunk(const frame::Chunk& in, const numparse::SentinelSet& sentinels,
-                            numparse::NumberFormat format, frame::DataType target,
-                            std::uint64_t& nulled) {
-  frame::ChunkBuilder out(target, in.length);
+// The rows of chunks [begin, end) of `in` parsed into one chunk.
+frame::ChunkPtr parse_chunks(std::span<const frame::ChunkPtr> in,
+                             const numparse::SentinelSet& sentinels, numparse::NumberFormat format,
+                             frame::DataType target, std::uint64_t& nulled) {
+  std::size_t rows = 0;
+  for (const frame::ChunkPtr& c : in)
+    rows += c->length;
+  frame::ChunkBuilder out(target, rows);
   std::uint64_t lost = 0;
-  for (std::size_t i = 0; i < in.length; ++i) {
-    if (!in.is_valid(i)) {
-      out.push_null();
-      continue;
-    }
-    const std::string_view cell = in.text(i);
-    if (target == frame::DataType::Int64) {
-      if (auto v = numparse::parse_integer_cell_with_sentinels(cell, sentinels, format)) {
-        out.push_i64(*v);
+  for (const frame::ChunkPtr& chunk : in) {
+    const frame::Chunk& c = *chunk;
+    for (std::size_t i = 0; i < c.length; ++i) {
+      if (!c.is_valid(i)) {
+        out.push_null();
         continue;
       }
-    } else if (auto v = numparse::parse_cell_with_sentinels(cell, sentinels, format)) {
-      out.push_f64(*v);
-      continue;
+      const std::string_view cell = c.text(i);
+      if (target == frame::DataType::Int64) {
+        if (auto v = numparse::parse_integer_cell_with_sentinels(cell, sentinels, format)) {
+          out.push_i64(*v);
+          continue;
+        }
+      } else if (auto v = numparse::parse_cell_with_sentinels(cell, sentinels, format)) {
+        out.push_f64(*v);
+        continue;
+      }
+      out.push_null();
+      ++lost;
     }
-    out.push_null();
-    ++lost;
   }
   nulled = lost;
   return out.finish();
+}
+
+struct ChunkRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The input chunks each output chunk is parsed from: runs of small chunks are
+// merged as the rechunk job merges them (a wide table's load leaves thousands
+// of chunks of a few rows, and a chunk each would cost more in allocations
+// than in parsing); a big chunk stays on its own, parsed in parallel.
+std::vector<ChunkRun> chunk_runs(const std::vector<frame::ChunkPtr>& chunks) {
+  std::vector<ChunkRun> runs;
+  ChunkRun run;
+  std::size_t run_rows = 0;
+  auto close = [&](std::size_t at) {
+    run.end = at;
+    if (run.end > run.begin) runs.push_back(run);
+    run.begin = at;
+    run_rows = 0;
+  };
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const std::size_t n = chunks[i]->length;
+    if (n >= kSmallChunkRows) {
+      close(i);
+      close(i + 1);
+      continue;
+    }
+    if (run_rows + n > kMergedChunkRows) close(i);
+    run_rows += n;
+  }
+  close(chunks.size());
+  return runs;
 }
 
 }  // namespace
@@ -112,11 +153,18 @@ frame::Column parse_text_column(const frame::Column& text, const numparse::Senti
                                 numparse::NumberFormat format, frame::DataType target,
                                 std::uint64_t* nulled) {
   const std::vector<frame::ChunkPtr>& in = text.chunks();
-  std::vector<frame::ChunkPtr> out(in.size());
-  std::vector<std::uint64_t> lost(in.size(), 0);
-  tbb::parallel_for(std::size_t{0}, in.size(), [&](std::size_t c) {
-    out[c] = parse_chunk(*in[c], sentinels, format, target, lost[c]);
-  });
+  const std::vector<ChunkRun> runs = chunk_runs(in);
+  std::vector<frame::ChunkPtr> out(runs.size());
+  std::vector<std::uint64_t> lost(runs.size(), 0);
+  auto parse_run = [&](std::size_t r) {
+    std::span<const frame::ChunkPtr> part(in.data() + runs[r].begin, runs[r].end - runs[r].begin);
+    out[r] = parse_chunks(part, sentinels, format, target, lost[r]);
+  };
+  if (runs.size() == 1) {
+    parse_run(0);  // no task for a column of one run: wide tables have thousands
+  } else {
+    tbb::parallel_for(std::size_t{0}, runs.size(), parse_run);
+  }
   if (nulled) {
     *nulled = 0;
     for (std::uint64_t n : lost)

@@ -47,7 +47,8 @@ frame::DataType number_target_type(const frame::Column& text, numparse::NumberFo
 // null cell, a sentinel (exact bytes), a text that is not a number, and for
 // Int64 a number that is not a whole int64. Integers are read exactly from
 // the digits, never through a double. `*nulled` receives the count of cells
-// that held text and became null. Keeps the chunk layout; runs the chunks in
+// that held text and became null. Runs of small chunks become one chunk, as
+// rechunk_job merges them; bigger chunks keep their bounds and are parsed in
 // parallel.
 frame::Column parse_text_column(const frame::Column& text, const numparse::SentinelSet& sentinels,
                                 numparse::NumberFormat format, frame::DataType target,

@@ -57,5 +57,50 @@ TEST(Rechunk, SmallRunsAreMergedLargeChunksSharedAndNoValueMoves) {
   EXPECT_EQ(merged.chunks()[0]->length, kMergedChunkRows);
 }
 
+// Text chunk of n rows: row i holds i, "x" (not a number) every 5th row, null every 7th.
+frame::ChunkPtr texts(std::size_t n, std::size_t first) {
+  frame::ChunkBuilder b(frame::DataType::Utf8);
+  for (std::size_t i = first; i < first + n; ++i) {
+    if (i % 7 == 3) {
+      b.push_null();
+    } else {
+      b.push_text(i % 5 == 1 ? std::string("x") : std::to_string(i));
+    }
+  }
+  return b.finish();
+}
+
+TEST(Rechunk, CastingTextMergesSmallRunsAndKeepsEveryValue) {
+  const std::size_t big = kSmallChunkRows;
+  const std::size_t sizes[] = {1, 40, 3, big, 2, 2};
+  std::vector<frame::ChunkPtr> parts;
+  std::size_t rows = 0;
+  for (std::size_t n : sizes) {
+    parts.push_back(texts(n, rows));
+    rows += n;
+  }
+  const frame::Column text(frame::DataType::Utf8, parts);
+  std::uint64_t nulled = 0;
+  const frame::Column numbers =
+      parse_text_column(text, {}, numparse::NumberFormat{}, frame::DataType::Int64, &nulled);
+  std::vector<std::size_t> lengths;
+  for (const frame::ChunkPtr& c : numbers.chunks())
+    lengths.push_back(c->length);
+  EXPECT_EQ(lengths, (std::vector<std::size_t>{44, big, 4}));
+  ASSERT_EQ(numbers.size(), rows);
+  std::uint64_t lost = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r % 7 == 3) {
+      EXPECT_TRUE(numbers.is_null(r)) << r;
+    } else if (r % 5 == 1) {
+      EXPECT_TRUE(numbers.is_null(r)) << r;
+      ++lost;
+    } else {
+      EXPECT_EQ(numbers.value(r), frame::Value(static_cast<std::int64_t>(r))) << r;
+    }
+  }
+  EXPECT_EQ(nulled, lost);
+}
+
 }  // namespace
 }  // namespace velmora::engine
