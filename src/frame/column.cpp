@@ -83,6 +83,7 @@ Result<Column> Column::appended(const Column& below) const {
 }
 
 Result<void> Column::append(const Column& below) {
+  if (&below == this) return append(Column(below));  // its chunk list grows below
   Result<DataType> t = stacked_type(below);
   if (!t) return fail(t.error());
   if (*t != type_) {

@@ -189,6 +189,10 @@ TEST(Table, CopiesAreIndependent) {
   EXPECT_EQ(cells(t.column(1)), (std::vector<std::string>{"p", "q"}));
   EXPECT_EQ(copy.height(), 3u);
   EXPECT_EQ(cells(copy.column(1)), (std::vector<std::string>{"p", "q", "r"}));
+  // Appending a table to itself stacks what it held before.
+  ASSERT_TRUE(t.append(t));
+  EXPECT_EQ(t.height(), 4u);
+  EXPECT_EQ(cells(t.column(1)), (std::vector<std::string>{"p", "q", "p", "q"}));
 }
 
 TEST(Table, HeightsMustAgree) {
