@@ -79,8 +79,10 @@ compute::ComputeRequest build_compute_request(TabDocument& tab) {
     // on screen: shared instead of built again, that is tens of megabytes
     // less fresh memory (and its page faults) for every first grouping of a
     // loaded file. (A request that does not group would copy it instead.)
-    tab.order_cache =
-        compute::OrderCache{tab.display_rows, {}, {}, req.row_count, req.data_version};
+    compute::OrderCache old = std::exchange(
+        tab.order_cache,
+        compute::OrderCache{tab.display_rows, {}, {}, req.row_count, req.data_version});
+    drop_in_background(std::move(old.order));
   }
   const compute::OrderCache& cache = tab.order_cache;
   if (cache.row_count == req.row_count && cache.data_version == req.data_version &&
