@@ -281,30 +281,23 @@ e2e_pixel() {
   convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:
 }
 
-# e2e_wait_pixel_change FILE X Y BEFORE: takes screenshots into FILE until
-# the pixel at (X, Y) is no longer BEFORE ("R G B"); at most 10 s.
-e2e_wait_pixel_change() {
-  local i
-  for i in $(seq 1 50); do
-    import -window root "$1" || e2e_die "screenshot $1 failed"
-    [ "$(e2e_pixel "$1" "$2" "$3")" != "$4" ] && return 0
-    sleep 0.2
-  done
-  e2e_die "pixel ($2, $3) stayed $4"
-}
-
-# e2e_wait_pixel FILE X Y WANT: takes screenshots into FILE until the pixel
-# at (X, Y) is WANT ("R G B"); at most 10 s.
-e2e_wait_pixel() {
+# e2e_poll_pixel FILE X Y is|not COLOUR: takes screenshots into FILE until
+# the pixel at (X, Y) is (or is no longer) COLOUR ("R G B"); at most 10 s.
+e2e_poll_pixel() {
   local i got=
   for i in $(seq 1 50); do
     import -window root "$1" || e2e_die "screenshot $1 failed"
     got=$(e2e_pixel "$1" "$2" "$3")
-    [ "$got" = "$4" ] && return 0
+    if [ "$4" = is ]; then [ "$got" = "$5" ] && return 0; else [ "$got" != "$5" ] && return 0; fi
     sleep 0.2
   done
-  e2e_die "pixel ($2, $3) is $got, expected $4"
+  if [ "$4" = is ]; then e2e_die "pixel ($2, $3) is $got, expected $5"; fi
+  e2e_die "pixel ($2, $3) stayed $5"
 }
+
+# e2e_wait_pixel FILE X Y WANT / e2e_wait_pixel_change FILE X Y BEFORE
+e2e_wait_pixel() { e2e_poll_pixel "$1" "$2" "$3" is "$4"; }
+e2e_wait_pixel_change() { e2e_poll_pixel "$1" "$2" "$3" not "$4"; }
 
 # e2e_wait_last_trace PATTERN: waits (at most 30 s) until the latest frame's
 # trace line matches, e.g. 'load=done' once the active tab has loaded.

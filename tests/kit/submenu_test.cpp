@@ -79,6 +79,12 @@ struct Menu {
       frame();
   }
   void pointer(Vec2 p) { h.pointer(p.x, p.y); }
+  // Hovers the Width row until its submenu shows.
+  void open_width() {
+    frames(2);
+    pointer(width_row.center());
+    frames(3);
+  }
 };
 
 TEST(Submenu, RowsHaveTheMenuRowShape) {
@@ -94,9 +100,7 @@ TEST(Submenu, RowsHaveTheMenuRowShape) {
 
 TEST(Submenu, OpensOnHoverBesideTheMenuAndClosesOnAnotherRow) {
   Menu m;
-  m.frames(2);
-  m.pointer(m.width_row.center());
-  m.frames(3);
+  m.open_width();
   ASSERT_TRUE(is_popup_open(kWidth));
   EXPECT_TRUE(is_popup_open(kMenu));
   EXPECT_FLOAT_EQ(m.width_menu.width(), kSubmenuWidth);
@@ -117,9 +121,7 @@ TEST(Submenu, OpensOnHoverBesideTheMenuAndClosesOnAnotherRow) {
 
 TEST(Submenu, StaysOpenWhileThePointerHeadsIntoIt) {
   Menu m;
-  m.frames(2);
-  m.pointer(m.width_row.center());
-  m.frames(3);
+  m.open_width();
   ASSERT_TRUE(is_popup_open(kWidth));
   // Down and right across "Convert", towards the submenu's left edge.
   const Vec2 start{m.width_row.max.x - 30, m.width_row.center().y};
@@ -136,9 +138,7 @@ TEST(Submenu, StaysOpenWhileThePointerHeadsIntoIt) {
 
 TEST(Submenu, ChoosingAnItemClosesTheWholeMenu) {
   Menu m;
-  m.frames(2);
-  m.pointer(m.width_row.center());
-  m.frames(3);
+  m.open_width();
   ASSERT_TRUE(is_popup_open(kWidth));
   const Vec2 item{m.width_menu.center().x,
                   m.width_menu.min.y + ImGui::GetStyle().WindowPadding.y + 11};
