@@ -235,8 +235,11 @@ void extend_display_rows(TabDocument& tab) {
     // No job holds this list, so growing it is seen by no one; it was made
     // mutable (see DisplayRows), so dropping the const is sound. use_count()
     // is a relaxed read: the fence orders our writes after a job's last reads,
-    // which its reference drop released.
+    // which its reference drop released. (gcc's ThreadSanitizer refuses
+    // fences; it does not model them either.)
+#ifndef __SANITIZE_THREAD__
     std::atomic_thread_fence(std::memory_order_acquire);
+#endif
     own = std::const_pointer_cast<compute::RowList>(tab.display_rows);
   } else {
     own = std::make_shared<compute::RowList>();
