@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "kit/icons.hpp"
+
 namespace velmora::ui {
 
 inline constexpr char32_t kGlyphColumns = 0xE099;
@@ -15,8 +17,8 @@ inline constexpr char32_t kGlyphWrap = 0xE248;
 inline constexpr char32_t kGlyphFreezeColumns = 0xE12A;
 inline constexpr char32_t kGlyphFreezeRows = 0xE435;
 inline constexpr char32_t kGlyphConvert = 0xE29A;
-inline constexpr char32_t kGlyphUp = 0xE070;
-inline constexpr char32_t kGlyphDown = 0xE06D;
+inline constexpr char32_t kGlyphUp = kit::kIconChevronUp;
+inline constexpr char32_t kGlyphDown = kit::kIconChevronDown;
 
 inline constexpr std::array<char32_t, 11> kFormatToolbarGlyphs = {
     kGlyphColumns, kGlyphWidth, kGlyphHeight,        kGlyphNumberFormat,

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "update/net_api.hpp"
+#include "update/sha256_hex.hpp"
 
 namespace velmora::update {
 namespace {
@@ -137,15 +138,9 @@ size_t write_file(char* data, size_t size, size_t n, void* user) {
 
 std::string hex_digest(crypto_hash_sha256_state& state) {
   unsigned char digest[crypto_hash_sha256_BYTES];
+  static_assert(sizeof digest == 32);
   crypto_hash_sha256_final(&state, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(sizeof digest * 2);
-  for (unsigned char b : digest) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 15]);
-  }
-  return out;
+  return digest_hex(digest);
 }
 
 UpdateResult<std::string> fetch_bytes(std::string_view url, const HttpOptions& options,

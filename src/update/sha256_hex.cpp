@@ -19,14 +19,7 @@ void Sha256::update(const void* data, std::size_t len) {
 std::string Sha256::final_hex() {
   unsigned char digest[32];
   net_api()->sha256_final(state_, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(64);
-  for (unsigned char b : digest) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 15]);
-  }
-  return out;
+  return digest_hex(digest);
 }
 
 }  // namespace velmora::update

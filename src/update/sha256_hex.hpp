@@ -4,9 +4,23 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace velmora::update {
+
+// 64 lower-case hex digits of a 32-byte digest. Inline: the update module
+// (built apart from the program's libraries) uses it too.
+inline std::string digest_hex(std::span<const unsigned char, 32> digest) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * digest.size());
+  for (unsigned char b : digest) {
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 15]);
+  }
+  return out;
+}
 
 // Streaming SHA-256 through the update module. `start` is empty when the
 // module cannot be loaded (net_api_error says why).
