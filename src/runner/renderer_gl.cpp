@@ -56,7 +56,15 @@ class GlRenderer final : public Renderer {
     return {};
   }
 
+  // The first upload creates the backend's shader with the font texture:
+  // left to the first NewFrame, that step would upload the atlas a second
+  // time and drop the first texture without deleting it.
   Result<void> upload_fonts() override {
+    if (!device_objects_) {
+      device_objects_ = ImGui_ImplOpenGL3_CreateDeviceObjects();
+      if (!device_objects_) return fail(ErrorKind::Internal, "cannot create the OpenGL shader");
+      return {};
+    }
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     if (!ImGui_ImplOpenGL3_CreateFontsTexture()) {
       return fail(ErrorKind::Internal, "cannot upload the font texture");
@@ -68,6 +76,7 @@ class GlRenderer final : public Renderer {
   SDL_Window* window_;
   SDL_GLContext context_;
   bool backend_up_ = false;
+  bool device_objects_ = false;
   GlViewport viewport_ = nullptr;
   GlClearColor clear_color_ = nullptr;
   GlClear clear_ = nullptr;

@@ -207,6 +207,11 @@ class Loop {
       app->build_fonts(*atlas, ppp);
       if (atlas->Fonts.empty()) add_default_font(*atlas, ppp);
       atlas->Build();
+      // Both renderers upload the atlas as RGBA; the atlas keeps the copy,
+      // so converting it here takes that step off the main thread.
+      unsigned char* pixels = nullptr;
+      int w = 0, h = 0;
+      atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
     });
   }
 
