@@ -109,9 +109,15 @@ void visit_rows(const frame::Column& col, std::size_t lo, std::size_t hi, F&& f)
 }
 
 // Calls f(lo, hi) for row blocks of [0, n) on the TBB pool, skipping the
-// remaining blocks once `cancel` is raised.
+// remaining blocks once `cancel` is raised. One block runs inline: the grid
+// samples its widths on the UI thread, where a first entry into the pool
+// costs more than the scan (TBB reads /proc/self/maps to size the stack).
 template <class F>
 void for_row_blocks(std::size_t n, const std::atomic<bool>* cancel, F&& f) {
+  if (n <= kGrain) {
+    if (n > 0 && !is_cancelled(cancel)) f(0, n);
+    return;
+  }
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain),
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       if (!is_cancelled(cancel)) f(r.begin(), r.end());
@@ -168,9 +174,7 @@ std::uint32_t length_at_rank(ColumnStats& s, std::uint64_t rank) {
 WidthSample sample_column(const frame::Column& col, std::size_t rows,
                           const std::atomic<bool>* cancel) {
   const bool numeric = frame::is_numeric(col.type());
-  tbb::combinable<ColumnStats> per_thread;
-  for_row_blocks(rows, cancel, [&](std::size_t lo, std::size_t hi) {
-    ColumnStats& s = per_thread.local();
+  auto scan = [&](ColumnStats& s, std::size_t lo, std::size_t hi) {
     visit_rows(col, lo, hi, [&](std::size_t, bool valid, std::string_view t, std::uint32_t n) {
       if (n < kHistogramSize) {
         ++s.counts[n];
@@ -181,9 +185,16 @@ WidthSample sample_column(const frame::Column& col, std::size_t rows,
       s.max_len = std::max(s.max_len, n);
       if (numeric) add_number_shape(s, t);
     });
-  });
+  };
   ColumnStats all;
-  per_thread.combine_each([&](const ColumnStats& s) { all.merge(s); });
+  if (rows <= kGrain) {
+    if (!is_cancelled(cancel)) scan(all, 0, rows);
+  } else {
+    tbb::combinable<ColumnStats> per_thread;
+    for_row_blocks(rows, cancel,
+                   [&](std::size_t lo, std::size_t hi) { scan(per_thread.local(), lo, hi); });
+    per_thread.combine_each([&](const ColumnStats& s) { all.merge(s); });
+  }
   WidthSample out;
   if (is_cancelled(cancel)) return out;
   out.max_len = all.max_len;
