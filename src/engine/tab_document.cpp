@@ -100,7 +100,6 @@ TabDocument new_tab_document(const TabContext& context, std::filesystem::path pa
   link.decisions = std::move(decision_tx);
   link.worker = std::move(started.thread);
   link.panicked = std::move(panicked);
-  link.join_bound = context.worker_join_bound;
   return tab;
 }
 

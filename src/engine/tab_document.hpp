@@ -86,8 +86,7 @@ struct TabContext {
   RepaintHandle repaint;
   const Clock* clock = &steady_clock();
   JobSpawner* spawner = &thread_spawner();
-  LoadWorkerStarter start_worker;  // empty: start_load_worker_thread
-  Nanos worker_join_bound = kWorkerJoinBound;
+  LoadWorkerStarter start_worker;           // empty: start_load_worker_thread
   std::uint64_t row_limit = kMaxTableRows;  // lowered only by tests
 
   Instant now() const { return clock->now(); }

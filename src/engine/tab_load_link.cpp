@@ -15,7 +15,6 @@ LoadLink& LoadLink::operator=(LoadLink&& o) noexcept {
     worker = std::move(o.worker);
     o.worker.reset();
     panicked = std::move(o.panicked);
-    join_bound = o.join_bound;
   }
   return *this;
 }
@@ -29,14 +28,19 @@ WorkerEnd stop_load_link(LoadLink& link) {
   link.decisions.try_send(ParseDecision::Cancel);
   // A worker waiting for room in the channel gives up once it is closed.
   link.messages.close();
-  bool ended = true;
+  bool reaped = false;
   if (link.worker) {
-    ended = link.worker->join_for(link.join_bound);
+    if (link.worker->finished()) {
+      link.worker->join();
+    } else {
+      reap_in_background(std::move(*link.worker));
+      reaped = true;
+    }
     link.worker.reset();
   }
   link.decisions.close();
-  if (!ended) return WorkerEnd::Detached;
-  return link.panicked && link.panicked->load() ? WorkerEnd::Panicked : WorkerEnd::Returned;
+  if (link.panicked && link.panicked->load()) return WorkerEnd::Panicked;
+  return reaped ? WorkerEnd::Reaped : WorkerEnd::Returned;
 }
 
 WorkerStart start_load_worker_thread(LoadWorkerInputs inputs) {

@@ -3,8 +3,9 @@
 //
 // Thread affinity: the link lives in the tab on the main thread. The worker
 // shares only the channel ends, the cancel flag and the panicked flag.
-// Stopping never waits longer than the link's join bound: a worker that does
-// not end in time (stuck in a read) is let go and ends on its own later.
+// Stopping never waits: a worker that has not ended yet (stuck in a read, or
+// not yet at its next cancel check) is handed to the reaper and ends on its
+// own later, with its channels closed.
 
 #include <atomic>
 #include <chrono>
@@ -19,16 +20,12 @@
 
 namespace velmora::engine {
 
-// Long enough for a worker to finish the chunk it is reading.
-inline constexpr std::chrono::milliseconds kWorkerJoinBound{1000};
-
 struct LoadLink {
   Receiver<LoadMsg> messages;  // bounded, kLoadChannelCapacity
   CancelFlag cancel;
   Sender<ParseDecision> decisions;
   std::optional<WorkerThread> worker;  // absent once joined, or for a worker without a thread
   std::shared_ptr<std::atomic<bool>> panicked;  // raised by the worker body on a broken invariant
-  Nanos join_bound = kWorkerJoinBound;
 
   LoadLink() = default;
   LoadLink(LoadLink&&) noexcept = default;
@@ -39,12 +36,15 @@ struct LoadLink {
 enum class WorkerEnd : std::uint8_t {
   Returned,  // ended normally (or had no thread)
   Panicked,  // ended on a broken invariant
-  Detached,  // did not end within the bound and was let go
+  Reaped,    // still running; handed to the reaper
 };
 
 // Raises cancel, sends Cancel on the decision channel (a failed send is
-// ignored), closes the message channel, waits for the worker up to the bound
-// and closes the decision channel. Idempotent; never blocks past the bound.
+// ignored), closes the message channel, joins a worker that has already
+// ended or hands a running one to the reaper, and closes the decision
+// channel. The panicked flag is raised before the worker's channel closes,
+// so a worker that broke down is reported as such even when reaped.
+// Idempotent; never blocks.
 WorkerEnd stop_load_link(LoadLink& link);
 
 struct WorkerStart {

@@ -25,6 +25,16 @@ void WorkerThread::mark_done(Done& done) {
   done.cv.notify_all();
 }
 
+bool WorkerThread::finished() const {
+  if (!done_) return true;
+  std::lock_guard lock(done_->mutex);
+  return done_->done;
+}
+
+void WorkerThread::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
 bool WorkerThread::join_for(Nanos bound) {
   if (!thread_.joinable()) return false;
   bool finished = false;

@@ -53,6 +53,11 @@ class WorkerThread {
   // thread was joined; false when it was detached (or there was none).
   bool join_for(Nanos bound);
 
+  // True once the body has returned (the thread is then about to exit).
+  bool finished() const;
+  // Waits for the thread without a bound; for the reaper only.
+  void join();
+
   bool running() const { return thread_.joinable(); }
 
  private:
@@ -65,5 +70,15 @@ class WorkerThread {
   std::thread thread_;
   std::shared_ptr<Done> done_;
 };
+
+// Takes a thread that is still running (a load worker stuck in a read or
+// not yet past its cancel check) and joins it on one long-lived background
+// thread, in hand-over order, so the caller never waits. The worker owns all
+// it touches; its channels are closed by then, so nothing it still sends
+// reaches anyone.
+void reap_in_background(WorkerThread worker);
+
+// Blocks until every worker handed over so far has been joined (tests).
+void wait_for_reaped_workers();
 
 }  // namespace velmora::engine

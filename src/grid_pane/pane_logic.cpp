@@ -129,7 +129,7 @@ void apply_parse_decision(engine::TabDocument& tab, engine::ParseDecision decisi
   if (decision == engine::ParseDecision::Cancel) {
     // Never a plain join here: a worker stuck in a read, or blocked on a
     // full message channel this thread no longer drains, would freeze the
-    // window. The stop closes the channels and waits at most its bound.
+    // window. The stop closes the channels and hands the worker to the reaper.
     std::optional<engine::LoadLink> link = std::exchange(tab.load_link, std::nullopt);
     engine::stop_load_link(*link);
     link.reset();

@@ -43,7 +43,6 @@ class FrameUpdate : public ::testing::Test {
     engine::TabContext ctx;
     ctx.clock = &clock_;
     ctx.spawner = &spawner_;
-    ctx.worker_join_bound = 200ms;
     ctx.start_worker = [this](engine::LoadWorkerInputs in) {
       auto w = std::make_shared<FakeWorker>();
       w->messages = std::move(in.messages);

@@ -155,7 +155,6 @@ struct PumpHarness {
     ctx.clock = &clock;
     ctx.spawner = &spawner;
     ctx.row_limit = row_limit;
-    ctx.worker_join_bound = std::chrono::milliseconds(200);
     std::shared_ptr<FakeWorker> w = worker;
     ctx.start_worker = [w](LoadWorkerInputs in) {
       w->messages = std::move(in.messages);

@@ -54,27 +54,32 @@ TEST(TabDocument, NewTabsTakeConsecutiveIdsAndAbsolutePaths) {
   std::remove(file.c_str());
 }
 
-TEST(TabDocument, ReleaseNeverWaitsLongerThanTheBoundForAWorkerThatIgnoresCancel) {
+TEST(TabDocument, ReleaseHandsAStuckWorkerToTheReaperAndWhatItSendsLaterReachesNoTab) {
   PumpHarness h;
   TabContext ctx = h.context();
-  ctx.worker_join_bound = 50ms;
   auto stuck = std::make_shared<std::promise<void>>();
   std::shared_future<void> unblock = stuck->get_future().share();
-  ctx.start_worker = [unblock](LoadWorkerInputs in) {
-    // Stuck in a read that never sees the cancel flag.
-    auto t = WorkerThread::start([unblock, in = std::move(in)]() mutable { unblock.wait(); });
+  auto late_send = std::make_shared<std::atomic<int>>(-1);
+  ctx.start_worker = [unblock, late_send](LoadWorkerInputs in) {
+    // Stuck in a read that never sees the cancel flag, then sends a batch.
+    auto t = WorkerThread::start([unblock, late_send, in = std::move(in)]() mutable {
+      unblock.wait();
+      late_send->store(static_cast<int>(in.messages.try_send(LoadMsg{load_msg::End{}})));
+    });
     return WorkerStart{t.has_value(), std::move(t)};
   };
-  auto start = std::chrono::steady_clock::now();
+  // Were the release to wait for the worker, this scope would never end: the
+  // worker is released only below.
   { TabDocument tab = new_tab_document(ctx, "/nonexistent/x.csv"); }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the window never freezes";
-  stuck->set_value();  // let the detached thread end
+  EXPECT_EQ(late_send->load(), -1) << "the worker is still stuck";
+  stuck->set_value();
+  wait_for_reaped_workers();
+  EXPECT_EQ(late_send->load(), static_cast<int>(SendStatus::Closed));
 }
 
-TEST(TabDocument, ReleaseEndsAWorkerWaitingForADecisionAndJoinsIt) {
+TEST(TabDocument, ReleaseEndsAWorkerWaitingForADecision) {
   PumpHarness h;
   TabContext ctx = h.context();
-  ctx.worker_join_bound = 10s;
   auto seen = std::make_shared<std::atomic<int>>(-1);
   ctx.start_worker = [seen](LoadWorkerInputs in) {
     auto t = WorkerThread::start([seen, in = std::move(in)]() mutable {
@@ -84,7 +89,8 @@ TEST(TabDocument, ReleaseEndsAWorkerWaitingForADecisionAndJoinsIt) {
     return WorkerStart{t.has_value(), std::move(t)};
   };
   { TabDocument tab = new_tab_document(ctx, "/nonexistent/x.csv"); }
-  EXPECT_EQ(seen->load(), static_cast<int>(ParseDecision::Cancel)) << "joined after Cancel";
+  wait_for_reaped_workers();
+  EXPECT_EQ(seen->load(), static_cast<int>(ParseDecision::Cancel));
 }
 
 TEST(TabDocument, AWorkerThatCannotStartLeavesOnlyThisTabFailed) {
