@@ -26,6 +26,7 @@ GroupedLayout build_grouped_layout(std::span<const GroupHeader> headers,
     }
     n += 1;
     if (folded[i]) {
+      if (h.end > h.start) layout.collapsed_data_rows += h.end - h.start;
       hiding = true;
       hiding_depth = h.depth;
     } else {

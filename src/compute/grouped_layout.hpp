@@ -19,6 +19,9 @@ struct GroupedLayout {
   std::vector<std::uint32_t> offsets;
   std::uint64_t row_count = 0;  // group rows plus the data rows of expanded innermost groups
   std::uint64_t max_depth = 0;  // deepest header depth
+  // Data rows inside collapsed groups (each outermost collapsed group's span
+  // counted once): what the status bar subtracts from the rows on display.
+  std::uint64_t collapsed_data_rows = 0;
   bool operator==(const GroupedLayout&) const = default;
 };
 

@@ -8,20 +8,12 @@
 namespace velmora::ui {
 namespace {
 
+// The grouped layout counts the rows of collapsed groups once per change of
+// the headers or of the collapsed set; walking the headers here would cost
+// every frame as much as millions of groups.
 std::uint64_t collapsed_rows(const engine::TabDocument& tab) {
-  const auto& headers = tab.group_headers;
-  if (headers.empty() || tab.view.collapsed.empty()) return 0;
-  const auto flags = compute::collapsed_header_flags(headers, tab.view.collapsed);
-  std::uint64_t hidden = 0;
-  for (std::size_t i = 0; i < headers.size(); ++i) {
-    if (i >= flags.size() || !flags[i]) continue;
-    const auto& h = headers[i];
-    hidden += h.end > h.start ? h.end - h.start : 0;
-    // Nested headers lie inside the span already counted.
-    while (i + 1 < headers.size() && headers[i + 1].depth > h.depth)
-      ++i;
-  }
-  return hidden;
+  if (tab.group_headers.empty() || tab.view.collapsed.empty()) return 0;
+  return tab.grouped_layout.collapsed_data_rows;
 }
 
 bool has_row_rules(const view::ViewSpec& v) {

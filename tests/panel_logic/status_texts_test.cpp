@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "compute/grouped_layout.hpp"
 #include "panel_fixture.hpp"
 #include "panel_logic/status_texts.hpp"
 
@@ -50,10 +51,17 @@ TEST(StatusRowsColumns, NestedCollapsedGroupsCountOnce) {
   tab.group_headers = {{"x", 0, 40, compute::GroupHeader{}.parent, 0},
                        {"y", 0, 10, 0, 1},
                        {"z", 40, 100, compute::GroupHeader{}.parent, 0}};
-  tab.view.collapsed = {{"x"}, {"x", "y"}};
+  // The job pump rebuilds the layout whenever the headers or the set change.
+  const auto collapse = [&](view::CollapsedSet set) {
+    tab.view.collapsed = std::move(set);
+    tab.grouped_layout = compute::build_grouped_layout(tab.group_headers, tab.view.collapsed);
+  };
+  collapse({{"x"}, {"x", "y"}});
   EXPECT_EQ(rows_text(tab), "60/100");
-  tab.view.collapsed = {{"x", "y"}};
+  collapse({{"x", "y"}});
   EXPECT_EQ(rows_text(tab), "90/100");
+  collapse({});
+  EXPECT_EQ(rows_text(tab), "100");
 }
 
 TEST(StatusLabels, FileFormat) {
