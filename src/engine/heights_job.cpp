@@ -63,6 +63,7 @@ std::optional<HeightsResult> heights_job(HeightsRequest request, const std::atom
   grid::rebuild_row_height_blocks(sums, 0);
   out.lines = std::move(sums.lines);
   out.block_sums = std::move(sums.block_sums);
+  out.tallest = sums.tallest;
   return out;
 }
 
@@ -73,6 +74,7 @@ void apply_heights_result(grid::RowHeightIndex& index, HeightsResult result) {
   index.lines = std::move(result.lines);
   if (result.block_sums.size() == (n + grid::kRowHeightBlock - 1) / grid::kRowHeightBlock + 1) {
     index.block_sums = std::move(result.block_sums);
+    index.tallest = result.tallest;
   } else {
     grid::rebuild_row_height_blocks(index, 0);
   }

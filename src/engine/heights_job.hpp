@@ -34,6 +34,7 @@ struct HeightsResult {
   // The index's block sums over `lines` (see grid::RowHeightIndex), summed
   // on the job's thread: over 10 M rows that pass is a frame's worth.
   std::vector<std::uint64_t> block_sums;
+  std::uint8_t tallest = 1;  // the largest of `lines`, found in the same pass
 };
 
 // Measures every wrapped column in one pass over its values (in data order)

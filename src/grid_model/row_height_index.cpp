@@ -13,14 +13,18 @@ void rebuild_row_height_blocks(RowHeightIndex& index, std::uint64_t first_block)
   index.block_sums.resize(blocks + 1, 0);
   const std::uint64_t from = std::min(first_block, blocks);
   std::uint64_t sum = from == 0 ? 0 : index.block_sums[from];
+  std::uint8_t tallest = from == 0 ? 1 : std::max<std::uint8_t>(index.tallest, 1);
   for (std::uint64_t b = from; b <= blocks; ++b) {
     index.block_sums[b] = sum;
     if (b == blocks) break;
     const std::uint64_t begin = b * kRowHeightBlock;
     const std::uint64_t end = std::min(begin + kRowHeightBlock, n);
-    for (std::uint64_t r = begin; r < end; ++r)
+    for (std::uint64_t r = begin; r < end; ++r) {
       sum += index.lines[r];
+      tallest = std::max(tallest, index.lines[r]);
+    }
   }
+  index.tallest = tallest;
 }
 
 namespace {
@@ -61,6 +65,7 @@ double row_top_offset(const RowHeightIndex& index, std::uint64_t row, float line
 void reset_row_heights(RowHeightIndex& index, std::uint64_t n, std::uint8_t default_lines) {
   if (!index.lines.empty()) drop_in_background(std::exchange(index.lines, {}));
   index.block_sums.clear();
+  index.tallest = 1;
   index.built = true;
   index.row_count = n;
   index.default_lines = default_lines == 0 ? 1 : default_lines;
@@ -129,10 +134,8 @@ const RowHeightIndex* upkeep_row_heights(RowHeightIndex& index, const RowHeightU
     return &index;
   }
   if (!in.uniform_height) return &index;
-  const std::uint8_t tallest =
-      index.lines.empty() ? 1 : *std::max_element(index.lines.begin(), index.lines.end());
   frame_local = RowHeightIndex{};
-  reset_row_heights(frame_local, n, std::min(in.max_lines, tallest));
+  reset_row_heights(frame_local, n, std::min(in.max_lines, index.tallest));
   return &frame_local;
 }
 

@@ -38,13 +38,18 @@ struct RowHeightIndex {
   std::vector<std::uint8_t> lines;  // exact form only
   std::vector<std::uint64_t>
       block_sums;  // exact form: entry b: lines before row 1024 * b; last: the total
+  // Exact form: the largest entry of `lines` (1 when there are none), kept
+  // with the block sums so a uniform-height view costs nothing per frame.
+  std::uint8_t tallest = 1;
   std::optional<RowHeightWindow> window;
   bool operator==(const RowHeightIndex&) const = default;
 };
 
 // Resizes block_sums to ceil(lines / 1024) + 1 entries (new entries 0) and
 // recomputes them from block `first_block` on; earlier entries keep their
-// values. A first block past the end is clamped to the last entry.
+// values. A first block past the end is clamped to the last entry. `tallest`
+// is recounted from the lines it walks: a rebuild from block 0 sets it, a
+// later first block can only raise it.
 void rebuild_row_height_blocks(RowHeightIndex& index, std::uint64_t first_block);
 
 // Text lines above display row `row`; the row is clamped to the row count,

@@ -155,6 +155,7 @@ TEST(HeightsJob, StartedThroughSpawnJobAndAppliedToIndex) {
   EXPECT_FALSE(idx.window);
   EXPECT_EQ(idx.lines, (Lines{3, 1}));
   EXPECT_EQ(idx.block_sums, (std::vector<std::uint64_t>{0, 4}));
+  EXPECT_EQ(idx.tallest, 3) << "found by the job";
 }
 
 TEST(ApplyHeightsResult, BlockSumsSpanBlocks) {
@@ -165,7 +166,9 @@ TEST(ApplyHeightsResult, BlockSumsSpanBlocks) {
   apply_heights_result(idx, lines);
   EXPECT_EQ(idx.row_count, 2050u);
   EXPECT_EQ(idx.block_sums, (std::vector<std::uint64_t>{0, 1026, 2050, 2053}));
+  EXPECT_EQ(idx.tallest, 3);
   apply_heights_result(idx, Lines{});
+  EXPECT_EQ(idx.tallest, 1);
   EXPECT_TRUE(idx.built);
   EXPECT_EQ(idx.row_count, 0u);
   EXPECT_EQ(idx.block_sums, std::vector<std::uint64_t>{0});

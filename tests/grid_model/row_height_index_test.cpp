@@ -200,6 +200,12 @@ TEST(RowHeightUpkeep, ExactCountsStayUntilTheRowCountChanges) {
   EXPECT_EQ(cell_line_count(&local, 1, 1), 3u);
   EXPECT_EQ(lines_before_row(local, 3), 9u);
   EXPECT_EQ(idx.lines, (std::vector<std::uint8_t>{5, 2, 4}));
+  // Below the cap the tallest row sets the height; it is known from the
+  // last change of the counts, not looked for again in each frame.
+  RowHeightIndex low = exact_index({1, 2, 1});
+  EXPECT_EQ(low.tallest, 2);
+  EXPECT_EQ(upkeep_row_heights(low, in, src, local), &local);
+  EXPECT_EQ(lines_before_row(local, 3), 6u);
 
   // Rows appended while loading make the index uniform again.
   in.uniform_height = false;
