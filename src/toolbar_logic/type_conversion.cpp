@@ -50,21 +50,39 @@ void toggle_convert_popup(grid::GridState& grid, std::uint64_t column) {
   }
 }
 
-const numparse::ColumnClass& ColumnClassCache::classify(const engine::TabDocument& tab,
+const numparse::ColumnClass* ColumnClassCache::find(const Key& key) const {
+  for (const Entry& e : entries_) {
+    if (e.key == key) return &e.cls;
+  }
+  return nullptr;
+}
+
+void ColumnClassCache::take_finished_job() {
+  JobPoll<Entry> poll = velmora::poll_job_result(job_);
+  if (poll.state != JobState::Ready) return;
+  if (entries_.size() >= kCacheEntries) entries_.erase(entries_.begin());
+  entries_.push_back(std::move(*poll.value));
+}
+
+const numparse::ColumnClass* ColumnClassCache::classify(const engine::TabDocument& tab,
                                                         std::uint64_t column) {
   const auto& f = tab.buffer.frame;
-  if (!f || column >= f->width()) return not_numeric_;
-  const std::uint64_t rows = f->height();
-  for (const Entry& e : entries_) {
-    if (e.tab_id == tab.tab_id && e.column == column && e.data_version == tab.data_version &&
-        e.rows == rows) {
-      return e.cls;
-    }
-  }
-  if (entries_.size() >= kCacheEntries) entries_.erase(entries_.begin());
-  entries_.push_back(Entry{tab.tab_id, column, tab.data_version, rows,
-                           numparse::classify_text_column(column, f->column(column))});
-  return entries_.back().cls;
+  if (!f || column >= f->width()) return &not_numeric_;
+  const Key key{tab.tab_id, column, tab.data_version, f->height()};
+  take_finished_job();
+  if (const numparse::ColumnClass* cls = find(key)) return cls;
+  if (!job_.empty() && job_key_ == key) return nullptr;
+  // The job owns a copy of the column: its chunks are shared, not copied.
+  job_key_ = key;
+  const bool started = spawn_job(
+      job_, "classify",
+      [key, col = f->column(column)](const std::atomic<bool>&) -> std::optional<Entry> {
+        return Entry{key, numparse::classify_text_column(key.column, col)};
+      },
+      *spawner_, tab.gui_context.repaint);
+  if (!started) return nullptr;  // tried again at the next look
+  take_finished_job();           // an inline spawner has answered already
+  return find(key);
 }
 
 const numparse::ColumnClass* background_class(const engine::TabDocument& tab,
@@ -99,7 +117,11 @@ ConvertChoices convert_choices(const engine::TabDocument& tab, std::uint64_t col
     c.number_hover = std::string(kClassificationPending);
     return c;
   }
-  if (!cls) cls = &cache.classify(tab, column);
+  if (!cls) cls = cache.classify(tab, column);
+  if (!cls) {
+    c.number_hover = std::string(kClassificationPending);
+    return c;
+  }
   if (const auto* n = std::get_if<numparse::Numeric>(cls)) {
     c.number_enabled = true;
     c.number_format = n->format;

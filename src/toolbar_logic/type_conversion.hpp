@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/job.hpp"
 #include "engine/tab_document.hpp"
 #include "numparse/classify.hpp"
 
@@ -47,20 +48,36 @@ const numparse::ColumnClass* background_class(const engine::TabDocument& tab, st
 inline constexpr std::string_view kClassificationPending = "Checking the column's values\u2026";
 
 // The classification of a column the background classification never saw,
-// kept per (tab, column, data version, row count): classifying scans the
-// whole column, far too slow to repeat every frame a menu is shown.
+// kept per (tab, column, data version, row count). Classifying scans the
+// whole column, so it runs in a job: the first look starts it and sees
+// nothing (the choices show the waiting state), a later frame finds the
+// result; the job asks for that frame itself. One job at a time: a look at
+// another column abandons the one in flight. Main thread.
 class ColumnClassCache {
  public:
-  const numparse::ColumnClass& classify(const engine::TabDocument& tab, std::uint64_t column);
+  explicit ColumnClassCache(JobSpawner& spawner = thread_spawner()) : spawner_(&spawner) {}
+
+  // The column's class, or null while its job runs.
+  const numparse::ColumnClass* classify(const engine::TabDocument& tab, std::uint64_t column);
 
  private:
-  struct Entry {
+  struct Key {
     std::uint64_t tab_id = 0;
     std::uint64_t column = 0;
     std::uint64_t data_version = 0;
     std::uint64_t rows = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct Entry {
+    Key key;
     numparse::ColumnClass cls;
   };
+  const numparse::ColumnClass* find(const Key& key) const;
+  void take_finished_job();
+
+  JobSpawner* spawner_;
+  JobSlot<Entry> job_;
+  Key job_key_;
   std::vector<Entry> entries_;  // newest last, bounded
   numparse::ColumnClass not_numeric_ = numparse::NotNumeric{};
 };
@@ -76,7 +93,8 @@ struct ConvertChoices {
   std::string text_hover;  // "Already text" on a text column
 };
 // Text columns are judged by the background classification; only a column
-// it never saw is classified here (once, through `cache`).
+// it never saw is classified, once, in `cache`'s job; until it answers the
+// "Number" choice waits (disabled, kClassificationPending).
 ConvertChoices convert_choices(const engine::TabDocument& tab, std::uint64_t column,
                                ColumnClassCache& cache);
 

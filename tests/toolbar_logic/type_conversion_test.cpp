@@ -144,23 +144,56 @@ TEST(ConvertChoices, TextColumnsReadTheBackgroundClassification) {
   engine::TabDocument words = tab_with_text({"1", "2", "3"});
   words.text_classes = std::vector<numparse::ColumnClass>{};
   EXPECT_EQ(convert_choices(words, 1, cache).number_hover, "Not a valid number");
-  // ...unless it was a number column turned into text since: its cells decide.
+  // ...unless it was a number column turned into text since: its cells
+  // decide, read by the cache's job (answering at once here).
   words.view.col_type[1] = view::ColTypeText{};
-  EXPECT_TRUE(convert_choices(words, 1, cache).number_enabled);
+  InlineSpawner inline_jobs;
+  ColumnClassCache answering(inline_jobs);
+  EXPECT_TRUE(convert_choices(words, 1, answering).number_enabled);
 }
 
-TEST(ColumnClassCache, ClassifiesOncePerDataVersion) {
+TEST(ColumnClassCache, ClassifiesInAJobOncePerDataVersion) {
   engine::TabDocument tab = tab_with_text({"1", "2", "3"});
-  ColumnClassCache cache;
-  const numparse::ColumnClass* first = &cache.classify(tab, 1);
-  EXPECT_EQ(&cache.classify(tab, 1), first) << "the same frame's second look is cached";
+  tab.text_classes = std::vector<numparse::ColumnClass>{};
+  tab.view.col_type[1] = view::ColTypeText{};  // turned into text this session
+  DeferredSpawner jobs;
+  ColumnClassCache cache(jobs);
+
+  // The first look only starts the job: the choice waits, nothing is scanned here.
+  const ConvertChoices waiting = convert_choices(tab, 1, cache);
+  EXPECT_FALSE(waiting.number_enabled);
+  EXPECT_EQ(waiting.number_hover, kClassificationPending);
+  EXPECT_EQ(cache.classify(tab, 1), nullptr);
+  ASSERT_EQ(jobs.bodies.size(), 1u) << "one job for the column, however often it is looked at";
+
+  jobs.run_all();
+  const numparse::ColumnClass* first = cache.classify(tab, 1);
+  ASSERT_NE(first, nullptr);
   EXPECT_TRUE(std::holds_alternative<numparse::Numeric>(*first));
+  EXPECT_TRUE(convert_choices(tab, 1, cache).number_enabled);
+  EXPECT_EQ(cache.classify(tab, 1), first) << "kept";
+  EXPECT_TRUE(jobs.bodies.empty());
 
   // New data under the same tab: the cached class no longer counts.
   engine::TabDocument words = tab_with_text({"x", "y", "z"});
   words.tab_id = tab.tab_id;
   words.data_version = tab.data_version + 1;
-  EXPECT_TRUE(std::holds_alternative<numparse::NotNumeric>(cache.classify(words, 1)));
+  EXPECT_EQ(cache.classify(words, 1), nullptr);
+  jobs.run_all();
+  ASSERT_NE(cache.classify(words, 1), nullptr);
+  EXPECT_TRUE(std::holds_alternative<numparse::NotNumeric>(*cache.classify(words, 1)));
+
+  // A look at another tab's column abandons the job in flight; its late
+  // answer is never taken for the new one.
+  engine::TabDocument other = tab_with_text({"4", "5", "6"});
+  other.tab_id = tab.tab_id + 7;
+  engine::TabDocument third = tab_with_text({"a", "b", "c"});
+  third.tab_id = tab.tab_id + 8;
+  EXPECT_EQ(cache.classify(other, 1), nullptr);
+  EXPECT_EQ(cache.classify(third, 1), nullptr);
+  jobs.run_all();
+  ASSERT_NE(cache.classify(third, 1), nullptr);
+  EXPECT_TRUE(std::holds_alternative<numparse::NotNumeric>(*cache.classify(third, 1)));
 }
 
 }  // namespace
