@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,7 @@
 #include "session/prefs.hpp"
 #include "session/session.hpp"
 #include "session/session_file.hpp"
+#include "session/session_writer.hpp"
 #include "toolbar_logic/heatmap.hpp"
 #include "ui_action/ui_action.hpp"
 #include "update/status.hpp"
@@ -54,6 +56,9 @@ struct AppState {
   std::optional<watch::WatchLink> watch;  // absent: files are not watched
   update::UpdateLink update;              // always present; may have no thread behind it
   session::SessionSlot session_lock;      // unheld: this instance never saves its session
+  // Writes the session file off the main thread; shared so the record stays copyable.
+  std::shared_ptr<session::SessionWriter> session_writer =
+      std::make_shared<session::SessionWriter>();
   std::optional<std::string> just_updated;
 
   std::optional<std::vector<agg::AggFn>> custom_aggregates;

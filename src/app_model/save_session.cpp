@@ -21,11 +21,20 @@ session::Session session_of(const AppState& app) {
   return s;
 }
 
-bool save_session(const AppState& app) {
-  if (!app.session_lock.held() || !app.data_dir) return false;
-  const std::filesystem::path file =
+bool save_session_in_background(const AppState& app) {
+  if (!app.session_lock.held() || !app.data_dir || !app.session_writer) return false;
+  std::filesystem::path file =
       *app.data_dir / "session" / (std::to_string(app.session_lock.number()) + ".ron");
-  return session::write_session_file_at(file, session_of(app));
+  app.session_writer->submit(std::move(file), session_of(app));
+  return true;
+}
+
+bool finish_session_saves(const AppState& app) {
+  return app.session_writer ? app.session_writer->flush() : true;
+}
+
+bool save_session(const AppState& app) {
+  return save_session_in_background(app) && finish_session_saves(app);
 }
 
 }  // namespace velmora::app
