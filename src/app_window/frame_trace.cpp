@@ -17,6 +17,10 @@ std::string format_trace_line(const TraceLine& l) {
                      l.update_ms, l.rows_drawn, l.load_state, l.since_start_s);
 }
 
+std::string format_save_trace_line(double wall_ms, double since_start_s) {
+  return fmt::format("velmora-save ms={:.3f} t={:.3f}\n", wall_ms, since_start_s);
+}
+
 bool trace_enabled() {
   static const bool on = [] {
     const char* v = std::getenv("VELMORA_TRACE");

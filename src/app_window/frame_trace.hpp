@@ -5,7 +5,10 @@
 // N the frame number, T the CPU time update_frame took on the main thread in
 // milliseconds, R the body rows the panes drew, STATE the active tab's load
 // state (none, loading, parse_error, done, failed) and S the seconds since
-// the process started. Main thread.
+// the process started. The runner's save between frames (every 30 s and at
+// exit) adds a line of its own:
+//   velmora-save ms=W t=S
+// W the wall time the save held the main thread, in milliseconds. Main thread.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +25,7 @@ struct TraceLine {
 };
 
 std::string format_trace_line(const TraceLine& line);
+std::string format_save_trace_line(double wall_ms, double since_start_s);
 
 // Whether VELMORA_TRACE is "1" (read once).
 bool trace_enabled();

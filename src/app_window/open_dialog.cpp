@@ -1,6 +1,8 @@
 #include "app_window/open_dialog.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
-
-#include "app_window/portal_dialog.hpp"
 
 extern char** environ;
 
@@ -24,8 +24,23 @@ int hex_value(char c) {
   return -1;
 }
 
+// Ends a dialog that is no longer wanted and reaps it; one that does not
+// end within a second of SIGTERM is killed.
+void end_child(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 20; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return;
+    usleep(50'000);
+  }
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 // zenity's answer on its standard output. No shell: the arguments are fixed.
-std::optional<std::optional<std::filesystem::path>> zenity_dialog() {
+// The outer none: no zenity. A raised cancel flag terminates it.
+std::optional<std::optional<std::filesystem::path>> zenity_dialog(const std::atomic<bool>& cancel) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -48,14 +63,27 @@ std::optional<std::optional<std::filesystem::path>> zenity_dialog() {
   }
   std::string out;
   char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+  bool cancelled = false;
+  for (;;) {
+    if (cancel.load()) {
+      cancelled = true;
+      end_child(pid);
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, 100);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n == 0) break;
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
       break;
     }
     out.append(buf, static_cast<std::size_t>(n));
   }
   close(fds[0]);
+  if (cancelled) return std::optional<std::filesystem::path>{};
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -91,13 +119,16 @@ std::optional<std::filesystem::path> path_from_file_uri(std::string_view uri) {
   return std::filesystem::path(out);
 }
 
-std::optional<std::filesystem::path> open_file_dialog_native() {
+std::optional<std::filesystem::path> open_file_dialog_native(const PortalBounds& bounds,
+                                                             const std::atomic<bool>& cancel) {
   if (const char* answer = std::getenv("VELMORA_OPEN_DIALOG_RESULT")) {
     if (!*answer) return std::nullopt;
     return std::filesystem::path(answer);
   }
-  if (auto portal = portal_open_file()) return *portal;
-  if (auto z = zenity_dialog()) return *z;
+  PortalAnswer portal = portal_open_file(bounds, cancel);
+  if (portal.outcome == PortalOutcome::Answered) return portal.chosen;
+  if (cancel.load()) return std::nullopt;
+  if (auto z = zenity_dialog(cancel)) return *z;
   return std::nullopt;  // no dialog could be shown: as cancelled
 }
 

@@ -4,7 +4,10 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app_window/open_dialog.hpp"
 
@@ -17,17 +20,23 @@ struct Dbus {
   decltype(&dbus_error_init) error_init;
   decltype(&dbus_error_free) error_free;
   decltype(&dbus_bus_get_private) bus_get_private;
+  decltype(&dbus_connection_open_private) open_private;
+  decltype(&dbus_bus_register) bus_register;
   decltype(&dbus_connection_close) connection_close;
   decltype(&dbus_connection_unref) connection_unref;
   decltype(&dbus_connection_set_exit_on_disconnect) set_exit_on_disconnect;
   decltype(&dbus_bus_add_match) add_match;
-  decltype(&dbus_connection_send_with_reply_and_block) send_with_reply_and_block;
+  decltype(&dbus_connection_send) send;
+  decltype(&dbus_connection_flush) flush;
   decltype(&dbus_connection_read_write) read_write;
   decltype(&dbus_connection_pop_message) pop_message;
   decltype(&dbus_message_new_method_call) new_method_call;
   decltype(&dbus_message_unref) message_unref;
   decltype(&dbus_message_is_signal) is_signal;
   decltype(&dbus_message_get_path) get_path;
+  decltype(&dbus_message_get_type) get_type;
+  decltype(&dbus_message_get_reply_serial) get_reply_serial;
+  decltype(&dbus_message_set_no_reply) set_no_reply;
   decltype(&dbus_message_iter_init) iter_init;
   decltype(&dbus_message_iter_init_append) iter_init_append;
   decltype(&dbus_message_iter_append_basic) append_basic;
@@ -53,17 +62,23 @@ const Dbus& dbus() {
     get(x.error_init, "dbus_error_init");
     get(x.error_free, "dbus_error_free");
     get(x.bus_get_private, "dbus_bus_get_private");
+    get(x.open_private, "dbus_connection_open_private");
+    get(x.bus_register, "dbus_bus_register");
     get(x.connection_close, "dbus_connection_close");
     get(x.connection_unref, "dbus_connection_unref");
     get(x.set_exit_on_disconnect, "dbus_connection_set_exit_on_disconnect");
     get(x.add_match, "dbus_bus_add_match");
-    get(x.send_with_reply_and_block, "dbus_connection_send_with_reply_and_block");
+    get(x.send, "dbus_connection_send");
+    get(x.flush, "dbus_connection_flush");
     get(x.read_write, "dbus_connection_read_write");
     get(x.pop_message, "dbus_connection_pop_message");
     get(x.new_method_call, "dbus_message_new_method_call");
     get(x.message_unref, "dbus_message_unref");
     get(x.is_signal, "dbus_message_is_signal");
     get(x.get_path, "dbus_message_get_path");
+    get(x.get_type, "dbus_message_get_type");
+    get(x.get_reply_serial, "dbus_message_get_reply_serial");
+    get(x.set_no_reply, "dbus_message_set_no_reply");
     get(x.iter_init, "dbus_message_iter_init");
     get(x.iter_init_append, "dbus_message_iter_init_append");
     get(x.append_basic, "dbus_message_iter_append_basic");
@@ -150,52 +165,134 @@ std::optional<std::filesystem::path> chosen_path(const Dbus& d, DBusMessage* res
   return std::nullopt;
 }
 
-}  // namespace
+// Asks the portal to close a request whose answer is no longer wanted, so
+// its dialog does not linger; no reply is awaited.
+void close_request(const Dbus& d, DBusConnection* conn, const std::string& handle) {
+  DBusMessage* m = d.new_method_call("org.freedesktop.portal.Desktop", handle.c_str(),
+                                     "org.freedesktop.portal.Request", "Close");
+  if (!m) return;
+  d.set_no_reply(m, true);
+  d.send(conn, m, nullptr);
+  d.message_unref(m);
+  d.flush(conn);
+}
 
-std::optional<std::optional<std::filesystem::path>> portal_open_file() {
-  const Dbus& d = dbus();
-  if (!d.ok) return std::nullopt;
-  DBusError err;
-  d.error_init(&err);
-  // A private connection: closing it leaves no shared state behind.
-  DBusConnection* conn = d.bus_get_private(DBUS_BUS_SESSION, &err);
-  if (!conn) {
-    d.error_free(&err);
+// The exchange on one private connection. The call and its Response are
+// read from the connection's queue by hand (no blocking call), so the wait
+// can look at the bounds and the cancel flag between reads.
+class PortalExchange {
+ public:
+  PortalExchange(const Dbus& d, DBusConnection* conn) : d_(d), conn_(conn) {}
+
+  PortalAnswer run(const PortalBounds& bounds, const std::atomic<bool>& cancel) {
+    using Clock = std::chrono::steady_clock;
+    DBusMessage* call = open_file_call(d_);
+    if (!call) return PortalAnswer{PortalOutcome::NoPortal, {}};
+    dbus_uint32_t serial = 0;
+    const bool sent = d_.send(conn_, call, &serial);
+    d_.message_unref(call);
+    if (!sent) return PortalAnswer{PortalOutcome::NoPortal, {}};
+    const Clock::time_point start = Clock::now();
+    Clock::time_point answer_deadline{};
+    for (;;) {
+      if (cancel.load()) {
+        if (!handle_.empty()) close_request(d_, conn_, handle_);
+        return PortalAnswer{PortalOutcome::Answered, {}};
+      }
+      const Clock::time_point now = Clock::now();
+      if (handle_.empty() && now - start >= bounds.reply) {
+        return PortalAnswer{PortalOutcome::NoAnswer, {}};
+      }
+      if (!handle_.empty() && now >= answer_deadline) {
+        close_request(d_, conn_, handle_);
+        return PortalAnswer{PortalOutcome::NoAnswer, {}};
+      }
+      // A bus that went away counts as no portal.
+      if (!d_.read_write(conn_, 100)) return PortalAnswer{PortalOutcome::NoPortal, {}};
+      while (DBusMessage* m = d_.pop_message(conn_)) {
+        std::optional<PortalAnswer> done = take(m, serial);
+        d_.message_unref(m);
+        if (done) return *done;
+        if (!handle_.empty() && answer_deadline == Clock::time_point{})
+          answer_deadline = Clock::now() + bounds.answer;
+        if (std::optional<PortalAnswer> early = early_response()) return *early;
+      }
+    }
+  }
+
+ private:
+  // A finished exchange, or none to keep waiting.
+  std::optional<PortalAnswer> take(DBusMessage* m, dbus_uint32_t serial) {
+    const int type = d_.get_type(m);
+    if (handle_.empty() && d_.get_reply_serial(m) == serial) {
+      if (type == DBUS_MESSAGE_TYPE_ERROR) return PortalAnswer{PortalOutcome::NoPortal, {}};
+      DBusMessageIter it;
+      const char* path = nullptr;
+      if (type != DBUS_MESSAGE_TYPE_METHOD_RETURN || !d_.iter_init(m, &it) ||
+          d_.get_arg_type(&it) != DBUS_TYPE_OBJECT_PATH)
+        return PortalAnswer{PortalOutcome::NoPortal, {}};
+      d_.get_basic(&it, &path);
+      handle_ = path;
+      return std::nullopt;
+    }
+    if (!d_.is_signal(m, "org.freedesktop.portal.Request", "Response") || !d_.get_path(m))
+      return std::nullopt;
+    const std::string at = d_.get_path(m);
+    if (handle_.empty()) {
+      // The Response may overtake the call's reply; keep it for the handle.
+      early_.emplace_back(at, chosen_path(d_, m));
+      return std::nullopt;
+    }
+    if (at != handle_) return std::nullopt;
+    return PortalAnswer{PortalOutcome::Answered, chosen_path(d_, m)};
+  }
+
+  std::optional<PortalAnswer> early_response() {
+    if (handle_.empty()) return std::nullopt;
+    for (auto& [at, chosen] : early_) {
+      if (at == handle_) return PortalAnswer{PortalOutcome::Answered, std::move(chosen)};
+    }
+    early_.clear();
     return std::nullopt;
   }
+
+  const Dbus& d_;
+  DBusConnection* conn_;
+  std::string handle_;
+  std::vector<std::pair<std::string, std::optional<std::filesystem::path>>> early_;
+};
+
+}  // namespace
+
+PortalAnswer portal_open_file(const PortalBounds& bounds, const std::atomic<bool>& cancel) {
+  const Dbus& d = dbus();
+  if (!d.ok) return PortalAnswer{PortalOutcome::NoPortal, {}};
+  DBusError err;
+  d.error_init(&err);
+  // A private connection: closing it leaves no shared state behind, and
+  // drops whatever the portal still sends on it. The address is read at each
+  // call (libdbus keeps the first one it saw for the life of the process).
+  DBusConnection* conn = nullptr;
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) {
+    conn = d.open_private(address, &err);
+    if (conn && !d.bus_register(conn, &err)) {
+      d.connection_close(conn);
+      d.connection_unref(conn);
+      conn = nullptr;
+    }
+  } else {
+    conn = d.bus_get_private(DBUS_BUS_SESSION, &err);
+  }
+  d.error_free(&err);
+  if (!conn) return PortalAnswer{PortalOutcome::NoPortal, {}};
   d.set_exit_on_disconnect(conn, false);
   d.add_match(conn, "type='signal',interface='org.freedesktop.portal.Request',member='Response'",
               nullptr);
-  std::optional<std::optional<std::filesystem::path>> result;
-  DBusMessage* call = open_file_call(d);
-  DBusMessage* reply = call ? d.send_with_reply_and_block(conn, call, 5000, &err) : nullptr;
-  if (call) d.message_unref(call);
-  std::string handle;
-  if (reply) {
-    DBusMessageIter it;
-    const char* path = nullptr;
-    if (d.iter_init(reply, &it) && d.get_arg_type(&it) == DBUS_TYPE_OBJECT_PATH) {
-      d.get_basic(&it, &path);
-      handle = path;
-    }
-    d.message_unref(reply);
-  }
-  d.error_free(&err);
-  // Wait for the answer while the user chooses (the frame is blocked, as the
-  // dialog is meant to be); a bus that goes away counts as no portal.
-  while (!handle.empty() && !result) {
-    if (!d.read_write(conn, 200)) break;
-    while (DBusMessage* m = d.pop_message(conn)) {
-      if (d.is_signal(m, "org.freedesktop.portal.Request", "Response") && d.get_path(m) &&
-          handle == d.get_path(m))
-        result = chosen_path(d, m);
-      d.message_unref(m);
-      if (result) break;
-    }
-  }
+  PortalAnswer answer = PortalExchange(d, conn).run(bounds, cancel);
   d.connection_close(conn);
   d.connection_unref(conn);
-  return result;
+  return answer;
 }
 
 }  // namespace velmora::app::window

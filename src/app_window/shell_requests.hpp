@@ -1,6 +1,6 @@
 #pragma once
 // What the bands ask of the window layer in one frame, carried out after the
-// frame's update (the file dialog blocks, a copy goes to the runner's
+// frame's update (the file dialog opens on its own thread, a copy goes to the runner's
 // clipboard output). Reset every frame; main thread.
 
 #include <optional>

@@ -19,6 +19,7 @@
 #include "app_window/frame_trace.hpp"
 #include "app_window/key_map.hpp"
 #include "app_window/open_dialog.hpp"
+#include "app_window/open_dialog_job.hpp"
 #include "app_window/restart.hpp"
 #include "app_window/shell_requests.hpp"
 #include "app_window/status_bar_view.hpp"
@@ -98,14 +99,26 @@ class WindowApp final : public runner::RunnerApp {
   }
 
   void on_save(runner::KeyValueStore& store) override {
+    const auto start = std::chrono::steady_clock::now();
     store.set(std::string(session::kPrefsKey), session::write_prefs(app_.prefs));
-    save_session(app_);
+    save_session_in_background(app_);
+    if (trace_enabled()) {
+      const std::chrono::duration<double, std::milli> took =
+          std::chrono::steady_clock::now() - start;
+      const std::string text = format_save_trace_line(took.count(), seconds_since_process_start());
+      std::fwrite(text.data(), 1, text.size(), stderr);
+    }
   }
+
+  // The runner's last save handed the session over; it is on disk before the
+  // process ends.
+  void on_exit() override { finish_session_saves(app_); }
 
   void on_update(runner::Frame& frame) override {
     if (restart_saved_) {
       // The runner stored the preferences and the session after the last
       // frame; give up the slot so the new process claims the same one.
+      finish_session_saves(app_);
       prepare_restart(app_);
       restart_to_update(raw_args_);
       // Nothing could be started: keep running and say so.
@@ -113,6 +126,9 @@ class WindowApp final : public runner::RunnerApp {
       show_notice_at(app_.tab_context.clock->now(), frame, "Could not restart Velmora");
     }
     const double cpu_start = trace_enabled() ? thread_cpu_ms() : 0;
+    // The dialog closed since the last frame: its answer opens the file.
+    if (std::optional<DialogAnswer> answer = dialog_.take_answer())
+      open_dialog_result(app_, answer->chosen);
     kit_.begin_frame({[&frame](std::string_view url) { (void)frame.open_url(url); }});
     const ui::Palette& palette = ui::palette(app_.prefs.theme);
     kit::DrawContext dc{kit_, frame, palette, kit::make_measurer(kit_),
@@ -219,11 +235,8 @@ class WindowApp final : public runner::RunnerApp {
       std::fwrite(text.data(), 1, text.size(), stderr);
     }
 
-    // Blocking steps last, after this frame's drawing was recorded.
-    if (requests.open_file_dialog && !frame.is_rerun()) {
-      open_dialog_result(app_, open_file_dialog_native());
-      frame.request_repaint();
-    }
+    // The dialog runs on its own thread; a request while it is open is dropped.
+    if (requests.open_file_dialog && !frame.is_rerun()) dialog_.start(app_.tab_context.repaint);
     if (out.restart_requested) restart(frame);
   }
 
@@ -253,6 +266,9 @@ class WindowApp final : public runner::RunnerApp {
   std::optional<std::string> notice_;
   Instant notice_until_{};
   bool restart_saved_ = false;
+  OpenDialogJob dialog_{[](const std::atomic<bool>& cancel) {
+    return open_file_dialog_native(PortalBounds{}, cancel);
+  }};
 };
 
 }  // namespace
