@@ -10,6 +10,8 @@
 #   two-slots     a second instance running beside the first takes its own session slot
 #   missing       a missing and an unreadable path fail in their tabs with a message; others work
 #   open-dialog   Ctrl+O opens the file the dialog answers (test override)
+#   open-dialog-wait  while a slow dialog (zenity, 3 s, no portal) is up, a file loading in
+#                 the tab keeps drawing frames; cancelling it changes nothing
 #   vulkan-smoke  the program starts and draws on the Vulkan renderer
 set -euo pipefail
 case_name=$1
@@ -160,6 +162,40 @@ RON
     e2e_key ctrl+o
     e2e_wait_title "Velmora — pairs.tsv"
     e2e_quit
+    ;;
+
+  open-dialog-wait)
+    big=${VELMORA_BIG_FILE:-/work/data/ref10m.csv}
+    [ -r "$big" ] || { echo "SKIP: $big is not readable (set VELMORA_BIG_FILE)"; exit 77; }
+    # No portal (no bus): zenity it is. The stand-in notes how many frames
+    # the program had traced when it opened and when the person cancelled.
+    mkdir -p "$E2E_TMP/bin"
+    cat >"$E2E_TMP/bin/zenity" <<SH
+#!/bin/sh
+grep -c '^velmora-trace' "$E2E_ERR" >"$E2E_TMP/dialog-open"
+sleep 3
+grep -c '^velmora-trace' "$E2E_ERR" >"$E2E_TMP/dialog-closed"
+exit 1
+SH
+    chmod +x "$E2E_TMP/bin/zenity"
+    PATH=$E2E_TMP/bin:$PATH DBUS_SESSION_BUS_ADDRESS=unix:path=$E2E_TMP/no-bus \
+      e2e_start "$velmora" "$big"
+    e2e_wait_title "Velmora — ref10m.csv"
+    e2e_wait_trace 'load=loading'
+    e2e_key ctrl+o
+    for _ in $(seq 1 100); do [ -s "$E2E_TMP/dialog-closed" ] && break; sleep 0.1; done
+    [ -s "$E2E_TMP/dialog-closed" ] || e2e_die "the dialog never opened or never closed"
+    opened=$(cat "$E2E_TMP/dialog-open")
+    closed=$(cat "$E2E_TMP/dialog-closed")
+    loading=$(grep '^velmora-trace' "$E2E_ERR" | sed -n "$((opened + 1)),${closed}p" | grep -c 'load=loading' || true)
+    echo "frames while the dialog was up: $((closed - opened)), of them loading: $loading"
+    [ "$loading" -ge 10 ] || e2e_die "only $loading frames of the loading tab while the dialog was up"
+    e2e_screenshot "$shots/velmora-dialog-wait.png"
+    # The cancel opened nothing and closed nothing.
+    e2e_wait_quiet
+    [ "$(e2e_title)" = "Velmora — ref10m.csv" ] || e2e_die "title after the cancel: $(e2e_title)"
+    e2e_quit
+    [ "$(session_paths 1 | tr '\n' ' ')" = "$big " ] || e2e_die "session lists: $(session_paths 1)"
     ;;
 
   vulkan-smoke)
