@@ -11,6 +11,7 @@
 #   missing       a missing and an unreadable path fail in their tabs with a message; others work
 #   open-dialog   Ctrl+O opens the file the dialog answers (test override)
 #   vulkan-smoke  the program starts and draws on the Vulkan renderer
+#   quiet-stderr  falling back from Vulkan to GL writes nothing to standard error
 set -euo pipefail
 case_name=$1
 velmora=$2
@@ -167,6 +168,16 @@ RON
     e2e_wait_title "Velmora — fruit.csv"
     e2e_screenshot "$shots/velmora-vulkan.png"
     e2e_quit
+    ;;
+
+  quiet-stderr)
+    # No Vulkan driver: the renderer plan falls back to GL. Without the trace
+    # the program's standard error stays empty.
+    unset VELMORA_RENDERER VELMORA_TRACE
+    VK_ICD_FILENAMES=/nonexistent/icd.json e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "Velmora — fruit.csv"
+    e2e_quit
+    [ ! -s "$E2E_ERR" ] || e2e_die "standard error: $(cat "$E2E_ERR")"
     ;;
 
   *)
