@@ -45,6 +45,8 @@ std::shared_ptr<const Galley> icon_row_layout(Kit& kit, std::string_view label,
 // not enabled; otherwise its natural size.
 Response accent_button(Kit& kit, const ui::Palette& palette, std::string_view label, bool enabled,
                        Vec2 size, bool sized, bool small_text);
+// The natural size of an accent button with that label.
+Vec2 accent_button_size(Kit& kit, std::string_view label, bool small_text);
 
 // `text` shortened with "…" to fit `max_width` in (family, size).
 std::string ellipsize_to_width(Kit& kit, std::string_view text, Family family, float size,
