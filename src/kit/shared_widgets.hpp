@@ -64,6 +64,8 @@ struct RowButtonSpec {
 
 // A full-width row button, at least 22 points high.
 Response wide_button(Kit& kit, const RowButtonSpec& spec);
+// The height wide_button gives that row.
+float row_button_height(Kit& kit, const RowButtonSpec& spec);
 RowButtonSpec set_right_item(RowButtonSpec spec, StyledText text);
 
 // A submenu row of a popup menu: a full-width row like the menu's other rows,
@@ -82,6 +84,8 @@ void end_submenu();
 // and marks the response changed.
 Response list_row(Kit& kit, const ui::Palette& palette, bool& checked, std::string_view label,
                   std::optional<StyledText> badge = {});
+// The height of that list row, in the current style.
+float list_row_height(Kit& kit, std::string_view label, const std::optional<StyledText>& badge);
 
 // A menu row with an optional shortcut in the weak text colour; true when
 // clicked (never when disabled).

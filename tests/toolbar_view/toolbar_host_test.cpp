@@ -194,5 +194,21 @@ TEST_F(ToolbarHostTest, ConvertPanelBadgeOpensTheColumnMenuAndASecondClickCloses
   EXPECT_TRUE(app_.convert_panel_open);
 }
 
+TEST_F(ToolbarHostTest, TheColumnsListShowsItsLastRowWholeInEveryDensity) {
+  for (const Density density : {Density::Compact, Density::Comfortable}) {
+    h_.h.kit.apply_theme(Theme::Dark, density);
+    auto menu = [&] { columns_menu(h_.dc, app_); };
+    h_.settle(menu);
+    const kit::Response* list =
+        h_.h.kit.responses().previous(toolbar_id("vl_columns_menu", 0x7363726f6c6c));
+    const kit::Response* last =
+        h_.h.kit.responses().previous(toolbar_id("vl_columns_row", tab().tab_id, 2));
+    ASSERT_TRUE(list && last);
+    // The list ends where its last row does: nothing cut, no empty band.
+    EXPECT_LE(last->rect.max.y, list->rect.max.y) << "density " << static_cast<int>(density);
+    EXPECT_GE(last->rect.max.y, list->rect.max.y - 1.0f);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::ui
