@@ -1,7 +1,8 @@
 // Pointer work on a tab's grid, headless: resizing a column by its border,
 // auto-sizing it by a double click there, moving a column by its grip,
-// panning the table with Alt held, and the disk banner's Reload button.
-// Each checks the widths, order, scroll position or action it leaves behind.
+// panning the table with Alt held, the disk banner's Reload button and the
+// column hint outline. Each checks the widths, order, scroll position,
+// action or drawing it leaves behind.
 
 #include <cmath>
 #include <optional>
@@ -174,6 +175,25 @@ TEST_F(GridInteraction, TheChangedBannerOffersAnAccentReloadButtonEightPointsAft
   show(tab);
   reload = reload || outcome_.banner == BannerAction::Reload;
   EXPECT_TRUE(reload);
+}
+
+TEST_F(GridInteraction, AColumnHintOutlineRunsDownToTheLastRow) {
+  engine::TabDocument tab = grid_tab(3, 10);
+  tab.grid.highlight_target = highlight::Columns{{1}};
+  settle(tab);
+  const ImU32 cyan = kit::to_im_color(ui::with_alpha(ui::Rgba{34, 211, 238, 255}, 200));
+  float top = 1e9f, bottom = -1e9f;
+  const ImDrawData* d = ImGui::GetDrawData();
+  for (int l = 0; l < d->CmdListsCount; ++l)
+    for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
+      if (v.col == cyan) {
+        top = std::min(top, v.pos.y);
+        bottom = std::max(bottom, v.pos.y);
+      }
+  ASSERT_LT(top, bottom) << "no outline drawn";
+  // Ten rows of at least 20 points each, all laid out in a 600-point pane.
+  EXPECT_GT(bottom - top, 10 * 20.0f);
+  EXPECT_LT(bottom, 600.0f);
 }
 
 }  // namespace
