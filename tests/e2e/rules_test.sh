@@ -6,6 +6,8 @@
 #            button flips it, "Clear all sorting" restores the file's order
 #   pinned   a grouped file scrolled down keeps its group header pinned at the top
 #   search   "Go to row" and "Find" open the search bar in their mode
+#   narrow   in a 560-point window the rules group is still there: Group by
+#            groups the rows, and the open filter panel stays open
 #   big      the 10 M-row reference file grouped by "category" from the menu;
 #            prints update_frame's median and maximum while a menu is open
 #            (VELMORA_TRACE). Timing is measured, not asserted: on a shared
@@ -46,6 +48,27 @@ fruit() {
 }
 
 case "$case_name" in
+  narrow)
+    fruit
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "fruit.csv"
+    e2e_wait_table $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
+    # The same right-anchored positions, measured from a 560-point edge.
+    w=560
+    e2e_settle_after xdotool windowsize "$E2E_WID" $w 700
+    e2e_screenshot "$shots/rules-narrow.png"
+    e2e_click $((group_by_x - 1280 + w)) $bar_y
+    e2e_click $((group_row_x - 1280 + w)) "$(group_row_y 1)"   # city
+    e2e_screenshot "$shots/rules-narrow-group-by-menu.png"
+    e2e_click 300 600
+    e2e_wait_table $'oslo\t1\t2.25\noslo\t3\t0.75\nbergen\t2\t1.5\nbergen\t4\t3.5' 300 400
+    # The filter panel opened by its button stays open in a narrower window.
+    e2e_click $((w - 40)) $bar_y
+    e2e_settle_after xdotool windowsize "$E2E_WID" 500 700
+    e2e_screenshot "$shots/rules-narrow-filter-panel.png"
+    e2e_quit
+    ;;
+
   group)
     fruit
     e2e_start "$velmora" "$data/fruit.csv"

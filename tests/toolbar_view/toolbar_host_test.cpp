@@ -22,6 +22,8 @@ using testing::make_tab;
 class ToolbarHostTest : public ::testing::Test {
  protected:
   ToolbarHostTest() {
+    // Wide enough that the format and rules groups do not run into each other.
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
     app_.tabs.push_back(make_tab({{"n"}, {"t", false}, {"m"}}));
     view::rebuild_column_settings(app_.tabs.front().view, 3);
   }
@@ -49,7 +51,7 @@ class ToolbarHostTest : public ::testing::Test {
 
   testing::PanelHarness h_;
   app::AppState app_;
-  Rect row_{{10, 0}, {790, 46}};
+  Rect row_{{10, 0}, {1270, 46}};
   int filter_drawn_ = 0;
 };
 
@@ -192,6 +194,14 @@ TEST_F(ToolbarHostTest, ConvertPanelBadgeOpensTheColumnMenuAndASecondClickCloses
   settle();
   EXPECT_FALSE(tab().grid.convert_popup_column.has_value());
   EXPECT_TRUE(app_.convert_panel_open);
+}
+
+TEST_F(ToolbarHostTest, InARowTooNarrowForBothGroupsTheRulesGroupStaysAndItsPanelStaysOpen) {
+  row_ = Rect{{10, 0}, {500, 46}};
+  app_.filter_panel.open = true;
+  settle();
+  EXPECT_TRUE(app_.filter_panel.open);
+  EXPECT_GT(filter_drawn_, 0);
 }
 
 TEST_F(ToolbarHostTest, TheColumnsListShowsItsLastRowWholeInEveryDensity) {
