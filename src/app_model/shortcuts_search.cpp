@@ -6,6 +6,7 @@
 
 #include "app_model/shortcuts.hpp"
 #include "app_model/tabs.hpp"
+#include "panel_logic/search_bar_logic.hpp"
 #include "search/goto_input.hpp"
 #include "view/column_settings.hpp"
 
@@ -87,7 +88,7 @@ bool run_goto(engine::TabDocument& tab) {
   const std::vector<std::size_t> visible =
       view::visible_column_order(tab.view, n_cols, tab.view.group_by);
   const std::uint64_t rows = tab.display_rows ? tab.display_rows->size() : 0;
-  const std::uint64_t current = g.selection ? g.selection->r1 : tab.first_visible_row;
+  const std::uint64_t current = ui::goto_current_row(tab);
   const auto target =
       search::parse_goto_input(g.search.goto_input, rows, current, tab.buffer.names, visible);
   if (!target || (!target->row && !target->column)) return false;

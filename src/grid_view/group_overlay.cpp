@@ -1,6 +1,7 @@
 #include "grid_view/group_overlay.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include <imgui.h>
@@ -64,6 +65,36 @@ struct RowPainter {
   std::optional<std::uint64_t> hovered;
   std::optional<std::uint64_t> toggle;
   PageStep step = PageStep::None;
+  Rect body;             // where rows in view may take the pointer
+  int item_windows = 0;  // input windows opened this frame for rows in view
+
+  // The pointer response of one card item (a paging button or a value). A
+  // pinned row answers in its own input layer; a row in view gets a small
+  // window of the item's size over the table, so the item takes the pointer
+  // and the cells around it keep theirs.
+  kit::Response item(kit::WidgetId id, const Rect& r) {
+    if (interactive) return kit::interact(in.dc.kit, id, kit_rect(r), kit::Sense::Click);
+    const Rect c{std::max(r.min.x, body.min.x), std::max(r.min.y, body.min.y),
+                 std::min(r.max.x, body.max.x), std::min(r.max.y, body.max.y)};
+    if (c.width() <= 0 || c.height() <= 0) return {};
+    char name[64];
+    std::snprintf(name, sizeof name, "##vl_group_item_%016llx_%d",
+                  static_cast<unsigned long long>(in.region_id), item_windows++);
+    ImGui::SetNextWindowPos(ImVec2(c.min.x, c.min.y));
+    ImGui::SetNextWindowSize(ImVec2(c.width(), c.height()));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::Begin(name, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove);
+    ImGui::PopStyleVar(3);
+    kit::raise_below_popups();
+    const kit::Response resp = kit::interact(in.dc.kit, id, kit_rect(c), kit::Sense::Click);
+    ImGui::End();
+    return resp;
+  }
 
   float text(std::string_view s, kit::Family fam, float size, ui::Rgba c, float x, float cy) {
     return paint_text_left(in.dc.kit, dl, s, fam, size, c, x, cy);
@@ -71,13 +102,8 @@ struct RowPainter {
 
   bool button(std::uint64_t header, std::uint64_t key, const Rect& b, char32_t glyph) {
     const ui::Palette& pal = in.dc.palette;
-    bool clicked = false, hot = false;
-    if (interactive) {
-      kit::Response r = kit::interact(in.dc.kit, grid_widget_id(key, in.tab.tab_id, header),
-                                      kit_rect(b), kit::Sense::Click);
-      clicked = r.clicked;
-      hot = r.hovered;
-    }
+    const kit::Response r = item(grid_widget_id(key, in.tab.tab_id, header), b);
+    const bool clicked = r.clicked, hot = r.hovered;
     const float radius = std::round(std::min(b.height() / 2.0f, 6.0f));
     fill_rect(dl, b,
               hot ? ui::with_alpha(pal[ui::pal::kQuietIcon], 0x37) : pal[ui::pal::kWindowFill],
@@ -151,12 +177,11 @@ struct RowPainter {
             continue;
           }
           const float w = text_width(in.dc.kit, value, kit::Family::MonoBold, 11.5f * s);
-          if (interactive) {
+          {
             const Rect vb{x - 2, cy - 8 * s - 2, x + w + 2, cy + 8 * s + 2};
-            kit::Response r = kit::interact(
-                in.dc.kit,
+            const kit::Response r = item(
                 grid_widget_id(kTagSticky, in.tab.tab_id, e.header * 1024 + j, card.record.column),
-                kit_rect(vb), kit::Sense::Click);
+                vb);
             if (r.hovered) fill_rect(dl, vb, ui::with_alpha(pal[ui::pal::kQuietIcon], 55), 2.0f);
             if (r.clicked) in.dc.frame.set_clipboard_text(value);
           }
@@ -230,7 +255,11 @@ GroupOverlayResult paint_sticky_group_headers(GroupOverlayInput& in, ImDrawList*
   bi.scale = in.scale;
   const BandGeometry band = band_geometry(bi);
   std::vector<Card> cards = selected_cards(in, CardSizes{in.scale, in.dc.measure});
-  RowPainter painter{in, dl, band, cards, {}, false, {}, {}, PageStep::None};
+  RowPainter painter{in, dl, band, cards, {}, false, {}, {}, PageStep::None, {}, 0};
+  // Rows in view take the pointer only below the pinned stack.
+  const float pinned_bottom =
+      stack.pinned.empty() ? in.body_top : std::min(in.body_top + stack.height, in.table.max.y);
+  painter.body = Rect{in.table.min.x, pinned_bottom, band.right, in.table.max.y};
   for (const Card& c : cards)
     painter.prepared.push_back(c.prepared);
 

@@ -39,9 +39,10 @@ void ragged_items(kit::Kit& kit, const std::vector<ui::RaggedItem>& items, float
   const float right = ImGui::GetCursorScreenPos().x + wrap - ImGui::GetStyle().IndentSpacing;
   bool first = true;
   for (const ui::RaggedItem& item : items) {
-    const kit::TextFormat f =
-        kit.style().body(item.kind == ui::RaggedItem::Kind::Text ? kit.style().values.text
-                                                                 : kit.style().values.hyperlink);
+    const ui::Rgba color = item.kind == ui::RaggedItem::Kind::Link   ? kit.style().values.hyperlink
+                           : item.kind == ui::RaggedItem::Kind::Weak ? kit.style().weak_text()
+                                                                     : kit.style().values.text;
+    const kit::TextFormat f = kit.style().body(color);
     const float w = kit::text_width(kit.fonts(), item.text, f.family, f.size);
     if (!first) {
       ImGui::SameLine();
@@ -66,9 +67,6 @@ void show_parse_error_dialog(kit::DrawContext& dc, engine::TabDocument& tab) {
   const auto* paused = std::get_if<engine::load_status::ParseError>(&tab.load_status);
   kit::ModalOptions options;
   options.max_width = 520.0f;
-  // A stray click beside the dialog must not stop the load for good; Escape
-  // and the Cancel button still do.
-  options.close_on_backdrop = false;
   const kit::ModalFrame frame =
       kit::begin_modal(kit, grid_widget_id(kTagParseModal, tab.tab_id), paused != nullptr, options);
   if (!frame.visible) return;
@@ -125,7 +123,7 @@ void show_parse_error_dialog(kit::DrawContext& dc, engine::TabDocument& tab) {
   }
   kit::end_modal(kit);
   const std::optional<engine::ParseDecision> decision =
-      resolve_parse_dialog(chosen, frame.request == kit::CloseRequest::Escape);
+      resolve_parse_dialog(chosen, frame.request != kit::CloseRequest::None);
   if (decision) {
     apply_parse_decision(tab, *decision);
     kit.request_repaint();

@@ -12,6 +12,7 @@
 #include "grid_view/grid_paint.hpp"
 #include "grid_view/pane_dialogs.hpp"
 #include "kit/icons.hpp"
+#include "kit/shared_widgets.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
 #include "kit/widgets.hpp"
@@ -21,8 +22,11 @@ namespace velmora::grid {
 namespace {
 
 constexpr float kBannerHeight = 28.0f;
-constexpr std::uint64_t kTagWatchBanner = 0x766c5f7761746368;    // "vl_watch"
-constexpr std::uint64_t kTagPaneRegion = 0x766c5f70616e6521;     // "vl_pane!"
+constexpr float kBannerInset = 10.0f;   // the message starts this far from the left
+constexpr float kBannerItemGap = 8.0f;  // between the message and its button
+constexpr std::string_view kReloadLabel = "Reload";
+constexpr std::uint64_t kTagWatchBanner = 0x766c5f7761746368;  // "vl_watch"
+constexpr std::uint64_t kTagPaneRegion = 0x766c5f70616e6521;   // "vl_pane!"
 
 // The strip of a banner: window fill with a line along its bottom.
 Rect banner_strip(ImDrawList* dl, const ui::Palette& pal, const kit::Rect& area, float y) {
@@ -43,12 +47,14 @@ BannerAction disk_banner_strip(kit::DrawContext& dc, engine::TabDocument& tab,
   const float cy = b.center().y;
   const ui::Rgba color = ui::ensure_contrast(pal[ui::pal::kWindowFill], pal[banner->colour]);
   const float text_w = paint_text_left(dc.kit, dl, banner->text, kit::Family::Proportional, 12.5f,
-                                       color, b.min.x + 10.0f, cy);
+                                       color, b.min.x + kBannerInset, cy);
   ImGui::PushID(static_cast<int>(grid_widget_id(kTagWatchBanner, tab.tab_id)));
   if (banner->reload) {
-    const float bh = ImGui::GetFrameHeight();
-    ImGui::SetCursorScreenPos(ImVec2(b.min.x + 10.0f + text_w + 10.0f, cy - bh * 0.5f));
-    if (ImGui::Button("Reload")) action = BannerAction::Reload;
+    const float bh = kit::accent_button_size(dc.kit, kReloadLabel, false).y;
+    ImGui::SetCursorScreenPos(
+        ImVec2(b.min.x + kBannerInset + text_w + kBannerItemGap, cy - bh * 0.5f));
+    if (kit::accent_button(dc.kit, pal, kReloadLabel, true, {}, false, false).clicked)
+      action = BannerAction::Reload;
   }
   const Rect dismiss{b.max.x - 28.0f, b.min.y, b.max.x, b.max.y};
   kit::Response r = kit::interact(dc.kit, grid_widget_id(kTagWatchBanner, tab.tab_id, 1),

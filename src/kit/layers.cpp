@@ -69,6 +69,12 @@ bool is_popup_open(WidgetId id) {
   return popup_index(id) >= 0;
 }
 
+void close_popup_on_escape(WidgetId id) {
+  ImGuiContext& g = *GImGui;
+  if (g.OpenPopupStack.Size == 0 || g.OpenPopupStack.back().PopupId != id) return;
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) close_popup(id);
+}
+
 void raise_below_popups() {
   ImGuiContext& g = *GImGui;
   ImGuiWindow* self = ImGui::GetCurrentWindow();

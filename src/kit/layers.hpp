@@ -31,6 +31,9 @@ void close_popup(WidgetId id);
 void toggle_popup(WidgetId id);
 bool is_popup_open(WidgetId id);
 bool any_popup_open();
+// Closes popup `id` when Escape was pressed this frame and it is the topmost
+// open popup (a popup above it takes the key first).
+void close_popup_on_escape(WidgetId id);
 
 // For a window that paints over the panels (an area, a grid overlay): moves
 // the current window to the front while no popup is open, and behind every

@@ -61,19 +61,34 @@ std::shared_ptr<const Galley> icon_row_layout(Kit& kit, std::string_view label,
   return kit.layout(icon_label_job(kIconColumns, label, badge, text_color, badge_color, false));
 }
 
+namespace {
+
+std::shared_ptr<const Galley> accent_galley(Kit& kit, std::string_view label, bool small_text,
+                                            ui::Rgba text) {
+  const KitStyle& st = kit.style();
+  TextFormat f = small_text ? TextFormat{Family::Proportional, 12.0f, text}
+                            : st.format(st.values.button, text);
+  return kit.layout(LayoutJob::simple(label, f));
+}
+
+Vec2 natural_size(const KitStyle& st, const Galley& galley) {
+  Vec2 pad = st.values.button_padding;
+  return {galley.width + 2 * pad.x, std::max(galley.height + 2 * pad.y, 18.0f)};
+}
+
+}  // namespace
+
+Vec2 accent_button_size(Kit& kit, std::string_view label, bool small_text) {
+  return natural_size(kit.style(), *accent_galley(kit, label, small_text, {}));
+}
+
 Response accent_button(Kit& kit, const ui::Palette& p, std::string_view label, bool enabled,
                        Vec2 size, bool sized, bool small_text) {
-  const KitStyle& st = kit.style();
   ui::Rgba text = ui::contrast_ratio(p[ui::pal::kWindowFill], p[ui::pal::kAccent]) >= 4.5
                       ? p[ui::pal::kWindowFill]
                       : p[ui::pal::kText];
-  TextFormat f = small_text ? TextFormat{Family::Proportional, 12.0f, text}
-                            : st.format(st.values.button, text);
-  auto galley = kit.layout(LayoutJob::simple(label, f));
-  Vec2 pad = st.values.button_padding;
-  if (!sized) {
-    size = {galley->width + 2 * pad.x, std::max(galley->height + 2 * pad.y, 18.0f)};
-  }
+  auto galley = accent_galley(kit, label, small_text, text);
+  if (!sized) size = natural_size(kit.style(), *galley);
   size.x = std::max(size.x, 1.0f);
   size.y = std::max(size.y, 1.0f);
   Response r = allocate(kit, size, Sense::Click, 0, enabled);

@@ -44,19 +44,46 @@ float items_width(const std::vector<LaidItem>& items, float spacing) {
   return w;
 }
 
-}  // namespace
-
-Response wide_button(Kit& kit, const RowButtonSpec& spec) {
-  const ui::ThemeStyle& t = kit.style().values;
-  std::vector<LaidItem> left = lay_items(kit, spec.left);
-  std::vector<LaidItem> right = lay_items(kit, spec.right);
+float row_height_of(const ui::ThemeStyle& t, const std::vector<LaidItem>& left,
+                    const std::vector<LaidItem>& right) {
   float content_h = 0;
   for (const auto* group : {&left, &right}) {
     for (const LaidItem& li : *group)
       content_h = std::max(content_h, li.galley->height);
   }
+  return std::max(kRowMinHeight, content_h + 2 * t.button_padding.y);
+}
+
+// The items of a check row: room for the box painted over it, the label,
+// and the badge at the right end.
+RowButtonSpec list_row_spec(std::string label, const std::optional<StyledText>& badge) {
+  RowButtonSpec spec;
+  StyledText box = icon_text(' ', 11.0f);
+  box.min_width = 12.0f;  // room for the check box painted over the row
+  spec.left.push_back(std::move(box));
+  StyledText text;
+  text.text = std::move(label);
+  spec.left.push_back(std::move(text));
+  if (badge) spec.right.push_back(*badge);
+  return spec;
+}
+
+}  // namespace
+
+float row_button_height(Kit& kit, const RowButtonSpec& spec) {
+  return row_height_of(kit.style().values, lay_items(kit, spec.left), lay_items(kit, spec.right));
+}
+
+float list_row_height(Kit& kit, std::string_view label, const std::optional<StyledText>& badge) {
+  return row_button_height(kit, list_row_spec(std::string(label), badge));
+}
+
+Response wide_button(Kit& kit, const RowButtonSpec& spec) {
+  const ui::ThemeStyle& t = kit.style().values;
+  std::vector<LaidItem> left = lay_items(kit, spec.left);
+  std::vector<LaidItem> right = lay_items(kit, spec.right);
   float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  float height = std::max(kRowMinHeight, content_h + 2 * t.button_padding.y);
+  float height = row_height_of(t, left, right);
   Response r = allocate(kit, {width, height}, Sense::Click, spec.id, spec.enabled);
   if (spec.widget_id) register_hover_area(kit, *spec.widget_id, r.rect);
   if (!ImGui::IsItemVisible()) return r;
@@ -116,15 +143,7 @@ Response list_row(Kit& kit, const ui::Palette& p, bool& checked, std::string_vie
   std::string shown = ellipsize_to_width(kit, label, Family::Proportional, 12.5f, label_w);
   bool shortened = shown != label;
 
-  RowButtonSpec spec;
-  StyledText box = icon_text(' ', 11.0f);
-  box.min_width = 12.0f;  // room for the check box painted over the row
-  spec.left.push_back(std::move(box));
-  StyledText text;
-  text.text = std::move(shown);
-  spec.left.push_back(std::move(text));
-  if (badge) spec.right.push_back(*badge);
-  Response r = wide_button(kit, spec);
+  Response r = wide_button(kit, list_row_spec(std::move(shown), badge));
 
   if (ImGui::IsItemVisible()) {
     float x0 = r.rect.min.x + t.button_padding.x;

@@ -45,6 +45,8 @@ std::shared_ptr<const Galley> icon_row_layout(Kit& kit, std::string_view label,
 // not enabled; otherwise its natural size.
 Response accent_button(Kit& kit, const ui::Palette& palette, std::string_view label, bool enabled,
                        Vec2 size, bool sized, bool small_text);
+// The natural size of an accent button with that label.
+Vec2 accent_button_size(Kit& kit, std::string_view label, bool small_text);
 
 // `text` shortened with "…" to fit `max_width` in (family, size).
 std::string ellipsize_to_width(Kit& kit, std::string_view text, Family family, float size,
@@ -62,6 +64,8 @@ struct RowButtonSpec {
 
 // A full-width row button, at least 22 points high.
 Response wide_button(Kit& kit, const RowButtonSpec& spec);
+// The height wide_button gives that row.
+float row_button_height(Kit& kit, const RowButtonSpec& spec);
 RowButtonSpec set_right_item(RowButtonSpec spec, StyledText text);
 
 // A submenu row of a popup menu: a full-width row like the menu's other rows,
@@ -80,6 +84,8 @@ void end_submenu();
 // and marks the response changed.
 Response list_row(Kit& kit, const ui::Palette& palette, bool& checked, std::string_view label,
                   std::optional<StyledText> badge = {});
+// The height of that list row, in the current style.
+float list_row_height(Kit& kit, std::string_view label, const std::optional<StyledText>& badge);
 
 // A menu row with an optional shortcut in the weak text colour; true when
 // clicked (never when disabled).

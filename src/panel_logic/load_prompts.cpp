@@ -51,7 +51,7 @@ RaggedLists ragged_notice_lists(std::span<const std::uint64_t> recorded, std::ui
     add_links(out.rest, recorded.subspan(kFirstLinks));
     if (total > recorded.size())
       out.rest.push_back(
-          {RaggedItem::Kind::Text,
+          {RaggedItem::Kind::Weak,
            fmt::format("\u2026and {} more, not listed individually", total - recorded.size()), 0});
   }
   return out;

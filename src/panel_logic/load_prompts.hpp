@@ -51,9 +51,10 @@ inline std::uint8_t ragged_hide_after_click(bool hidden_now) {
   return hidden_now ? 0 : 1;
 }
 
-// One item of a wrapping row: a "row {}" link (with its row number) or plain text.
+// One item of a wrapping row: a "row {}" link (with its row number), plain
+// text, or text in the weak (dimmed) style.
 struct RaggedItem {
-  enum class Kind : std::uint8_t { Link, Text };
+  enum class Kind : std::uint8_t { Link, Text, Weak };
   Kind kind = Kind::Text;
   std::string text;
   std::uint64_t row = 0;  // Link only

@@ -40,7 +40,9 @@ float search_divider_offset(float row_width) {
 }
 
 std::uint64_t goto_current_row(const engine::TabDocument& tab) {
-  return tab.grid.cursor ? tab.grid.cursor->row : tab.first_visible_row;
+  if (tab.grid.cursor) return tab.grid.cursor->row;
+  if (tab.grid.selection) return tab.grid.selection->r1;
+  return tab.first_visible_row;
 }
 
 bool goto_input_valid(const engine::TabDocument& tab) {

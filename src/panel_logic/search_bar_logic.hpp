@@ -17,8 +17,9 @@ float search_field_width(float available);
 // Distance of the find face's divider from the row's left edge.
 float search_divider_offset(float row_width);
 
-// The current row relative moves start from: the cursor's row, else the
-// viewport's top row.
+// The current row relative moves start from, for the bar's "not found" and
+// for the move itself: the cursor's row, else the selection's first corner,
+// else the viewport's top row.
 std::uint64_t goto_current_row(const engine::TabDocument& tab);
 // Blank (after trimming) or accepted by the go-to grammar.
 bool goto_input_valid(const engine::TabDocument& tab);

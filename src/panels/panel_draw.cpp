@@ -117,6 +117,11 @@ void paint_glyph(kit::DrawContext& dc, ImDrawList* dl, const Rect& rect, char32_
   paint_text(dc, dl, rect, s, Family::Lucide, size, color, 0.5f);
 }
 
+void paint_status_separator(ImDrawList* dl, const Rect& space, const Palette& p) {
+  const float x = space.min.x + 0.5f, cy = space.center().y;
+  stroke_line(dl, {x, cy - 6.5f}, {x, cy + 6.5f}, scaled(p[pal::kQuietIcon], 0.55f));
+}
+
 void fill_rect(ImDrawList* dl, const Rect& rect, Rgba color, float radius) {
   if (color.a == 0) return;
   dl->AddRectFilled(kit::to_im(rect.min), kit::to_im(rect.max), kit::to_im_color(color), radius);

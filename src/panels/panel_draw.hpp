@@ -43,6 +43,11 @@ void fill_rect(ImDrawList* dl, const Rect& rect, Rgba color, float radius);
 void stroke_rect(ImDrawList* dl, const Rect& rect, Rgba color, float radius, float width = 1.0f);
 void stroke_line(ImDrawList* dl, Vec2 a, Vec2 b, Rgba color, float width = 1.0f);
 
+// The status bar's divider between items: a 1 × 13 space whose vertical
+// line runs 6.5 above and below its centre, in Palette colour 6 at 55 %.
+inline constexpr Vec2 kStatusSeparatorSize{1.0f, 13.0f};
+void paint_status_separator(ImDrawList* dl, const Rect& space, const Palette& p);
+
 // A click area with an optional hover text (shown after the style's delay).
 Response click_area(kit::DrawContext& dc, WidgetId id, const Rect& rect,
                     std::string_view hover = {}, bool enabled = true,

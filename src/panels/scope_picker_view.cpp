@@ -7,6 +7,7 @@
 
 #include "kit/icons.hpp"
 #include "kit/imgui_util.hpp"
+#include "kit/layers.hpp"
 #include "kit/shared_widgets.hpp"
 #include "panel_logic/rules_bar.hpp"
 #include "panel_logic/scope_picker.hpp"
@@ -112,6 +113,7 @@ bool search_scope_popup(kit::DrawContext& dc, const Rect& rect, engine::TabDocum
     if (edit.kind != ScopeEdit::Kind::None) changed = apply_scope_edit(tab, cols, edit);
     ImGui::EndPopup();
   }
+  kit::close_popup_on_escape(popup);
   return changed;
 }
 

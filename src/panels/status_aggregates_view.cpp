@@ -38,8 +38,7 @@ void place_popup(kit::DrawContext& dc, WidgetId id, const Rect& anchor, float wi
 }
 
 void separator(ImDrawList* dl, const Rect& row, float x, const Palette& p) {
-  Rect r = vcentered(x, 1.0f, 14.0f, row);
-  stroke_line(dl, {x + 0.5f, r.min.y}, {x + 0.5f, r.max.y}, p[pal::kBorder]);
+  paint_status_separator(dl, vcentered(x, kStatusSeparatorSize.x, kStatusSeparatorSize.y, row), p);
 }
 
 // The group switcher popup; closes itself on a choice, Escape or a press outside.

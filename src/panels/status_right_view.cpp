@@ -1,12 +1,15 @@
 #include "panels/status_right_view.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <imgui.h>
 
 #include "kit/imgui_util.hpp"
 #include "kit/rows.hpp"
+#include "kit/shared_widgets.hpp"
 #include "kit/tooltip.hpp"
+#include "kit/utf8.hpp"
 #include "panel_logic/rules_bar.hpp"
 #include "panel_logic/status_texts.hpp"
 #include "runner/frame.hpp"
@@ -34,39 +37,61 @@ FileTexts file_texts(const engine::TabDocument& tab) {
           delimiter_label(tab.delimiter)};
 }
 
+constexpr float kFieldTextSize = 11.5f;
+constexpr float kFieldChevronSize = 9.0f;
+
 float chip_width(kit::DrawContext& dc, std::string_view text) {
-  return text_width(dc, text, Family::Monospace, 11.5f) + 12.0f;
+  return text_width(dc, text, Family::Monospace, kFieldTextSize);
 }
 
-float field_width(kit::DrawContext& dc, std::string_view caption, std::string_view value) {
-  float w = text_width(dc, value, Family::Monospace, 11.5f) + 12.0f;
-  if (!caption.empty()) w += text_width(dc, caption, Family::Proportional, 10.0f) + 4.0f;
-  return w;
+float field_chevron_width(kit::DrawContext& dc) {
+  std::string glyph;
+  kit::append_utf8(glyph, kChevronGlyph);
+  return text_width(dc, glyph, Family::Lucide, kFieldChevronSize) + 4.0f;
+}
+
+float field_caption_width(kit::DrawContext& dc, std::string_view caption) {
+  return caption.empty() ? 0.0f : text_width(dc, caption, Family::Monospace, kFieldTextSize) + 5.0f;
 }
 
 void paint_chip(kit::DrawContext& dc, const Rect& r, std::string_view text, Rgba color) {
-  paint_text(dc, ImGui::GetWindowDrawList(), r, text, Family::Monospace, 11.5f, color, 0.5f);
+  paint_text(dc, ImGui::GetWindowDrawList(), r, text, Family::Monospace, kFieldTextSize, color,
+             0.5f);
 }
 
-void paint_field(kit::DrawContext& dc, const Rect& r, std::string_view caption,
-                 std::string_view value, WidgetId id) {
+// A caption, a value and a drop-down chevron in one 20-point field, placed
+// at the row's right end, after another item (the spacing before it is
+// taken from the room). The value is shortened with "…" to the room left;
+// the field only shows information, so clicks change nothing.
+void status_file_field(kit::DrawContext& dc, kit::RtlRow& rtl, std::string_view caption,
+                       std::string_view value) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  Response h = kit::interact(dc.kit, id, r, kit::Sense::Hover);
-  if (h.hovered) fill_rect(dl, r, with_alpha(dc.palette[pal::kQuietIcon], 55), 4.0f);
-  float x = r.min.x + 6.0f;
-  if (!caption.empty()) {
-    x += paint_text(dc, dl, {{x, r.min.y}, r.max}, caption, Family::Proportional, 10.0f,
-                    dc.palette[pal::kQuietIcon]) +
-         4.0f;
-  }
-  paint_text(dc, dl, {{x, r.min.y}, r.max}, value, Family::Monospace, 11.5f,
-             dc.palette[pal::kText]);
+  const Palette& p = dc.palette;
+  const float cw = field_chevron_width(dc), kw = field_caption_width(dc, caption);
+  const std::string shown =
+      kit::ellipsize_to_width(dc.kit, value, Family::Monospace, kFieldTextSize,
+                              std::max(rtl.remaining() - kSpacing - kw - cw, 0.0f));
+  const float vw = text_width(dc, shown, Family::Monospace, kFieldTextSize);
+  const Rect r = rtl.next({kw + vw + cw, kItemHeight});
+  if (kw > 0)
+    paint_text(dc, dl, {r.min, {r.min.x + kw, r.max.y}}, caption, Family::Monospace, kFieldTextSize,
+               p[pal::kQuietIcon]);
+  const std::string key(caption);
+  const Rect v{{r.min.x + kw, r.min.y}, {r.min.x + kw + vw, r.max.y}};
+  if (kit::interact(dc.kit, panel_id("vl_file_field_value" + key), v, kit::Sense::Hover).hovered)
+    fill_rect(dl, v, with_alpha(p[pal::kQuietIcon], 55), 4.0f);
+  paint_text(dc, dl, v, shown, Family::Monospace, kFieldTextSize, p[pal::kText]);
+  const Rect c{{v.max.x, r.min.y}, r.max};
+  const bool lit =
+      kit::interact(dc.kit, panel_id("vl_file_field_chevron" + key), c, kit::Sense::Hover).hovered;
+  if (lit) fill_rect(dl, c, with_alpha(p[pal::kAccent], 41), 4.0f);
+  paint_glyph(dc, dl, c, kChevronGlyph, kFieldChevronSize,
+              lit ? legible_color(p, pal::kAccent) : p[pal::kQuietIcon]);
 }
 
-void paint_separator(const Rect& r, const Palette& p) {
-  float x = std::floor(r.center().x) + 0.5f;
-  stroke_line(ImGui::GetWindowDrawList(), {x, r.min.y + 3.0f}, {x, r.max.y - 3.0f},
-              p[pal::kBorder]);
+float status_field_width(kit::DrawContext& dc, std::string_view caption, std::string_view value) {
+  return text_width(dc, value, Family::Monospace, kFieldTextSize) +
+         field_caption_width(dc, caption) + field_chevron_width(dc);
 }
 
 void update_notice_bar(kit::DrawContext& dc, const Rect& bar, const UpdateNotice& n,
@@ -192,19 +217,19 @@ float status_right_natural_width(kit::DrawContext& dc, const StatusRightInputs& 
   };
   if (auto n = visible_notice(in)) {
     add(update_notice_width(*n, dc.measure));
-    add(1.0f);
+    add(kStatusSeparatorSize.x);
   }
   if (in.tab) {
     FileTexts f = file_texts(*in.tab);
     add(chip_width(dc, f.format));
-    add(1.0f);
-    add(field_width(dc, {}, f.encoding));
-    add(1.0f);
-    add(field_width(dc, "delim", f.delimiter));
-    add(1.0f);
+    add(kStatusSeparatorSize.x);
+    add(status_field_width(dc, {}, f.encoding));
+    add(kStatusSeparatorSize.x);
+    add(status_field_width(dc, "delim", f.delimiter));
+    add(kStatusSeparatorSize.x);
   } else {
     add(chip_width(dc, "\u2014"));
-    add(1.0f);
+    add(kStatusSeparatorSize.x);
   }
   add(zoom_group_widths(in.table_text_scale ? *in.table_text_scale : 1.0f, dc.measure).total());
   return w + kSpacing * static_cast<float>(items > 0 ? items - 1 : 0);
@@ -214,9 +239,13 @@ void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRight
                        app::UiAction& slot) {
   if (!rect.is_positive()) return;
   const Palette& p = dc.palette;
+  // Everything of the right part, the zoom control included, is clipped to
+  // its rectangle: in a narrow window it never paints over the aggregates.
   ImGui::PushClipRect(kit::to_im(rect.min), kit::to_im(rect.max), true);
   kit::RtlRow rtl(rect, kSpacing);
-  auto separator = [&] { paint_separator(rtl.next({1.0f, kItemHeight}), p); };
+  auto separator = [&] {
+    paint_status_separator(ImGui::GetWindowDrawList(), rtl.next(kStatusSeparatorSize), p);
+  };
 
   if (auto n = visible_notice(in)) {
     Rect bar = rtl.next({update_notice_width(*n, dc.measure), kItemHeight});
@@ -228,11 +257,9 @@ void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRight
     paint_chip(dc, rtl.next({chip_width(dc, f.format), kItemHeight}), f.format,
                legible_color(p, pal::kGreen));
     separator();
-    paint_field(dc, rtl.next({field_width(dc, {}, f.encoding), kItemHeight}), {}, f.encoding,
-                panel_id("vl_status_encoding"));
+    status_file_field(dc, rtl, {}, f.encoding);
     separator();
-    paint_field(dc, rtl.next({field_width(dc, "delim", f.delimiter), kItemHeight}), "delim",
-                f.delimiter, panel_id("vl_status_delimiter"));
+    status_file_field(dc, rtl, "delim", f.delimiter);
     separator();
   } else {
     paint_chip(dc, rtl.next({chip_width(dc, "\u2014"), kItemHeight}), "\u2014", p[pal::kQuietIcon]);
@@ -244,7 +271,6 @@ void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRight
   bool& open = *in.zoom_popup_open;
   ZoomGroupWidths zw = zoom_group_widths(scale, dc.measure);
   Rect group = rtl.next({zw.total(), kItemHeight});
-  ImGui::PopClipRect();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   Rect pct{group.min, {group.min.x + zw.percent, group.max.y}};
   Rect chev{{pct.max.x, group.min.y}, group.max};
@@ -258,6 +284,7 @@ void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRight
   paint_glyph(dc, dl, chev, kChevronGlyph, 9.0f,
               lit ? legible_color(p, pal::kAccent) : p[pal::kQuietIcon]);
   if (cr.clicked) open = !open;
+  ImGui::PopClipRect();
   if (!open) return;
 
   const ImGuiViewport* vp = ImGui::GetMainViewport();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -168,7 +169,10 @@ class Loop {
     if (!renderer_) {
       return fail(ErrorKind::Internal, "no renderer could start" + errors);
     }
-    if (!errors.empty() && plan_.size() > 1) {
+    // Standard error carries only the dead-worker line; which renderer took
+    // over is worth knowing only while tracing.
+    const char* trace = std::getenv("VELMORA_TRACE");
+    if (!errors.empty() && plan_.size() > 1 && trace && std::strcmp(trace, "1") == 0) {
       std::fprintf(stderr, "velmora: using %s (%s)\n",
                    std::string(renderer_name(renderer_->kind())).c_str(), errors.c_str() + 2);
     }

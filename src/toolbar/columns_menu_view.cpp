@@ -2,6 +2,7 @@
 // scroll area capped at 340 points, then "Show all".
 
 #include <algorithm>
+#include <cmath>
 
 #include <imgui.h>
 
@@ -17,6 +18,10 @@
 
 namespace velmora::ui {
 
+namespace {
+constexpr float kRowGap = 2.0f;
+}  // namespace
+
 void columns_menu(kit::DrawContext& dc, app::AppState& app) {
   engine::TabDocument* tab = app.tabs.empty() ? nullptr : app::active_tab(app);
   if (const auto blocker = column_menu_blocker(tab)) {
@@ -24,12 +29,22 @@ void columns_menu(kit::DrawContext& dc, app::AppState& app) {
     return;
   }
   const std::vector<ColumnsMenuRow> rows = columns_menu_rows(*tab);
-  const ListHeight h = column_list_height(rows.size());
+  // Rows grow with the density's padding: the list is sized from a row as
+  // list_row lays it out, so its last row is never cut.
+  const float row_h =
+      rows.empty() ? 0.0f
+                   : kit::list_row_height(dc.kit, rows.front().name,
+                                          dtype_badge_text(rows.front().kind, dc.palette, false));
+  // The toolkit starts each row on a whole point: rows follow each other
+  // every floor(row height + gap) points.
+  const float step_gap = std::floor(row_h + kRowGap) - row_h;
+  const ListHeight h = column_list_height(rows.size(), row_h, step_gap);
   const ImGuiWindowFlags flags =
       h.scroll_bar ? ImGuiWindowFlags_AlwaysVerticalScrollbar : ImGuiWindowFlags_NoScrollbar;
-  ImGui::BeginChild("##vl_columns_menu", ImVec2(kToolbarMenuWidth, std::max(h.shown, 1.0f)), false,
-                    flags);
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
+  // The toolkit floors a child's size: round up so a half point is not cut.
+  ImGui::BeginChild("##vl_columns_menu",
+                    ImVec2(kToolbarMenuWidth, std::max(std::ceil(h.shown), 1.0f)), false, flags);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, kRowGap));
   for (const ColumnsMenuRow& row : rows) {
     ImGui::PushID(static_cast<int>(row.column));
     bool shown = row.shown;

@@ -226,11 +226,11 @@ void unbuilt(kit::DrawContext& dc, ToolbarRow& row) {
 
 }  // namespace
 
-void columns_toolbar(kit::DrawContext& dc, app::AppState& app, const Rect& area,
-                     ToolbarAnchors& anchors) {
+namespace {
+
+void format_group(kit::DrawContext& dc, app::AppState& app, engine::TabDocument* tab,
+                  const Rect& area, ToolbarAnchors& anchors) {
   ToolbarRow row(area, kRowGap);
-  engine::TabDocument* tab = app.tabs.empty() ? nullptr : app::active_tab(app);
-  if (tab) tab->grid.highlight_target = grid::highlight::None{};
   caption(dc, row);
   if (tab) {
     columns_button(dc, row, app, *tab);
@@ -259,13 +259,30 @@ void columns_toolbar(kit::DrawContext& dc, app::AppState& app, const Rect& area,
     toolbar_disabled_button(dc, kGlyphConvert, "Convert", dc.palette[pal::kQuietIcon]);
   }
   row.advance();
+}
 
-  // The rules group grows leftwards from the right end of the row.
-  const Rect rest{{row.x() + kRowGap, area.min.y}, area.max};
-  if (rest.width() <= 0) return;
-  kit::begin_region(dc.kit, toolbar_id("vl_rules_group"), rest);
+}  // namespace
+
+void columns_toolbar(kit::DrawContext& dc, app::AppState& app, const Rect& area,
+                     ToolbarAnchors& anchors) {
+  engine::TabDocument* tab = app.tabs.empty() ? nullptr : app::active_tab(app);
+  if (tab) tab->grid.highlight_target = grid::highlight::None{};
+  // The rules group grows leftwards from the right end of the row. Its
+  // region is the whole row: in a window too narrow for both groups it is
+  // still drawn whole and runs into the format group, so nothing is hidden
+  // and the panels its buttons opened keep their anchors. Where the two
+  // overlap, the rules group is painted on top and takes the pointer: it is
+  // laid out first (the toolkit gives the hover to the first item under the
+  // pointer) into the upper of two draw channels.
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->ChannelsSplit(2);
+  dl->ChannelsSetCurrent(1);
+  kit::begin_region(dc.kit, toolbar_id("vl_rules_group"), area);
   rules_toolbar_host(dc, app, anchors);
   kit::end_region(dc.kit);
+  dl->ChannelsSetCurrent(0);
+  format_group(dc, app, tab, area, anchors);
+  dl->ChannelsMerge();
 }
 
 }  // namespace velmora::ui

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "kit/drag_field.hpp"
 #include "kit/imgui_util.hpp"
 #include "kit/shared_widgets.hpp"
 #include "kit/text_paint.hpp"
@@ -24,18 +25,19 @@ void section_heading(kit::Kit& kit, const Palette& palette, std::string_view tex
   kit::text_label(kit, text, f);
 }
 
-// A label and a drag field over the percent value; the field's text is the
-// percent without decimals, and typed text is read as a percent (a trailing
-// "%" allowed). Whatever comes back is settled into the field's range.
+// A label and a drag field over the scale, shown and typed as a percent.
 void scale_row(kit::Kit& kit, const ScaleField& field, float& value) {
   body_label(kit, field.label, kit.style().values.text);
   ImGui::SameLine();
-  float percent = value * 100.0f;
   ImGui::PushID(field.label.data(), field.label.data() + field.label.size());
-  ImGui::SetNextItemWidth(70.0f);
-  const bool changed =
-      ImGui::DragFloat("##scale", &percent, field.speed * 100.0f, field.lo * 100.0f,
-                       field.hi * 100.0f, "%.0f%%", ImGuiSliderFlags_AlwaysClamp);
+  kit::DragFieldSpec spec;
+  spec.lo = field.lo;
+  spec.hi = field.hi;
+  spec.speed = field.speed;
+  spec.format = percent_drag_format;
+  spec.parse = percent_drag_parse;
+  float edited = value;
+  const bool changed = kit::drag_field("##scale", edited, spec);
   kit::Response r;
   r.id = ImGui::GetCurrentContext()->LastItemData.ID;
   r.rect = {kit::from_im(ImGui::GetItemRectMin()), kit::from_im(ImGui::GetItemRectMax())};
@@ -43,8 +45,7 @@ void scale_row(kit::Kit& kit, const ScaleField& field, float& value) {
   r.contains_pointer = r.hovered;
   kit::show_tooltip_text(kit, r, field.tooltip);
   ImGui::PopID();
-  if (changed)
-    value = settle_scale(static_cast<double>(percent) / 100.0, value, field.lo, field.hi);
+  if (changed) value = settle_scale(static_cast<double>(edited), value, field.lo, field.hi);
 }
 
 void style_menu(kit::Kit& kit, session::Prefs& prefs) {

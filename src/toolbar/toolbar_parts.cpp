@@ -153,6 +153,7 @@ ToolbarMenu toolbar_menu_button(kit::DrawContext& dc, kit::WidgetId button_id,
     ImGui::EndPopup();
   }
   kit::close_popup_on_click_outside(kit, popup_id, r, popup_rect);
+  kit::close_popup_on_escape(popup_id);
   if (!kit::is_popup_open(popup_id)) out.open = false;
   return out;
 }

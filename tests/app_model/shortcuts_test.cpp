@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app_model/tabs.hpp"
 #include "app_fixture.hpp"
+#include "app_model/tabs.hpp"
+#include "panel_logic/search_bar_logic.hpp"
 #include "view/column_settings.hpp"
 
 namespace velmora::app {
@@ -519,6 +520,21 @@ TEST(Shortcuts, RelativeGotoStartsAtTheSelectionElseTheFirstVisibleRow) {
   EXPECT_EQ(tab.grid.goto_request->row, 3u);
   run(app, {press(Key::Enter)});  // now from the selected row 3
   EXPECT_EQ(tab.grid.goto_request->row, 5u);
+}
+
+TEST(Shortcuts, GotoMovesFromTheCurrentRowTheBarJudgesWith) {
+  AppState app = goto_app();
+  auto& tab = app.tabs[0];
+  // A selection dragged upwards from row 4: its first corner is not the cursor's row.
+  tab.grid.selection = grid::CellRect{4, 0, 1, 0};
+  tab.grid.cursor = grid::CellPos{1, 0};
+  tab.grid.search.goto_input = "+1";
+  const std::uint64_t judged_from = ui::goto_current_row(tab);
+  EXPECT_TRUE(ui::goto_input_valid(tab));
+  run(app, {press(Key::Enter)});
+  ASSERT_TRUE(tab.grid.goto_request);
+  EXPECT_EQ(tab.grid.goto_request->row, judged_from + 1);
+  EXPECT_EQ(tab.grid.goto_request->row, 2u);
 }
 
 }  // namespace

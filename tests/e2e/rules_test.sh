@@ -6,6 +6,10 @@
 #            button flips it, "Clear all sorting" restores the file's order
 #   pinned   a grouped file scrolled down keeps its group header pinned at the top
 #   search   "Go to row" and "Find" open the search bar in their mode
+#   cards    a group row in view (not pinned) takes a click on its card value,
+#            which copies the value; the cell beside it still takes its click
+#   narrow   in a 560-point window the rules group is still there: Group by
+#            groups the rows, and the open filter panel stays open
 #   big      the 10 M-row reference file grouped by "category" from the menu;
 #            prints update_frame's median and maximum while a menu is open
 #            (VELMORA_TRACE). Timing is measured, not asserted: on a shared
@@ -46,6 +50,50 @@ fruit() {
 }
 
 case "$case_name" in
+  cards)
+    fruit
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "fruit.csv"
+    e2e_wait_table $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
+    e2e_click $group_by_x $bar_y
+    e2e_click $group_row_x "$(group_row_y 1)"   # city
+    outside
+    e2e_wait_table $'oslo\t1\t2.25\noslo\t3\t0.75\nbergen\t2\t1.5\nbergen\t4\t3.5'
+    # One price cell selected: each group row shows a price card whose Sum
+    # is at x 408; the "bergen" row (y 218) is the second, not pinned.
+    e2e_click 180 171
+    e2e_wait_quiet
+    e2e_click 408 218
+    e2e_wait_clipboard "5.00"
+    e2e_screenshot "$shots/rules-group-cards.png"
+    # The cell right under that row still selects on a click.
+    e2e_click 180 242
+    e2e_key ctrl+c
+    e2e_wait_clipboard "1.5"
+    e2e_quit
+    ;;
+
+  narrow)
+    fruit
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "fruit.csv"
+    e2e_wait_table $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
+    # The same right-anchored positions, measured from a 560-point edge.
+    w=560
+    e2e_settle_after xdotool windowsize "$E2E_WID" $w 700
+    e2e_screenshot "$shots/rules-narrow.png"
+    e2e_click $((group_by_x - 1280 + w)) $bar_y
+    e2e_click $((group_row_x - 1280 + w)) "$(group_row_y 1)"   # city
+    e2e_screenshot "$shots/rules-narrow-group-by-menu.png"
+    e2e_click 300 600
+    e2e_wait_table $'oslo\t1\t2.25\noslo\t3\t0.75\nbergen\t2\t1.5\nbergen\t4\t3.5' 300 400
+    # The filter panel opened by its button stays open in a narrower window.
+    e2e_click $((w - 40)) $bar_y
+    e2e_settle_after xdotool windowsize "$E2E_WID" 500 700
+    e2e_screenshot "$shots/rules-narrow-filter-panel.png"
+    e2e_quit
+    ;;
+
   group)
     fruit
     e2e_start "$velmora" "$data/fruit.csv"

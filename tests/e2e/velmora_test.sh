@@ -13,6 +13,7 @@
 #   open-dialog-wait  while a slow dialog (zenity, 3 s, no portal) is up, a file loading in
 #                 the tab keeps drawing frames; cancelling it changes nothing
 #   vulkan-smoke  the program starts and draws on the Vulkan renderer
+#   quiet-stderr  falling back from Vulkan to GL writes nothing to standard error
 set -euo pipefail
 case_name=$1
 velmora=$2
@@ -203,6 +204,16 @@ SH
     e2e_wait_title "Velmora — fruit.csv"
     e2e_screenshot "$shots/velmora-vulkan.png"
     e2e_quit
+    ;;
+
+  quiet-stderr)
+    # No Vulkan driver: the renderer plan falls back to GL. Without the trace
+    # the program's standard error stays empty.
+    unset VELMORA_RENDERER VELMORA_TRACE
+    VK_ICD_FILENAMES=/nonexistent/icd.json e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "Velmora — fruit.csv"
+    e2e_quit
+    [ ! -s "$E2E_ERR" ] || e2e_die "standard error: $(cat "$E2E_ERR")"
     ;;
 
   *)

@@ -74,7 +74,7 @@ class GridHarness : public ::testing::Test {
       kit_.begin_frame({});
       kit::DrawContext dc{kit_, f, ui::palette(ui::Theme::Dark), kit::make_measurer(kit_),
                           Instant{}};
-      show_tab_grid(dc, tables_, tab, {{0, 0}, {display_.x, display_.y}}, prefs_);
+      outcome_ = show_tab_grid(dc, tables_, tab, {{0, 0}, {display_.x, display_.y}}, prefs_);
     });
     ImGui::End();
     kit_.end_frame();
@@ -143,6 +143,7 @@ class GridHarness : public ::testing::Test {
   vl_table::TableMemory tables_{&widgets_};
   kit::Kit kit_;
   GridDisplayPrefs prefs_;
+  PaneOutcome outcome_;  // what the last frame's pane returned
 
  private:
   ImGuiContext* ctx_ = nullptr;

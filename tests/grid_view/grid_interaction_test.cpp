@@ -1,7 +1,8 @@
 // Pointer work on a tab's grid, headless: resizing a column by its border,
-// auto-sizing it by a double click there, moving a column by its grip, and
-// panning the table with Alt held. Each checks the widths, order or scroll
-// position it leaves behind.
+// auto-sizing it by a double click there, moving a column by its grip,
+// panning the table with Alt held, the disk banner's Reload button and the
+// column hint outline. Each checks the widths, order, scroll position,
+// action or drawing it leaves behind.
 
 #include <cmath>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "grid_harness.hpp"
+#include "kit/imgui_util.hpp"
+#include "kit/text_layout.hpp"
 #include "panel_logic/panel_fixture.hpp"
 #include "view/column_settings.hpp"
 
@@ -136,6 +139,61 @@ TEST_F(GridInteraction, AltDragPansTheTableWithoutSelecting) {
   drag(tab, {300, 300}, {310, 320}, 2);
   EXPECT_TRUE(tab.grid.selection);
   EXPECT_EQ(tab.table_viewport->row_begin, panned.row_begin);
+}
+
+// Whether any vertex drawn this frame inside `r` has colour `c`.
+bool drawn_in(const kit::Rect& r, ImU32 c) {
+  const ImDrawData* d = ImGui::GetDrawData();
+  for (int l = 0; d && l < d->CmdListsCount; ++l)
+    for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
+      if (v.col == c && r.contains({v.pos.x, v.pos.y})) return true;
+  return false;
+}
+
+TEST_F(GridInteraction, TheChangedBannerOffersAnAccentReloadButtonEightPointsAfterItsText) {
+  engine::TabDocument tab = grid_tab(3, 20);
+  tab.title = "fruit.csv";
+  tab.watch_banner = WatchBanner::Changed;
+  settle(tab);
+  const float text_w = kit::text_width(kit_.fonts(), "\"fruit.csv\" changed on disk.",
+                                       kit::Family::Proportional, 12.5f);
+  const float button_x = 10.0f + text_w + 8.0f;
+  const ui::Palette& pal = ui::palette(ui::Theme::Dark);
+  const ImU32 accent = kit::to_im_color(pal[ui::pal::kAccent]);
+  EXPECT_TRUE(drawn_in({{button_x, 0}, {button_x + 80.0f, 28.0f}}, accent));
+  EXPECT_FALSE(drawn_in({{0, 0}, {button_x - 0.5f, 28.0f}}, accent));
+
+  bool reload = false;
+  const int x = static_cast<int>(button_x + 2.0f);
+  push(testing::motion_event(x, 14));
+  show(tab);
+  push(testing::button_event(true, x, 14));
+  show(tab);
+  push(testing::button_event(false, x, 14));
+  show(tab);
+  reload = outcome_.banner == BannerAction::Reload;
+  show(tab);
+  reload = reload || outcome_.banner == BannerAction::Reload;
+  EXPECT_TRUE(reload);
+}
+
+TEST_F(GridInteraction, AColumnHintOutlineRunsDownToTheLastRow) {
+  engine::TabDocument tab = grid_tab(3, 10);
+  tab.grid.highlight_target = highlight::Columns{{1}};
+  settle(tab);
+  const ImU32 cyan = kit::to_im_color(ui::with_alpha(ui::Rgba{34, 211, 238, 255}, 200));
+  float top = 1e9f, bottom = -1e9f;
+  const ImDrawData* d = ImGui::GetDrawData();
+  for (int l = 0; l < d->CmdListsCount; ++l)
+    for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
+      if (v.col == cyan) {
+        top = std::min(top, v.pos.y);
+        bottom = std::max(bottom, v.pos.y);
+      }
+  ASSERT_LT(top, bottom) << "no outline drawn";
+  // Ten rows of at least 20 points each, all laid out in a 600-point pane.
+  EXPECT_GT(bottom - top, 10 * 20.0f);
+  EXPECT_LT(bottom, 600.0f);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The pane's modal dialogs drawn headless: a dialog whose text wraps must
-// have its final size the first frame it is seen, not grow and shrink.
+// have its final size the first frame it is seen, not grow and shrink; a
+// click on the parse-error dialog's backdrop cancels the load.
 
 #include "grid_view/pane_dialogs.hpp"
 
@@ -66,6 +67,29 @@ TEST(PaneDialogs, WrappedDialogsHaveTheirFinalSizeTheFirstFrameTheyAreSeen) {
       EXPECT_EQ(s.y, sizes->back().y);
     }
   }
+}
+
+TEST(PaneDialogs, ABackdropClickCancelsTheLoadAndAClickInsideDoesNot) {
+  ui::testing::PanelHarness ph;
+  engine::TabDocument tab = ui::testing::make_tab({{"a"}}, 3);
+  engine::ParseErrorInfo info;
+  info.message = info.text = "the chunk could not be parsed";
+  tab.load_status = engine::load_status::ParseError{info};
+  tab.load_link.emplace();  // a worker link with no thread behind it
+  auto dialog = [&] { show_parse_error_dialog(ph.dc, tab); };
+  ph.settle(dialog);
+  const ImVec2 size = shown_modal_size().value_or(ImVec2(0, 0));
+  ASSERT_GT(size.x, 0.0f);
+  // The modal is centred on the 800 × 600 display: its middle is inside.
+  ph.click(400, 300, dialog);
+  ph.frame(dialog);
+  EXPECT_TRUE(std::holds_alternative<engine::load_status::ParseError>(tab.load_status));
+  ph.click(8, 8, dialog);
+  ph.frame(dialog);
+  const auto* failed = std::get_if<engine::load_status::Failed>(&tab.load_status);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->text, "load cancelled");
+  EXPECT_FALSE(tab.load_link.has_value());
 }
 
 }  // namespace

@@ -9,10 +9,13 @@ namespace {
 
 using Kind = RaggedItem::Kind;
 
+// Links in brackets, dimmed text between tildes.
 std::string joined(const std::vector<RaggedItem>& items) {
   std::string out;
   for (const auto& i : items)
-    out += i.kind == Kind::Link ? "[" + i.text + "]" : i.text;
+    out += i.kind == Kind::Link   ? "[" + i.text + "]"
+           : i.kind == Kind::Weak ? "~" + i.text + "~"
+                                  : i.text;
   return out;
 }
 
@@ -53,7 +56,7 @@ TEST(RaggedNotice, LinkListsAndShowAll) {
        10,
        "[row 2], [row 3], [row 5], +7 more",
        true,
-       "[row 7], [row 11]\u2026and 5 more, not listed individually"},
+       "[row 7], [row 11]~\u2026and 5 more, not listed individually~"},
       {{4, 9}, 6, "[row 4], [row 9], +4 more", false, ""},
       {{}, 2, "+2 more", false, ""},
   };

@@ -1,9 +1,11 @@
 // The find and go-to faces driven by keyboard and pointer: focus requests,
-// typing, Escape, the close button and the "Rows" switch.
+// typing, Escape, the close button, the scope popup and the "Rows" switch.
 
 #include <gtest/gtest.h>
 
+#include "kit/layers.hpp"
 #include "panel_harness.hpp"
+#include "panels/panel_draw.hpp"
 #include "panels/search_bar_view.hpp"
 
 namespace velmora::ui {
@@ -62,6 +64,27 @@ TEST_F(SearchBarView, TheCloseButtonOnlyClosesTheBar) {
   p.click(row.max.x - 8 - 11, row.center().y, ui);
   EXPECT_FALSE(tab.grid.search.open);
   EXPECT_EQ(tab.grid.search.query, "a");
+}
+
+TEST_F(SearchBarView, EscapeClosesTheScopePopupAndLeavesTheBarOpen) {
+  tab.grid.search.focus_request = false;
+  p.settle(ui);
+  // Ids are made in the window the bar draws in.
+  kit::WidgetId button = 0, popup = 0;
+  p.frame([&] {
+    ui();
+    button = panel_id("vl_search_scope", tab.tab_id);
+    popup = panel_id("vl_search_scope_popup", tab.tab_id);
+  });
+  const kit::Response* scope = p.h.kit.responses().previous(button);
+  ASSERT_NE(scope, nullptr);
+  const Vec2 at = scope->rect.center();
+  p.click(at.x, at.y, ui);
+  p.frame(ui);
+  ASSERT_TRUE(kit::is_popup_open(popup));
+  p.key(SDL_SCANCODE_ESCAPE, ui);
+  EXPECT_FALSE(kit::is_popup_open(popup));
+  EXPECT_TRUE(tab.grid.search.open);
 }
 
 TEST_F(SearchBarView, GotoFaceEditsItsOwnText) {

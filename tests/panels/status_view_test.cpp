@@ -1,8 +1,12 @@
 // The status bar's aggregates and zoom control driven by the pointer:
-// copying a value's full text, opening the function picker, and the zoom
-// popup's steps and closing.
+// copying a value's full text, opening the function picker, the zoom
+// popup's steps and closing, and the file fields in a narrow right part.
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "kit/imgui_util.hpp"
+#include "panels/panel_draw.hpp"
 
 #include "panel_harness.hpp"
 #include "panel_logic/agg_slots.hpp"
@@ -80,6 +84,52 @@ TEST(StatusRightView, ThePopupStepsTheScalesAndClosesOnEscape) {
   EXPECT_TRUE(open);
   p.key(SDL_SCANCODE_ESCAPE, ui);
   EXPECT_FALSE(open);
+}
+
+// Whether a vertex of colour `c` left of `x` is drawn where its clip lets it show.
+bool shows_left_of(float x, ImU32 c) {
+  const ImDrawData* d = ImGui::GetDrawData();
+  for (int l = 0; l < d->CmdListsCount; ++l) {
+    const ImDrawList* dl = d->CmdLists[l];
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+      for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+        const ImDrawVert& v = dl->VtxBuffer[dl->IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset];
+        if (v.col == c && v.pos.x < x && cmd.ClipRect.x < x) return true;
+      }
+  }
+  return false;
+}
+
+TEST(StatusRightView, InANarrowRightPartFieldsShortenTheirValuesAndNothingPaintsOutside) {
+  testing::PanelHarness p;
+  float text_scale = 1.0f, ui_scale = 1.0f;
+  bool open = false;
+  std::optional<DismissedNotice> dismissed;
+  engine::TabDocument tab = make_tab({{"n"}});
+  tab.encoding.kind = engine::SourceEncoding::Kind::Detected;
+  tab.encoding.detected = "a-very-long-encoding-name-from-the-detector";
+  StatusRightInputs in;
+  in.dismissed = &dismissed;
+  in.tab = &tab;
+  in.table_text_scale = &text_scale;
+  in.interface_scale = &ui_scale;
+  in.zoom_popup_open = &open;
+  Rect rect{{560, 570}, {800, 600}};
+  app::UiAction slot;
+  kit::WidgetId value_id = 0;
+  auto ui = [&] {
+    status_right_part(p.dc, rect, in, slot);
+    value_id = panel_id("vl_file_field_value");
+  };
+  p.settle(ui);
+  ASSERT_GT(status_right_natural_width(p.dc, in), rect.width());
+  const kit::Response* value = p.h.kit.responses().previous(value_id);
+  ASSERT_NE(value, nullptr) << "the encoding is a file field";
+  EXPECT_GE(value->rect.min.x, rect.min.x) << "its value is shortened to the room left";
+  EXPECT_GT(value->rect.width(), 0.0f);
+  // The zoom percentage (in the text colour, like the values) lies beyond
+  // the left edge and is clipped there.
+  EXPECT_FALSE(shows_left_of(rect.min.x, kit::to_im_color(p.dc.palette[pal::kText])));
 }
 
 TEST(StatusRightView, ADismissedNoticeIsNotDrawnAndTheCloseBoxDismisses) {

@@ -119,7 +119,7 @@ TEST_F(RulesToolbarTest, FilterButtonRecordsItsAnchorAndTogglesThePanel) {
   EXPECT_FALSE(app_.filter_panel.open);
 }
 
-TEST_F(RulesToolbarTest, GroupByMenuStaysOpenForRowClicksAndClosesOnItsButtonOrOutside) {
+TEST_F(RulesToolbarTest, GroupByMenuStaysOpenForRowClicksAndClosesOnItsButtonOutsideOrEscape) {
   add_tab();
   frames(3);
   click(item(1).center());
@@ -147,6 +147,17 @@ TEST_F(RulesToolbarTest, GroupByMenuStaysOpenForRowClicksAndClosesOnItsButtonOrO
   click({100, 300});
   EXPECT_FALSE(menu_open());
   EXPECT_EQ(tab().view.group_by.size(), 1u);
+
+  // Escape closes it too, for either rule menu.
+  for (std::size_t button : {1u, 2u}) {
+    click(item(button).center());
+    ASSERT_TRUE(menu_open());
+    h_.key(SDL_SCANCODE_ESCAPE, true);
+    frames(1);
+    h_.key(SDL_SCANCODE_ESCAPE, false);
+    frames(1);
+    EXPECT_FALSE(menu_open()) << "menu button " << button;
+  }
 }
 
 TEST_F(RulesToolbarTest, GroupByHoverMarksTheColumnAndClearGroupingEmptiesTheList) {

@@ -22,6 +22,8 @@ using testing::make_tab;
 class ToolbarHostTest : public ::testing::Test {
  protected:
   ToolbarHostTest() {
+    // Wide enough that the format and rules groups do not run into each other.
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
     app_.tabs.push_back(make_tab({{"n"}, {"t", false}, {"m"}}));
     view::rebuild_column_settings(app_.tabs.front().view, 3);
   }
@@ -49,7 +51,7 @@ class ToolbarHostTest : public ::testing::Test {
 
   testing::PanelHarness h_;
   app::AppState app_;
-  Rect row_{{10, 0}, {790, 46}};
+  Rect row_{{10, 0}, {1270, 46}};
   int filter_drawn_ = 0;
 };
 
@@ -192,6 +194,30 @@ TEST_F(ToolbarHostTest, ConvertPanelBadgeOpensTheColumnMenuAndASecondClickCloses
   settle();
   EXPECT_FALSE(tab().grid.convert_popup_column.has_value());
   EXPECT_TRUE(app_.convert_panel_open);
+}
+
+TEST_F(ToolbarHostTest, InARowTooNarrowForBothGroupsTheRulesGroupStaysAndItsPanelStaysOpen) {
+  row_ = Rect{{10, 0}, {500, 46}};
+  app_.filter_panel.open = true;
+  settle();
+  EXPECT_TRUE(app_.filter_panel.open);
+  EXPECT_GT(filter_drawn_, 0);
+}
+
+TEST_F(ToolbarHostTest, TheColumnsListShowsItsLastRowWholeInEveryDensity) {
+  for (const Density density : {Density::Compact, Density::Comfortable}) {
+    h_.h.kit.apply_theme(Theme::Dark, density);
+    auto menu = [&] { columns_menu(h_.dc, app_); };
+    h_.settle(menu);
+    const kit::Response* list =
+        h_.h.kit.responses().previous(toolbar_id("vl_columns_menu", 0x7363726f6c6c));
+    const kit::Response* last =
+        h_.h.kit.responses().previous(toolbar_id("vl_columns_row", tab().tab_id, 2));
+    ASSERT_TRUE(list && last);
+    // The list ends where its last row does: nothing cut, no empty band.
+    EXPECT_LE(last->rect.max.y, list->rect.max.y) << "density " << static_cast<int>(density);
+    EXPECT_GE(last->rect.max.y, list->rect.max.y - 1.0f);
+  }
 }
 
 }  // namespace
