@@ -105,8 +105,8 @@ void encoding_probe_worker(Sender<ProbeAnswer> sender, std::filesystem::path pat
       sender.try_send(ProbeAnswer{});
       return;
     }
+    // Grows with what is read: a small file costs no 1 MiB buffer.
     std::string collected;
-    collected.reserve(kProbeBytes);
     bool at_end = false;
     while (collected.size() < kProbeBytes) {
       if (is_cancelled(cancel)) return;
