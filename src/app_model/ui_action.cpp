@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "app_model/save_session.hpp"
 #include "app_model/tabs.hpp"
 #include "panel_logic/filter_editor.hpp"
 
@@ -31,19 +30,6 @@ UiIntent apply_ui_action(AppState& app, UiAction action) {
     app.dismissed_update_notice = std::move(dismiss->notice);
   }
   return UiIntent::None;
-}
-
-void prepare_restart(AppState& app) {
-  save_session(app);
-  app.session_lock = session::SessionSlot{};
-}
-
-std::optional<RestartCommand> restart_command(const char* appimage,
-                                              const std::optional<std::filesystem::path>& self_exe,
-                                              std::vector<std::string> args) {
-  if (appimage && *appimage) return RestartCommand{appimage, std::move(args)};
-  if (self_exe && !self_exe->empty()) return RestartCommand{*self_exe, std::move(args)};
-  return std::nullopt;
 }
 
 }  // namespace velmora::app

@@ -10,6 +10,7 @@
 #include "app_model/copy_selection.hpp"
 #include "app_model/frame_update.hpp"
 #include "app_model/frame_update_steps.hpp"
+#include "app_model/restart.hpp"
 #include "app_model/save_session.hpp"
 #include "app_model/shortcuts.hpp"
 #include "app_model/tabs.hpp"
@@ -20,7 +21,6 @@
 #include "app_window/key_map.hpp"
 #include "app_window/open_dialog.hpp"
 #include "app_window/open_dialog_job.hpp"
-#include "app_window/restart.hpp"
 #include "app_window/shell_requests.hpp"
 #include "app_window/status_bar_view.hpp"
 #include "app_window/tab_strip_view.hpp"
@@ -117,11 +117,9 @@ class WindowApp final : public runner::RunnerApp {
   void on_update(runner::Frame& frame) override {
     if (restart_saved_) {
       // The runner stored the preferences and the session after the last
-      // frame; give up the slot so the new process claims the same one.
-      finish_session_saves(app_);
-      prepare_restart(app_);
-      restart_to_update(raw_args_);
-      // Nothing could be started: keep running and say so.
+      // frame. The slot stays held until a new image replaces this one.
+      restart_to_update(app_, raw_args_);
+      // Nothing could be started: keep running, slot and tabs kept, and say so.
       restart_saved_ = false;
       show_notice_at(app_.tab_context.clock->now(), frame, "Could not restart Velmora");
     }

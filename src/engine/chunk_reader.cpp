@@ -307,11 +307,9 @@ std::optional<RaggedRows> ChunkReader::recover_ragged_rows(const Error& error) {
     auto parsed = frame::read_csv(region, o);
     if (!parsed) return std::nullopt;
     frame::Schema schema = parsed->table.schema();
-    for (std::size_t k = header + 1; k <= widest; ++k) {
-      std::string name = unique_column_name(schema, k);
-      out.names.push_back(name);
-      schema.push_back(frame::Field{std::move(name), frame::DataType::Utf8});
-    }
+    out.names = added_column_names(schema, header + 1, widest);
+    for (const std::string& name : out.names)
+      schema.push_back(frame::Field{name, frame::DataType::Utf8});
     s_.schema = std::move(schema);
     out.rows = ragged_row_numbers(std::span(counts).subspan(1), header, s_.rows_emitted);
   } else {
@@ -320,11 +318,9 @@ std::optional<RaggedRows> ChunkReader::recover_ragged_rows(const Error& error) {
     const std::size_t widest = *std::max_element(counts.begin(), counts.end());
     if (widest <= width) return std::nullopt;
     frame::Schema schema = *s_.schema;
-    for (std::size_t k = width + 1; k <= widest; ++k) {
-      std::string name = unique_column_name(schema, k);
-      out.names.push_back(name);
-      schema.push_back(frame::Field{std::move(name), frame::DataType::Utf8});
-    }
+    out.names = added_column_names(schema, width + 1, widest);
+    for (const std::string& name : out.names)
+      schema.push_back(frame::Field{name, frame::DataType::Utf8});
     s_.schema = std::move(schema);
     out.rows = ragged_row_numbers(counts, width, s_.rows_emitted);
   }

@@ -51,6 +51,15 @@ Result<TextDecoder> decoder_for(const std::string& encoding) {
 
 void start_probe(ReadingState& st) {
   auto [tx, rx] = make_unbounded_channel<ProbeAnswer>();
+  // A file no bigger than the sample is judged on the spot, with the same
+  // reads and the same answer: a thread would cost more than reading it.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(st.path, ec);
+  if (!ec && size <= kSampleBytes) {
+    encoding_probe_worker(std::move(tx), st.path, st.probe_cancel);
+    st.probe_receiver = std::move(rx);
+    return;
+  }
   st.probe_thread = ProbeThread::start(
       [tx = std::move(tx), path = st.path, cancel = st.probe_cancel]() mutable {
         encoding_probe_worker(std::move(tx), std::move(path), std::move(cancel));
@@ -105,8 +114,8 @@ void encoding_probe_worker(Sender<ProbeAnswer> sender, std::filesystem::path pat
       sender.try_send(ProbeAnswer{});
       return;
     }
+    // Grows with what is read: a small file costs no 1 MiB buffer.
     std::string collected;
-    collected.reserve(kProbeBytes);
     bool at_end = false;
     while (collected.size() < kProbeBytes) {
       if (is_cancelled(cancel)) return;

@@ -1,6 +1,7 @@
 #include "engine/record_rules.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -23,17 +24,22 @@ char sniff_delimiter(std::string_view region, bool count_unended) {
   return ',';
 }
 
-std::string unique_column_name(const frame::Schema& schema, std::size_t k) {
-  auto taken = [&](const std::string& name) {
-    return std::any_of(schema.begin(), schema.end(),
-                       [&](const frame::Field& f) { return f.name == name; });
-  };
-  std::string base = fmt::format("Column {}", k);
-  if (!taken(base)) return base;
-  for (std::size_t n = 2;; ++n) {
-    std::string candidate = fmt::format("{} ({})", base, n);
-    if (!taken(candidate)) return candidate;
+std::vector<std::string> added_column_names(const frame::Schema& schema, std::size_t first_k,
+                                            std::size_t last_k) {
+  // One lookup per candidate: a row of many thousand extra fields must not
+  // compare every new name with every column.
+  std::unordered_set<std::string> taken;
+  for (const frame::Field& f : schema)
+    taken.insert(f.name);
+  std::vector<std::string> names;
+  for (std::size_t k = first_k; k <= last_k; ++k) {
+    std::string name = fmt::format("Column {}", k);
+    for (std::size_t n = 2; taken.contains(name); ++n)
+      name = fmt::format("Column {} ({})", k, n);
+    taken.insert(name);
+    names.push_back(std::move(name));
   }
+  return names;
 }
 
 std::vector<std::uint64_t> ragged_row_numbers(std::span<const std::size_t> counts,

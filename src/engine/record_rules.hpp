@@ -24,9 +24,11 @@ std::vector<std::size_t> line_field_counts(std::string_view region, char delimit
 // as the first. ',' when none qualifies.
 char sniff_delimiter(std::string_view region, bool count_unended = false);
 
-// "Column {k}", or "Column {k} ({n})" with the first n >= 2 that the schema
-// lacks.
-std::string unique_column_name(const frame::Schema& schema, std::size_t k);
+// The names of the columns first_k..last_k (1-based) added after `schema`'s,
+// in order: "Column {k}", or "Column {k} ({n})" with the first n >= 2 that
+// neither the schema nor an earlier added name has.
+std::vector<std::string> added_column_names(const frame::Schema& schema, std::size_t first_k,
+                                            std::size_t last_k);
 
 // Row numbers of the lines wider than `width`: rows_emitted + the line's
 // 1-based position among `counts`, in line order.

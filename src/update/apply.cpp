@@ -165,23 +165,34 @@ Result<bool> apply_staged_update(const ApplyOptions& options) {
   std::error_code ec;
   fs::remove(artifact_dir / kStagedFile, ec);
   fs::remove(staged->artifact_path, ec);
-  (void)atomic_write_file(artifact_dir / kJustUpdatedFile, staged->version);
+  const fs::path note = artifact_dir / kJustUpdatedFile;
+  (void)atomic_write_file(note, staged->version);
 
-  // Run exactly the file just installed: a bare name means the working
-  // directory, never a search of PATH.
-  std::string program = target->native();
-  if (program.find('/') == std::string::npos) program = "./" + program;
-  std::vector<std::string> args = options.args ? *options.args : own_args();
-  std::vector<char*> argv;
-  std::string argv0 = target->native();
-  argv.push_back(argv0.data());
-  for (auto& a : args)
+  const std::vector<std::string> args = options.args ? *options.args : own_args();
+  Error failed = options.replace ? options.replace(*target, args) : replace_process(*target, args);
+  // This build goes on running (the new one is in place for the next start):
+  // it must not announce the update as done.
+  fs::remove(note, ec);
+  return fail(std::move(failed));
+}
+
+Error replace_process(const fs::path& program, const std::vector<std::string>& args) {
+  // Run exactly the file named: a bare name means the working directory,
+  // never a search of PATH.
+  std::string path = program.native();
+  if (path.find('/') == std::string::npos) path = "./" + path;
+  std::string argv0 = program.native();
+  std::vector<std::string> rest = args;
+  std::vector<char*> argv{argv0.data()};
+  for (auto& a : rest)
     argv.push_back(a.data());
   argv.push_back(nullptr);
-  // Descriptors opened by libraries without close-on-exec must not leak into the new build.
+  // Descriptors opened by libraries without close-on-exec must not leak into
+  // the new image. Ours are close-on-exec already: the session slot's lock
+  // stays held until the exec succeeds and goes with this image then.
   ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-  ::execv(program.c_str(), argv.data());
-  return fail(os_error("start updated program"));
+  ::execv(path.c_str(), argv.data());
+  return os_error("start " + program.native());
 }
 
 }  // namespace velmora::update

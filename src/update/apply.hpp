@@ -4,6 +4,7 @@
 // exists, or for "Restart to update" after the session has been saved.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,16 +13,31 @@
 
 namespace velmora::update {
 
+// Replaces this process with `program`, started as `program` followed by
+// `args`; environment, working directory and standard streams inherited.
+// Returns only when that failed, with the error.
+using ReplaceProcess = std::function<Error(const std::filesystem::path& program,
+                                           const std::vector<std::string>& args)>;
+
+// ReplaceProcess by exec. A name without a slash is the working directory's
+// file, never looked up on PATH. Every descriptor is made close-on-exec first,
+// so the new image inherits none: the session slot's lock is held until the
+// exec succeeds and is free for the new image to claim then.
+Error replace_process(const std::filesystem::path& program, const std::vector<std::string>& args);
+
 struct ApplyOptions {
   // Unset: the per-user data directory. Set to an empty path: there is none.
   std::optional<std::filesystem::path> data_dir;
   // The arguments after the program name; unset: this process's own, byte for byte.
   std::optional<std::vector<std::string>> args;
+  // Unset: replace_process.
+  ReplaceProcess replace;
 };
 
 // False: nothing to apply. An error: the running program is unchanged, or (a
-// failed exec) the new build is already in place for the next start. Does not
-// return when the update was applied.
+// failed exec) the new build is already in place for the next start, without
+// the just-updated note, since this build goes on running. Does not return
+// when the update was applied.
 Result<bool> apply_staged_update(const ApplyOptions& options = {});
 
 // The file that gets replaced: $APPIMAGE when this process runs from inside

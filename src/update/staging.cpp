@@ -119,6 +119,9 @@ std::optional<StagedUpdate> read_staged_update(const fs::path& updates) {
   if (staged->verified) {
     auto digest = sha256_file_hex(staged->artifact_path);
     if (digest && hex_digest_equal(*digest, staged->sha256)) return staged;
+    // Without the update module nothing could be hashed: that says nothing
+    // against the stage, which stays for a start that has the module.
+    if (!digest && digest.error().kind != ErrorKind::Io) return std::nullopt;
   }
   remove_quietly(file);
   remove_quietly(staged->artifact_path);

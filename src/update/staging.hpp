@@ -25,7 +25,8 @@ struct StagedUpdate {
 inline constexpr std::string_view kStagedFile = "staged.json";
 inline constexpr std::string_view kJustUpdatedFile = "just_updated.txt";
 
-// Lowercase hex SHA-256 of a whole file, read in 64 KiB chunks.
+// Lowercase hex SHA-256 of a whole file, read in 64 KiB chunks. An Io error
+// is the file's; any other kind means nothing could be hashed (no update module).
 Result<std::string> sha256_file_hex(const std::filesystem::path& path);
 
 // Equal length and equal after folding ASCII capitals.
@@ -34,7 +35,8 @@ bool hex_digest_equal(std::string_view a, std::string_view b);
 // The record, only when verified and its artifact hashes to the recorded
 // digest. Unreadable or non-UTF-8 file: none, nothing deleted. Any field
 // error, or an artifact path outside `updates`: "staged.json" deleted, no
-// other file touched. Unverified or hash mismatch: both files deleted.
+// other file touched. Unverified, artifact missing or unreadable, or hash
+// mismatch: both files deleted. No hasher (no update module): none, nothing deleted.
 std::optional<StagedUpdate> read_staged_update(const std::filesystem::path& updates);
 
 // Pretty JSON, fields in order, no final line feed. Fails on non-UTF-8 text.

@@ -1,14 +1,10 @@
-// Deferred UI actions, the recent aggregate sets and the restart's own steps.
+// Deferred UI actions and the recent aggregate sets.
 
 #include "app_model/ui_action.hpp"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
-#include "app_model/construct_app.hpp"
 #include "app_fixture.hpp"
-#include "session/session_file.hpp"
 
 namespace velmora::app {
 namespace {
@@ -96,49 +92,6 @@ TEST(ApplyUiAction, StateActions) {
   EXPECT_EQ(apply_ui_action(app, ui_action::RestartToUpdate{}), UiIntent::RestartToUpdate);
   EXPECT_FALSE(app.filter_panel.open);
   EXPECT_EQ(app.prefs.recent_agg_sets, before_sets);
-}
-
-TEST(RestartCommand, PrefersTheAppImageAndKeepsTheArguments) {
-  const std::vector<std::string> args{"/data/a.csv", "b c.tsv"};
-  const std::filesystem::path exe = "/usr/bin/velmora";
-  EXPECT_EQ(restart_command("/home/u/Velmora.AppImage", exe, args),
-            (RestartCommand{"/home/u/Velmora.AppImage", args}));
-  EXPECT_EQ(restart_command(nullptr, exe, args), (RestartCommand{exe, args}));
-  EXPECT_EQ(restart_command("", exe, args), (RestartCommand{exe, args}));
-  EXPECT_EQ(restart_command(nullptr, std::nullopt, args), std::nullopt);
-}
-
-// The session is on disk and the slot is free before the new process starts,
-// so it claims this slot and restores these tabs.
-TEST(PrepareRestart, SavesTheSessionAndFreesTheSlot) {
-  testing::TempDir dir{"restart"};
-  std::optional<std::string> old_xdg;
-  if (const char* v = std::getenv("XDG_DATA_HOME")) old_xdg = v;
-  ::setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
-  {
-    AppSetup setup;
-    setup.tab_context = testing::threadless_context();
-    setup.start_watcher = [](RepaintHandle) { return std::nullopt; };
-    setup.update_config = update::UpdateConfig{};
-    AppState app = construct_app(std::move(setup));
-    ASSERT_TRUE(app.session_lock.held());
-    const auto slot = app.session_lock.number();
-    app.tabs.push_back(testing::fake_tab("/data/a.csv"));
-
-    prepare_restart(app);
-    EXPECT_FALSE(app.session_lock.held());
-    const auto file = dir.path / "velmora" / "session" / (std::to_string(slot) + ".ron");
-    const auto saved = session::read_session_file_at(file);
-    ASSERT_TRUE(saved);
-    ASSERT_EQ(saved->tabs.size(), 1u);
-    EXPECT_EQ(saved->tabs[0].path, "/data/a.csv");
-    EXPECT_EQ(session::claim_session_slot().number(), slot);
-  }
-  if (old_xdg) {
-    ::setenv("XDG_DATA_HOME", old_xdg->c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
-  }
 }
 
 }  // namespace

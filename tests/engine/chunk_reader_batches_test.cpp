@@ -44,17 +44,22 @@ TEST(SniffDelimiter, PicksTheFirstCandidateWithStableFieldCounts) {
     EXPECT_EQ(sniff_delimiter(c.region, c.count_unended), c.want) << c.region;
 }
 
-TEST(UniqueColumnName, SuffixesANumberUntilTheNameIsFree) {
+TEST(AddedColumnNames, SuffixesANumberUntilTheNameIsFree) {
   auto schema = [](std::initializer_list<const char*> names) {
     frame::Schema s;
     for (const char* n : names)
       s.push_back({n, frame::DataType::Utf8});
     return s;
   };
-  EXPECT_EQ(unique_column_name(schema({"a", "b"}), 4), "Column 4");
-  EXPECT_EQ(unique_column_name(schema({"Column 4"}), 4), "Column 4 (2)");
-  EXPECT_EQ(unique_column_name(schema({"Column 4", "Column 4 (2)"}), 4), "Column 4 (3)");
-  EXPECT_EQ(unique_column_name(schema({"column 4"}), 4), "Column 4");  // exact match only
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(added_column_names(schema({"a", "b"}), 4, 4), Names{"Column 4"});
+  EXPECT_EQ(added_column_names(schema({"Column 4"}), 4, 4), Names{"Column 4 (2)"});
+  EXPECT_EQ(added_column_names(schema({"Column 4", "Column 4 (2)"}), 4, 4), Names{"Column 4 (3)"});
+  EXPECT_EQ(added_column_names(schema({"column 4"}), 4, 4), Names{"Column 4"});  // exact only
+  // Each added name counts as taken for the later ones.
+  EXPECT_EQ(added_column_names(schema({"x", "Column 4"}), 3, 5),
+            (Names{"Column 3", "Column 4 (2)", "Column 5"}));
+  EXPECT_EQ(added_column_names(schema({}), 2, 1), Names{});
 }
 
 TEST(RaggedRowNumbers, NumberWideLinesFromRowsEmitted) {

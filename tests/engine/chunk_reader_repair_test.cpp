@@ -214,6 +214,32 @@ TEST(Reopen, FirstBatchWithLegacyBytesStartsOverInTheProbesGuess) {
   }
 }
 
+// A file no bigger than the sample is probed on the spot, with the answer a
+// probe thread would give.
+TEST(Reopen, ASmallFileIsProbedWithoutAThread) {
+  TempDir dir;
+  // The sample (64 bytes) is plain ASCII; the legacy bytes follow.
+  std::string text =
+      "city,text\nZurich," + std::string(60, 'a') + "\xfc" + std::string(20, 'a') + "\n";
+  for (int i = 0; i < 20; ++i)
+    text +=
+        "Z\xfcrich,Gro\xdf"
+        "e Stra\xdf"
+        "e\n";
+  LoadOptions o;
+  o.first_chunk_bytes = 64;
+  auto src = testing::open_ok(dir.write("small.csv", text), o);
+  ASSERT_TRUE(src);
+  EXPECT_EQ(src->source_encoding().kind, SourceEncoding::Kind::Utf8);
+  EXPECT_FALSE(testing::state_of(*src).probe_thread.joinable());
+  Error e(ErrorKind::Compute, "invalid utf-8",
+          ParseFault{ParseFault::Kind::InvalidUtf8, "", std::nullopt, "", std::nullopt});
+  auto reopened = src->reopen_with_detected_encoding(e);
+  ASSERT_TRUE(reopened.has_value()) << reopened.error().message;
+  ASSERT_TRUE(*reopened);
+  EXPECT_EQ((*reopened)->source_encoding().label(), "windows-1252");
+}
+
 TEST(Reopen, DoesNotApplyOnceRowsWereReturnedOrForOtherErrors) {
   TempDir dir;
   std::string text = "a,b\n";

@@ -5,13 +5,13 @@
 // thread must be joined by the time the source is gone (leak checking stays
 // on).
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <variant>
 
@@ -23,15 +23,39 @@ using namespace velmora::engine;
 
 namespace {
 
-const std::filesystem::path& work_dir() {
-  static const std::filesystem::path dir = [] {
-    auto d =
+// The input lives in one memory file, rewritten for every input and reached
+// by the loader through a link whose name carries the extension: no file
+// system write per input.
+class MemoryFile {
+ public:
+  MemoryFile() {
+    dir_ =
         std::filesystem::temp_directory_path() / ("velmora-fuzz-load-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+    std::filesystem::create_directories(dir_);
+    fd_ = memfd_create("fuzz-load-input", MFD_CLOEXEC);
+    if (fd_ < 0) fuzz::finding("memfd_create failed");
+    const std::string target = "/proc/self/fd/" + std::to_string(fd_);
+    for (const char* name : {"in.csv", "in.tsv"}) {
+      std::filesystem::remove(dir_ / name);
+      std::filesystem::create_symlink(target, dir_ / name);
+    }
+  }
+  // The path under which the loader finds `bytes`.
+  std::filesystem::path hold(std::string_view bytes, bool tsv) {
+    if (ftruncate(fd_, 0) != 0) fuzz::finding("ftruncate failed");
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t w =
+          pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (w <= 0) fuzz::finding("pwrite failed");
+      done += static_cast<std::size_t>(w);
+    }
+    return dir_ / (tsv ? "in.tsv" : "in.csv");
+  }
+
+ private:
+  std::filesystem::path dir_;
+  int fd_ = -1;
+};
 
 struct Print {
   void operator()(const load_msg::ColumnNames& x) const {
@@ -70,11 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t answers = in.byte();
   const std::string_view bytes = in.rest();
 
-  const std::filesystem::path path = work_dir() / ((choice & 1) ? "in.tsv" : "in.csv");
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  static MemoryFile file;
+  const std::filesystem::path path = file.hold(bytes, (choice & 1) != 0);
 
   LoadOptions options;
   options.first_chunk_bytes = 16u << ((choice >> 1) & 7);  // 16 B .. 2 KiB

@@ -132,6 +132,19 @@ TEST_F(Apply, FailuresLeaveTheStageForTheNextStart) {
   EXPECT_FALSE(*none);
 }
 
+// The swap happened but the new build could not be started: the old build
+// goes on running and must not announce the update as done.
+TEST_F(Apply, AFailedStartAfterTheSwapLeavesNoJustUpdatedNote) {
+  script_ = "not a program\n";  // no interpreter line: execv fails with ENOEXEC
+  stage();
+  fs::path t = dir_.path() / "viewer";
+  write_file(t, "old build");
+  target(t.string());
+  EXPECT_EQ(apply_in_child({}), 101);
+  EXPECT_EQ(read_file(t), script_) << "the new build is in place for the next start";
+  EXPECT_FALSE(fs::exists(updates_ / "just_updated.txt"));
+}
+
 TEST_F(Apply, AppImageOutsideItsOwnMountIsIgnored) {
   ::setenv("APPIMAGE", (dir_.path() / "other.AppImage").c_str(), 1);
   ::unsetenv("APPDIR");

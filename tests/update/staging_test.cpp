@@ -96,6 +96,20 @@ TEST_F(StagedRecord, EveryRejectionRemovesExactlyWhatItShould) {
   EXPECT_FALSE(staged_exists());
 }
 
+// Without the update module the stage cannot be hashed: that proves nothing
+// against it, so a valid stage stays for a start that has the module.
+TEST_F(StagedRecord, AMissingUpdateModuleKeepsAValidStage) {
+  write_file(updates_ / "staged.json", record(fields(sha_)));
+  const fs::path out = dir_.path() / "probe.txt";
+  ASSERT_EQ(testing::run_shell(std::string("env -u LD_LIBRARY_PATH '") + VELMORA_STAGED_PROBE +
+                               "' '" + updates_.string() + "' > '" + out.string() + "'"),
+            0);
+  EXPECT_EQ(testing::read_file(out), "none\nnothing\n");
+  EXPECT_TRUE(staged_exists());
+  EXPECT_TRUE(fs::exists(artifact_));
+  EXPECT_TRUE(read_staged_update(updates_)) << "with the module the same stage is valid";
+}
+
 TEST(ArtifactName, LastUrlSegmentUnlessItCouldClash) {
   struct Case {
     const char* url;

@@ -1,0 +1,21 @@
+#include "app_model/restart.hpp"
+
+#include "app_model/save_session.hpp"
+
+namespace velmora::app {
+
+void restart_to_update(AppState& app, const std::vector<std::string>& args,
+                       const update::ReplaceProcess& replace) {
+  save_session(app);
+  update::ApplyOptions options;
+  options.args = args;
+  options.replace = replace;
+  (void)update::apply_staged_update(options);  // returns only when nothing replaced us
+  // The same target as the update's: an APPIMAGE inherited from another
+  // AppImage's process names that other program, not this one.
+  auto program = update::update_target();
+  if (!program) return;
+  (void)(replace ? replace(*program, args) : update::replace_process(*program, args));
+}
+
+}  // namespace velmora::app
