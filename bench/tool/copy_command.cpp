@@ -27,37 +27,18 @@
 #include "app_model/copy_selection.hpp"
 #include "commands.hpp"
 #include "engine/pump.hpp"
+#include "process_memory.hpp"
 
 namespace velmora::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double status_mib(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) {
-      unsigned long long kib = 0;
-      std::sscanf(line.c_str() + field.size() + 1, "%llu", &kib);
-      return static_cast<double>(kib) / 1024.0;
-    }
-  }
-  return 0;
-}
-
 void pump_until(engine::TabDocument& tab, auto done) {
   do {
     engine::pump_tab_jobs(tab);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   } while (!done());
-}
-
-bool after_load_jobs_done(const engine::TabDocument& tab) {
-  return !(tab.rechunk_wanted || tab.classify_wanted || tab.width_scan_wanted ||
-           !tab.pending_conversions.empty() || !tab.rechunk_slot.empty() ||
-           !tab.sentinel_classify_slot.empty() || !tab.sentinel_cast_slot.empty() ||
-           !tab.width_scan_slot.empty() || !tab.compute_slot.empty() || tab.recompute_pending);
 }
 
 }  // namespace
@@ -98,7 +79,7 @@ int run_copy_command(int argc, char** argv) {
     return 1;
   }
 
-  std::ofstream("/proc/self/clear_refs") << "5";  // the copy's own peak from here
+  reset_peak();  // the copy's own peak from here
   const double before = status_mib("VmRSS:");
   const Clock::time_point t0 = Clock::now();
   if (app::copy_tab_selection(app, tab, {0, 0, rows - 1, cols - 1}) != app::CopyOutcome::Started) {

@@ -28,16 +28,21 @@ wait_owned_by_program() {
 # copy_whole_table FILE NAME: loads FILE, copies every cell and checks it.
 copy_whole_table() {
   local file=$1 name=$2 want got first last stats over marker_pid want_pid
-  # The expected text's digest, worked out while the program loads.
-  python3 "$here/copy_tsv.py" "$file" >"$E2E_TMP/want" &
+  # The expected text's digest, worked out while the program loads; kept
+  # beside the screenshots for a file of the same name, size and time and
+  # this script.
+  local cache
+  cache="$shots/../copy-digests/$(basename "$file")-$(stat -c %s-%Y "$file")-$(md5sum <"$here/copy_tsv.py" | cut -c1-8)"
+  if [ -s "$cache" ]; then
+    cp "$cache" "$E2E_TMP/want"
+    true &
+  else
+    python3 "$here/copy_tsv.py" "$file" >"$E2E_TMP/want" &
+  fi
   want_pid=$!
   e2e_start "$velmora" "$file"
   e2e_wait_title "$name"
-  for i in $(seq 1 480); do
-    tail -n 1 "$E2E_ERR" | grep -q 'load=done' && break
-    sleep 0.5
-  done
-  tail -n 1 "$E2E_ERR" | grep -q 'load=done' || e2e_die "the file did not finish loading"
+  e2e_wait_loaded 240
   # The numbers are typed after the load; the copy shows them typed.
   e2e_wait_cpu_idle 120
   # Something else owns the clipboard first, so the check below sees ours.
@@ -66,6 +71,8 @@ copy_whole_table() {
   e2e_screenshot "$shots/copy-$case_name-done.png"
   wait "$want_pid" || e2e_die "copy_tsv.py failed"
   want=$(cat "$E2E_TMP/want")
+  mkdir -p "$(dirname "$cache")"
+  cp "$E2E_TMP/want" "$cache"
   for reader in first second; do
     got=$(timeout 300 xclip -o -selection clipboard | python3 "$here/copy_tsv.py" --digest-stdin)
     [ "$got" = "$want" ] || e2e_die "the $reader read of the clipboard gives '$got', expected '$want'"

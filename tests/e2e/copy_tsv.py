@@ -66,12 +66,19 @@ def column_kinds(rows):
     return kinds
 
 
-def convert(s, kind):
-    if s == "" or kind == "text":
-        return cell(s)
-    if kind == "int":
-        return str(int(s))
-    return float_text(float(s))
+def text_cell(s):
+    return cell(s)
+
+
+def int_cell(s):
+    return str(int(s)) if s else ""
+
+
+def float_cell(s):
+    return float_text(float(s)) if s else ""
+
+
+CONVERTERS = {"text": text_cell, "int": int_cell, "float": float_cell}
 
 
 def digest(path):
@@ -83,7 +90,7 @@ def digest(path):
             first.append(r)
             if len(first) == 100000:
                 break
-        kinds = column_kinds(first)
+        convs = [CONVERTERS[k] for k in column_kinds(first)]
         h = hashlib.sha256()
         size = 0
         sep = ""
@@ -98,7 +105,7 @@ def digest(path):
 
         def emit(r):
             nonlocal sep
-            batch.append(sep + "\t".join(convert(v, k) for v, k in zip(r, kinds)))
+            batch.append(sep + "\t".join([f(v) for f, v in zip(convs, r)]))
             sep = "\n"
             if len(batch) >= 50000:
                 flush()
