@@ -59,4 +59,7 @@ int run_view_command(int argc, char** argv);
 // velmora-bench memory FILE [--threads N]
 int run_memory_command(int argc, char** argv);
 
+// velmora-bench copy FILE [--threads N] [--tsv OUT]
+int run_copy_command(int argc, char** argv);
+
 }  // namespace velmora::bench

@@ -20,6 +20,7 @@ constexpr Command kCommands[] = {
     {"wide", velmora::bench::run_wide_command, "wide FILE [--threads N]"},
     {"view", velmora::bench::run_view_command, "view FILE [--threads N] [--runs R] [--case FIELD]"},
     {"memory", velmora::bench::run_memory_command, "memory FILE [--threads N]"},
+    {"copy", velmora::bench::run_copy_command, "copy FILE [--threads N] [--tsv OUT]"},
 };
 
 int usage() {

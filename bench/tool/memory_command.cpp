@@ -35,28 +35,10 @@
 #include "commands.hpp"
 #include "engine/pump.hpp"
 #include "engine/tab_document.hpp"
+#include "process_memory.hpp"
 
 namespace velmora::bench {
 namespace {
-
-// VmHWM or VmRSS of this process in MiB.
-double status_mib(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) {
-      unsigned long long kib = 0;
-      std::sscanf(line.c_str() + field.size() + 1, "%llu", &kib);
-      return static_cast<double>(kib) / 1024.0;
-    }
-  }
-  return 0;
-}
-
-// Starts a new peak: VmHWM drops to the current VmRSS.
-void reset_peak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct Phase {
   std::string name;
@@ -177,12 +159,7 @@ int run_memory_command(int argc, char** argv) {
   sampler.print();
 
   Phase after = begin_phase("after_load");
-  pump_until(tab, sampler, [&] {
-    return !(tab.rechunk_wanted || tab.classify_wanted || tab.width_scan_wanted ||
-             !tab.pending_conversions.empty() || !tab.rechunk_slot.empty() ||
-             !tab.sentinel_classify_slot.empty() || !tab.sentinel_cast_slot.empty() ||
-             !tab.width_scan_slot.empty() || !tab.compute_slot.empty() || tab.recompute_pending);
-  });
+  pump_until(tab, sampler, [&] { return after_load_jobs_done(tab); });
   end_phase(after);
   sampler.print();
 

@@ -137,7 +137,7 @@ using Bindings = std::vector<ShortcutBinding>;
 // Runs the bindings of [first, last) in run order: within one (step, lane)
 // the first binding that applies and matches a press wins and consumes it.
 void run_steps(Bindings::const_iterator first, Bindings::const_iterator last, AppState& app,
-               KeyFrame& frame, Clipboard& clipboard, ShortcutIntents& out) {
+               KeyFrame& frame, ShortcutIntents& out) {
   while (first != last) {
     const ShortcutStep step = first->step;
     auto step_end =
@@ -154,8 +154,7 @@ void run_steps(Bindings::const_iterator first, Bindings::const_iterator last, Ap
         if (it->action == ShortcutAction::Copy) {
           // A text field copies its own selection; copying the grid as well
           // would overwrite the clipboard with the other text.
-          if (frame.copy_requested && !frame.text_field_active)
-            out.copy = copy_selection(app, clipboard);
+          if (frame.copy_requested && !frame.text_field_active) out.copy = copy_selection(app);
           break;
         }
         if (!binding_applies(*it, app) || !take_chord(frame, it->chord)) continue;
@@ -183,16 +182,16 @@ bool grid_keys_enabled(const AppState& app, const KeyFrame& frame) {
          !keyboard_panel_open(app, frame);
 }
 
-ShortcutIntents handle_shortcuts(AppState& app, KeyFrame& frame, Clipboard& clipboard) {
+ShortcutIntents handle_shortcuts(AppState& app, KeyFrame& frame) {
   ShortcutIntents out;
   const Bindings& order = shortcut_run_order();
   const auto grid_first = step_start(order, kFirstGridStep);
   const auto late_first = step_start(order, kFirstLateStep);
-  run_steps(order.begin(), grid_first, app, frame, clipboard, out);
+  run_steps(order.begin(), grid_first, app, frame, out);
   if (std::isfinite(frame.zoom_factor) && frame.zoom_factor > 0.0f && frame.zoom_factor != 1.0f)
     set_font_scale(app, app.prefs.cell_font_scale * frame.zoom_factor);
-  if (grid_keys_enabled(app, frame)) run_steps(grid_first, late_first, app, frame, clipboard, out);
-  run_steps(late_first, order.end(), app, frame, clipboard, out);
+  if (grid_keys_enabled(app, frame)) run_steps(grid_first, late_first, app, frame, out);
+  run_steps(late_first, order.end(), app, frame, out);
   return out;
 }
 

@@ -36,8 +36,9 @@ struct ShortcutIntents {
   bool operator==(const ShortcutIntents&) const = default;
 };
 
-// Runs every shortcut of this frame against `app`; copies go to `clipboard`.
-ShortcutIntents handle_shortcuts(AppState& app, KeyFrame& frame, Clipboard& clipboard);
+// Runs every shortcut of this frame against `app`; a copy starts the active
+// tab's "copy" job.
+ShortcutIntents handle_shortcuts(AppState& app, KeyFrame& frame);
 
 // Stores the command into the active tab's slot; nothing without tabs.
 void post_nav_command(AppState& app, grid::NavCommand command);

@@ -1,10 +1,12 @@
 #include "app_window/status_bar_view.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app_model/copy_selection.hpp"
 #include "app_model/tabs.hpp"
 #include "app_window/paint.hpp"
 #include "app_window/type_chip_popover.hpp"
@@ -72,13 +74,14 @@ class Row {
   bool first_ = true;
 };
 
-void spinner_item(kit::Kit& kit, Row& row, const ui::Palette& p, std::string_view hover) {
+void spinner_item(kit::Kit& kit, Row& row, const ui::Palette& p, std::string_view hover,
+                  const char* id = "vl_status_spinner") {
   kit::Rect r = row.take({13, 13});
   kit::SpinnerOptions o;
   o.size = 13;
   o.color = p[ui::pal::kAccent];
   kit::Response s = kit::spinner_in(kit, r, o);
-  s = kit::interact(kit, id_of("vl_status_spinner"), r, kit::Sense::Hover);
+  s = kit::interact(kit, id_of(id), r, kit::Sense::Hover);
   kit::show_tooltip_text(kit, s, hover);
 }
 
@@ -120,6 +123,10 @@ void left_part(kit::DrawContext& dc, AppState& app, Row& row, const StatusBarInp
     kit.request_repaint_after(std::chrono::duration<double>(notice->expires - dc.now).count());
     if (!notice->text.empty())
       row.chip(notice->text, legible(p, ui::pal::kOrange), id_of("vl_status_dropped"));
+  }
+  if (std::any_of(app.tabs.begin(), app.tabs.end(), copy_running)) {
+    spinner_item(kit, row, p, "Copying the selection to the clipboard", "vl_status_copy_spinner");
+    row.chip("Copying\u2026", p[ui::pal::kSecondaryText], id_of("vl_status_copy"));
   }
   if (in.notice) row.chip(*in.notice, legible(p, ui::pal::kOrange), id_of("vl_status_notice"));
   row.separator(p);

@@ -58,15 +58,6 @@ std::string_view load_state_name(const AppState& app) {
   }
 }
 
-class FrameClipboard final : public Clipboard {
- public:
-  explicit FrameClipboard(runner::Frame& f) : frame_(f) {}
-  void copy_text(std::string text) override { frame_.set_clipboard_text(std::move(text)); }
-
- private:
-  runner::Frame& frame_;
-};
-
 class WindowApp final : public runner::RunnerApp {
  public:
   WindowApp(runner::CreationContext& ctx, StartArgs args)
@@ -147,13 +138,12 @@ class WindowApp final : public runner::RunnerApp {
       MappedKeys keys = map_keys(frame.input());
       keys.frame.text_field_active = ImGui::GetIO().WantTextInput;
       keys.frame.popup_open = in.toolkit_popup_open;
-      FrameClipboard clip(frame);
-      ShortcutIntents intents = handle_shortcuts(a, keys.frame, clip);
+      ShortcutIntents intents = handle_shortcuts(a, keys.frame);
       hand_back(frame.input(), keys);
       if (intents.open_file_dialog) requests.open_file_dialog = true;
       if (intents.quit) requests.quit = true;
       if (intents.apply_theme) kit_.apply_theme(a.prefs.theme, a.prefs.density);
-      if (intents.copy == CopyOutcome::TooLarge) show_notice(dc, "Selection too large to copy");
+      if (intents.copy == CopyOutcome::TooLarge) show_notice(dc, kCopyTooLargeNotice);
       return {};
     };
     hooks.top_bars = [&](AppState& a) {
@@ -206,11 +196,16 @@ class WindowApp final : public runner::RunnerApp {
     ui::toolbar_panels_to_front();
     kit_.end_frame();
 
-    if (requests.copy_selection) {
-      FrameClipboard clip(frame);
-      if (copy_selection(app_, clip) == CopyOutcome::TooLarge)
-        show_notice(dc, "Selection too large to copy");
+    if (requests.copy_selection && copy_selection(app_) == CopyOutcome::TooLarge)
+      show_notice(dc, kCopyTooLargeNotice);
+    // A copy's text is built by its tab's job; it reaches the clipboard in
+    // the frame that finds it done.
+    if (std::optional<FinishedCopy> copied = take_finished_copy(app_)) {
+      if (copied->text) frame.set_clipboard(std::move(copied->text));
+      if (copied->notice) show_notice_now(dc, *copied->notice);
     }
+    if (frame.clipboard_failure() && !frame.is_rerun())
+      show_notice_now(dc, "Could not copy: " + *frame.clipboard_failure());
     if (out.title) frame.set_title(*out.title);
     if (out.repaint_now) frame.request_repaint();
     if (out.repaint_after) frame.request_repaint_after(*out.repaint_after);
@@ -241,6 +236,12 @@ class WindowApp final : public runner::RunnerApp {
  private:
   void show_notice(const kit::DrawContext& dc, std::string text) {
     show_notice_at(dc.now, dc.frame, std::move(text));
+  }
+
+  // For a notice found after the status bar was drawn: it shows next frame.
+  void show_notice_now(const kit::DrawContext& dc, std::string text) {
+    show_notice(dc, std::move(text));
+    dc.frame.request_repaint();
   }
 
   void show_notice_at(Instant now, runner::Frame& frame, std::string text) {

@@ -1,6 +1,7 @@
 #include "engine/pump.hpp"
 
 #include "engine/conversion_queue.hpp"
+#include "engine/jobs.hpp"
 #include "engine/pump_steps.hpp"
 
 namespace velmora::engine {
@@ -44,6 +45,14 @@ void pump_tab_jobs(TabDocument& tab) {
 
   // 16. "search".
   pump::run_search_step(tab, applied_frame);
+
+  // 17. "copy": started by the copy command, taken by the window.
+  poll_copy_job(tab);
+}
+
+void poll_copy_job(TabDocument& tab) {
+  if (std::optional<SelectionCopy> r = poll_job_result(tab.copy_slot, "copy"))
+    tab.copy_done = std::move(*r);
 }
 
 }  // namespace velmora::engine

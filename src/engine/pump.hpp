@@ -20,6 +20,9 @@ inline constexpr std::chrono::milliseconds kLoadingThrottle{400};
 
 void pump_tab_jobs(TabDocument& tab);
 
+// The pump's "copy" step: a finished copy moves from copy_slot to copy_done.
+void poll_copy_job(TabDocument& tab);
+
 // Shows the incremental grouped layout of a loading tab when it holds rows
 // not shown yet, at most every 400 ms unless `force`.
 void apply_pending_group_layout(TabDocument& tab, bool force);

@@ -29,6 +29,7 @@
 #include "compute/grouped_layout.hpp"
 #include "compute/pending_group_layout.hpp"
 #include "compute/width_sampling.hpp"
+#include "core/clip_text.hpp"
 #include "core/clock.hpp"
 #include "core/job.hpp"
 #include "core/repaint.hpp"
@@ -132,6 +133,18 @@ struct WidthFitInFlight {
   grid::WidthFitRequest request;
   std::uint64_t row_count = 0;
   std::uint64_t data_version = 0;
+};
+
+// What a "copy" job made of the selection.
+struct SelectionCopy {
+  enum class Status : std::uint8_t {
+    Copied,       // `text` holds it
+    Empty,        // nothing to copy: the clipboard keeps its text
+    TooLarge,     // past the size limit; nothing was copied
+    OutOfMemory,  // the text did not fit in memory; nothing was copied
+  };
+  Status status = Status::Empty;
+  SharedClipText text;
 };
 
 struct TabDocument {
@@ -263,6 +276,12 @@ struct TabDocument {
   // generation when the query or the display order changes.
   search::SearchProgress search;
   JobSlot<search::SearchResult> search_slot;
+
+  // "copy": the selection's text for the clipboard. One copy runs at a time
+  // over all tabs (a new one abandons the old); the finished one waits in
+  // copy_done until the window takes it.
+  JobSlot<SelectionCopy> copy_slot;
+  std::optional<SelectionCopy> copy_done;
 
   // Notices.
   std::vector<std::string> auto_typed_columns;

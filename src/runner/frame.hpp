@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/clip_text.hpp"
 #include "core/repaint.hpp"
 #include "core/result.hpp"
 #include "runner/cursors.hpp"
@@ -31,7 +32,9 @@ class Frame {
     std::optional<std::string> title;
     bool close = false;
     std::optional<Cursor> cursor;
+    // This frame's clipboard text: at most one of the two is set.
     std::optional<std::string> clipboard;
+    SharedClipText clipboard_shared;
     bool save = false;
   };
 
@@ -44,6 +47,8 @@ class Frame {
     float window_to_points = 1.0f;  // SDL window coordinates (xdotool's) to points
     Vec2 screen_size;               // points
     RendererKind renderer = RendererKind::OpenGL;
+    // Why the platform could not put an earlier copy on the clipboard.
+    std::optional<std::string> clipboard_failure;
   };
 
   Frame(FrameInput& input, Info info, RepaintHandle repaint, WidgetMemory& widgets)
@@ -69,7 +74,16 @@ class Frame {
   void set_title(std::string title) { out_.title = std::move(title); }
   void close() { out_.close = true; }
   void set_cursor(Cursor c) { out_.cursor = c; }
-  void set_clipboard_text(std::string text) { out_.clipboard = std::move(text); }
+  void set_clipboard_text(std::string text) {
+    out_.clipboard = std::move(text);
+    out_.clipboard_shared.reset();
+  }
+  // The same for a text already built (shared, not copied again).
+  void set_clipboard(SharedClipText text) {
+    out_.clipboard_shared = std::move(text);
+    out_.clipboard.reset();
+  }
+  const std::optional<std::string>& clipboard_failure() const { return info_.clipboard_failure; }
   // Runs the application's save (and writes the store) right after this
   // frame; the 30 s auto-save clock starts again from then.
   void request_save() { out_.save = true; }

@@ -20,6 +20,7 @@
 #include "runner/scale.hpp"
 #include "runner/schedule.hpp"
 #include "runner/wake.hpp"
+#include "runner/x11_clipboard.hpp"
 
 namespace velmora::runner {
 
@@ -124,6 +125,14 @@ class Loop {
     }
     sdl_up_ = true;
     wake_event_ = SDL_RegisterEvents(1);
+    // Under X11 copies are served by our own selection owner: SDL's answers
+    // a request with one property of the whole text, which the server
+    // refuses above its request limit. Wayland keeps SDL's pipes.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver && std::strcmp(driver, "x11") == 0) {
+      selection_owner_ = SelectionOwner::start();
+      x11_ = true;
+    }
 
     auto plan = renderer_plan(std::getenv("VELMORA_RENDERER"));
     if (!plan) return fail(plan.error());
@@ -188,6 +197,9 @@ class Loop {
         SDL_FreeSurface(s);
       }
     }
+    // SDL and the GL or Vulkan driver may have put their own X error handler
+    // in place by now; Xlib's and SDL's end the program on any error.
+    if (x11_) install_x_error_handler();
     scale_ = current_scale();
     cursors_.emplace(scale_.display_scale >= 1.5f ? 2 : 1);
     return {};
@@ -383,6 +395,7 @@ class Loop {
     info.window_to_points = scale.window_to_points;
     info.screen_size = {scale.points_w, scale.points_h};
     info.renderer = renderer_->kind();
+    if (selection_owner_) info.clipboard_failure = selection_owner_->take_failure();
     Frame frame(input, info, repaint_, state_.widgets());
     ImGuiIO& io = ImGui::GetIO();
     PassSteps steps;
@@ -402,7 +415,7 @@ class Loop {
 
     Frame::Outputs& out = frame.outputs();
     cursors_->show(out.cursor ? *out.cursor : cursor_from_imgui(ImGui::GetMouseCursor()));
-    if (out.clipboard) SDL_SetClipboardText(out.clipboard->c_str());
+    if (out.clipboard || out.clipboard_shared) put_on_clipboard(out);
     if (out.title && *out.title != title_) {
       title_ = *out.title;
       SDL_SetWindowTitle(window_, title_.c_str());
@@ -435,6 +448,17 @@ class Loop {
     return renderer_->render(ImGui::GetDrawData(), app_->clear_color());
   }
 
+  void put_on_clipboard(Frame::Outputs& out) {
+    SharedClipText text = out.clipboard_shared
+                              ? std::move(out.clipboard_shared)
+                              : std::make_shared<const ClipText>(std::move(*out.clipboard));
+    if (selection_owner_) {
+      selection_owner_->own(std::move(text));
+    } else {
+      SDL_SetClipboardText(text->joined().c_str());
+    }
+  }
+
   void save() {
     app_->on_save(state_.store());
     if (auto ok = state_.save(); !ok) {
@@ -454,6 +478,7 @@ class Loop {
     // wake is gone; the application goes before the GUI it may still touch.
     repaint_.detach();
     app_.reset();
+    selection_owner_.reset();
     cursors_.reset();
     renderer_.reset();
     if (imgui_) ImGui::DestroyContext(imgui_);
@@ -470,6 +495,8 @@ class Loop {
   std::thread font_bake_;
   float baked_ppp_ = 0.0f;
   bool sdl_up_ = false;
+  bool x11_ = false;
+  std::unique_ptr<SelectionOwner> selection_owner_;
   Uint32 wake_event_ = 0;
   ImGuiContext* imgui_ = nullptr;
   SDL_Window* window_ = nullptr;

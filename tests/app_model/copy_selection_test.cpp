@@ -5,6 +5,7 @@
 
 #include "app_fixture.hpp"
 #include "app_model/copy_selection.hpp"
+#include "engine/pump.hpp"
 
 namespace velmora::app {
 namespace {
@@ -34,11 +35,6 @@ buffer::TableBuffer sample() {
       {text_col({"ann", "bob", "6\" \"x\""}), int_col({1500000, std::nullopt, 7}),
        text_col({"a\tb", "line1\r\nline2", std::nullopt}), float_col({1234567.5, 0.25, -3})});
 }
-
-struct FakeClipboard final : Clipboard {
-  std::vector<std::string> copied;
-  void copy_text(std::string text) override { copied.push_back(std::move(text)); }
-};
 
 TEST(SelectionText, JoinsCellsWithTabsAndRowsWithLineFeedsInDisplayOrder) {
   const buffer::TableBuffer t = sample();
@@ -78,25 +74,103 @@ TEST(SelectionText, IsEmptyWithoutRowsColumnsOrTable) {
   EXPECT_EQ(selection_text(buffer::TableBuffer{}, order, cols, all), "");
 }
 
-// Cmd+A, Cmd+C on a huge table must not freeze the window or exhaust memory.
-TEST(SelectionText, RefusesTextPastTheLimitBeforeOrWhileBuildingIt) {
+// The text of the rows [0, n) of `t` over `cols`, built the plain way.
+std::string expected_text(const buffer::TableBuffer& t, std::size_t n,
+                          std::span<const std::size_t> cols) {
+  std::string out;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (r) out += '\n';
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+      if (c) out += '\t';
+      out += buffer::cell_text(t, r, cols[c]);
+    }
+  }
+  return out;
+}
+
+buffer::TableBuffer numbered_rows(std::size_t n) {
+  std::vector<std::optional<std::string>> names;
+  std::vector<std::optional<std::int64_t>> ids;
+  for (std::size_t i = 0; i < n; ++i) {
+    ids.push_back(static_cast<std::int64_t>(i));
+    names.push_back(i % 7 == 0 ? std::nullopt
+                               : std::optional<std::string>("row " + std::to_string(i)));
+  }
+  return make_table({"id", "name"}, {int_col(ids), text_col(names)});
+}
+
+// A whole large table is built in pieces on several threads; the pieces
+// must join into exactly the one text, line feeds at their seams included.
+TEST(SelectionText, LargeSelectionsJoinTheirPiecesSeamlessly) {
+  const std::size_t n = 700000;  // several pieces of rows
+  const buffer::TableBuffer t = numbered_rows(n);
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i)
+    order[i] = static_cast<std::uint32_t>(i);
+  const std::vector<std::size_t> cols{1, 0};
+  std::optional<engine::SelectionCopy> c =
+      build_selection_copy(t, order, cols, {0, 0, n - 1, 1}, kMaxCopyBytes);
+  ASSERT_TRUE(c && c->text);
+  EXPECT_EQ(c->status, engine::SelectionCopy::Status::Copied);
+  const std::string want = expected_text(t, n, cols);
+  EXPECT_EQ(c->text->size(), want.size());
+  EXPECT_TRUE(c->text->joined() == want);
+  // Read by offset across the seams, as the clipboard serves it.
+  std::string back(want.size(), '\0');
+  std::size_t at = 0;
+  while (at < want.size())
+    at += c->text->read(at, back.data() + at, 999983);
+  EXPECT_TRUE(back == want);
+}
+
+// Cmd+A, Cmd+C on a huge table must not freeze the window or exhaust
+// memory: past the limit nothing is kept, before or while building.
+TEST(SelectionText, RefusesTextPastTheLimitOrWhenCancelled) {
+  using Status = engine::SelectionCopy::Status;
   const buffer::TableBuffer t = sample();
   const std::vector<std::uint32_t> order{0, 1, 2};
   const std::vector<std::size_t> cols{0, 1, 2, 3};
   const grid::CellRect all{0, 0, 2, 3};
   const std::string full = selection_text(t, order, cols, all);
-  EXPECT_EQ(selection_text_within(t, order, cols, all, full.size()), full);
-  EXPECT_EQ(selection_text_within(t, order, cols, all, full.size() - 1), std::nullopt);
-  EXPECT_EQ(selection_text_within(t, order, cols, all, 10), std::nullopt) << "12 cells need 11";
+  EXPECT_EQ(build_selection_copy(t, order, cols, all, full.size())->text->joined(), full);
+  EXPECT_EQ(build_selection_copy(t, order, cols, all, full.size() - 1)->status, Status::TooLarge);
+  auto early = build_selection_copy(t, order, cols, all, 10);  // 12 cells need 11
+  EXPECT_EQ(early->status, Status::TooLarge);
+  EXPECT_EQ(early->text, nullptr);
+
+  const std::size_t n = 300000;
+  const buffer::TableBuffer big = numbered_rows(n);
+  std::vector<std::uint32_t> rows(n, 0);
+  const std::vector<std::size_t> both{0, 1};
+  auto late = build_selection_copy(big, rows, both, {0, 0, n - 1, 1}, 2 * n + 10);
+  EXPECT_EQ(late->status, Status::TooLarge)
+      << "2 n cells pass the first check; each row is '0\t' and a line feed";
+  const std::atomic<bool> cancelled{true};
+  EXPECT_EQ(build_selection_copy(big, rows, both, {0, 0, n - 1, 1}, kMaxCopyBytes, &cancelled),
+            std::nullopt);
+}
+
+// Runs the copy jobs the deferred spawner holds, then the pump's copy step.
+std::optional<std::string> finish_copies(AppState& app, DeferredSpawner& jobs) {
+  jobs.run_all();
+  for (engine::TabDocument& t : app.tabs)
+    engine::poll_copy_job(t);
+  std::optional<FinishedCopy> done = take_finished_copy(app);
+  if (!done) return std::nullopt;
+  return done->text ? done->text->joined() : "notice: " + done->notice.value_or("");
 }
 
 TEST(CopySelection, CopiesTheActiveTabsSelectionOverItsShownColumns) {
+  DeferredSpawner jobs;
   AppState app;
   app.tabs.push_back(testing::fake_tab("/data/a.csv"));
   app.tabs.push_back(testing::fake_tab("/data/b.csv"));
+  for (engine::TabDocument& t : app.tabs) {
+    t.gui_context.spawner = &jobs;
+    t.buffer = sample();
+    t.display_rows = std::make_shared<compute::RowList>(compute::RowList{0, 1, 2});
+  }
   engine::TabDocument& tab = app.tabs[1];
-  tab.buffer = sample();
-  tab.display_rows = std::make_shared<compute::RowList>(compute::RowList{0, 1, 2});
   tab.view.col_visible = {true, true, false, true};  // note hidden
   tab.view.col_order = {0, 1, 2, 3};
   tab.applied_group_keys = {view::GroupKey{3, true}};  // the layout shown is grouped by price
@@ -104,25 +178,34 @@ TEST(CopySelection, CopiesTheActiveTabsSelectionOverItsShownColumns) {
   tab.grid.selection = grid::CellRect{0, 0, 1, 99};    // whole rows
   app.split = SplitView{true, 1, {0, 1}};
 
-  FakeClipboard clip;
-  EXPECT_EQ(copy_selection(app, clip), CopyOutcome::Copied);
-  ASSERT_EQ(clip.copied.size(), 1u);
-  EXPECT_EQ(clip.copied[0], "1234567.5\tann\t1500000\n0.25\tbob\t");
+  EXPECT_EQ(copy_selection(app), CopyOutcome::Started);
+  EXPECT_TRUE(copy_running(tab));
+  EXPECT_EQ(finish_copies(app, jobs), "1234567.5\tann\t1500000\n0.25\tbob\t");
+  EXPECT_FALSE(copy_running(tab));
 
   tab.grid.selection = grid::CellRect{1, 2, 1, 2};  // bob's null qty
-  EXPECT_EQ(copy_selection(app, clip), CopyOutcome::Nothing);
-  EXPECT_EQ(copy_selection(app, clip, 0), CopyOutcome::Nothing) << "an empty text is no copy";
+  EXPECT_EQ(copy_selection(app), CopyOutcome::Started);
+  EXPECT_EQ(finish_copies(app, jobs), std::nullopt) << "an empty text is no copy";
   tab.grid.selection = grid::CellRect{0, 0, 2, 2};
-  EXPECT_EQ(copy_selection(app, clip, 8), CopyOutcome::TooLarge);
+  EXPECT_EQ(copy_selection(app, 7), CopyOutcome::TooLarge);  // 9 cells need 8
+  EXPECT_TRUE(jobs.bodies.empty());
+  EXPECT_EQ(copy_selection(app, 20), CopyOutcome::Started);
+  EXPECT_EQ(finish_copies(app, jobs), std::string("notice: ") + kCopyTooLargeNotice);
   tab.grid.selection.reset();
-  EXPECT_EQ(copy_selection(app, clip), CopyOutcome::Nothing);
-  app.split.focused = 0;  // tab 0 has no selection
-  tab.grid.selection = grid::CellRect{0, 0, 0, 0};
-  EXPECT_EQ(copy_selection(app, clip), CopyOutcome::Nothing);
-  EXPECT_EQ(clip.copied.size(), 1u) << "the clipboard kept its text";
+  EXPECT_EQ(copy_selection(app), CopyOutcome::Nothing);
+
+  // A new copy abandons the one still running, in any tab.
+  app.tabs[0].grid.selection = grid::CellRect{0, 0, 0, 0};
+  app.split.focused = 0;
+  EXPECT_EQ(copy_selection(app), CopyOutcome::Started);
+  tab.grid.selection = grid::CellRect{2, 2, 2, 2};
+  app.split.focused = 1;
+  EXPECT_EQ(copy_selection(app), CopyOutcome::Started);
+  EXPECT_FALSE(copy_running(app.tabs[0]));
+  EXPECT_EQ(finish_copies(app, jobs), "7");
 
   AppState empty;
-  EXPECT_EQ(copy_selection(empty, clip), CopyOutcome::Nothing);
+  EXPECT_EQ(copy_selection(empty), CopyOutcome::Nothing);
 }
 
 }  // namespace

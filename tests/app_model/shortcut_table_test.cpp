@@ -71,10 +71,6 @@ TEST(ShortcutTable, KeyCellsReadAsOnEachPlatform) {
   EXPECT_EQ(mac_cells[5], "\u21E7\u2318+Home / End");
 }
 
-struct NullClipboard : Clipboard {
-  void copy_text(std::string) override {}
-};
-
 // Each chord the window lists, pressed alone where nothing else takes the
 // keyboard, is taken by the handler and does what its row names: a row whose
 // binding sat behind another in its lane, or under the wrong gate, fails here.
@@ -91,8 +87,7 @@ TEST(ShortcutTable, EveryListedChordRunsItsBinding) {
           KeyFrame f;
           const Chord& c = b.chord;
           f.presses.push_back(KeyPress{c.key, KeyMods{c.ctrl || c.cmd, c.shift, c.alt, c.cmd}});
-          NullClipboard clip;
-          handle_shortcuts(app, f, clip);
+          handle_shortcuts(app, f);
           SCOPED_TRACE(r.description);
           EXPECT_TRUE(f.presses[0].consumed);
           if (b.action == ShortcutAction::Nav) {

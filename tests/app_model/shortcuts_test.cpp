@@ -9,6 +9,7 @@
 
 #include "app_fixture.hpp"
 #include "app_model/tabs.hpp"
+#include "engine/pump.hpp"
 #include "panel_logic/search_bar_logic.hpp"
 #include "view/column_settings.hpp"
 
@@ -38,11 +39,6 @@ KeyFrame frame_of(std::vector<KeyPress> presses) {
   return f;
 }
 
-struct RecordingClipboard : Clipboard {
-  std::vector<std::string> texts;
-  void copy_text(std::string text) override { texts.push_back(std::move(text)); }
-};
-
 NavCommand nav(grid::NavCode code, NavDirection d = NavDirection::Left) {
   NavCommand c;
   c.code = code;
@@ -51,8 +47,7 @@ NavCommand nav(grid::NavCode code, NavDirection d = NavDirection::Left) {
 }
 
 ShortcutIntents run(AppState& app, KeyFrame& f) {
-  RecordingClipboard clip;
-  return handle_shortcuts(app, f, clip);
+  return handle_shortcuts(app, f);
 }
 
 ShortcutIntents run(AppState& app, std::vector<KeyPress> presses) {
@@ -583,17 +578,21 @@ TEST(Shortcuts, CopyRunsWhateverHasTheFocusExceptATextField) {
   AppState app = find_app();
   app.tabs[0].grid.selection = grid::CellRect{1, 0, 2, 0};
   app.shortcuts_open = true;  // grid keys are off; copying is not
-  RecordingClipboard clip;
+  InlineSpawner inline_jobs;
+  app.tabs[0].gui_context.spawner = &inline_jobs;
   KeyFrame f;
   f.copy_requested = true;
-  const ShortcutIntents out = handle_shortcuts(app, f, clip);
-  EXPECT_EQ(out.copy, CopyOutcome::Copied);
-  EXPECT_EQ(clip.texts, (std::vector<std::string>{"y\nx"}));
+  const ShortcutIntents out = handle_shortcuts(app, f);
+  EXPECT_EQ(out.copy, CopyOutcome::Started);
+  engine::poll_copy_job(app.tabs[0]);
+  std::optional<FinishedCopy> copied = take_finished_copy(app);
+  ASSERT_TRUE(copied && copied->text);
+  EXPECT_EQ(copied->text->joined(), "y\nx");
 
   // Ctrl+C in a text field copies that field's text only.
   f.text_field_active = true;
-  EXPECT_EQ(handle_shortcuts(app, f, clip).copy, std::nullopt);
-  EXPECT_EQ(clip.texts.size(), 1u);
+  EXPECT_EQ(handle_shortcuts(app, f).copy, std::nullopt);
+  EXPECT_TRUE(app.tabs[0].copy_slot.empty());
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Writes what copying the whole table of a CSV file puts on the clipboard,
+or its SHA-256 and length, the way the program copies it: the cells as
+loaded (numbers in the data layer's plain text form), joined by a tab, rows
+by a line feed, no line feed after the last row, and a cell holding a tab, a
+line break or a quote in quotes with its quotes doubled.
+
+Usage: copy_tsv.py FILE.csv            -> "<sha256> <bytes>"
+       copy_tsv.py --digest-stdin      -> the same of the bytes read
+       copy_tsv.py --gen ROWS OUT.csv  -> writes the tricky test file"""
+import csv
+import decimal
+import hashlib
+import sys
+
+
+def is_int(s):
+    return s != "" and (s.lstrip("-").isdigit())
+
+
+def is_float(s):
+    try:
+        float(s)
+        return True
+    except ValueError:
+        return False
+
+
+def float_text(v):
+    """The data layer's display text of a float."""
+    mag = abs(v)
+    whole = v == int(v)
+    if whole and mag < 999999.0:
+        return f"{v:.1f}"
+    r = repr(v)
+    # Shortest round-trip digits, always positional.
+    s = r if "e" not in r else format(decimal.Decimal(r), "f")
+    if len(s) <= 9:
+        return s
+    if 0.000001 <= mag <= 999999.0:
+        f = f"{v:.6f}".rstrip("0")
+        return f + "0" if f.endswith(".") else f
+    m, e = f"{v:.4e}".split("e")
+    return m + "e" + str(int(e))
+
+
+def cell(s):
+    if any(c in s for c in "\t\n\r\""):
+        return '"' + s.replace('"', '""') + '"'
+    return s
+
+
+def column_kinds(rows):
+    """int, float or text per column, as the loader types them: a column is
+    a number when every non-empty cell is one."""
+    n = len(rows[0])
+    kinds = []
+    for c in range(n):
+        vals = [r[c] for r in rows if c < len(r) and r[c] != ""]
+        if vals and all(is_int(v) for v in vals):
+            kinds.append("int")
+        elif vals and all(is_float(v) for v in vals):
+            kinds.append("float")
+        else:
+            kinds.append("text")
+    return kinds
+
+
+def text_cell(s):
+    return cell(s)
+
+
+def int_cell(s):
+    return str(int(s)) if s else ""
+
+
+def float_cell(s):
+    return float_text(float(s)) if s else ""
+
+
+CONVERTERS = {"text": text_cell, "int": int_cell, "float": float_cell}
+
+
+def digest(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        reader = csv.reader(f)
+        next(reader)  # the header is not a row of the table
+        first = []
+        for r in reader:
+            first.append(r)
+            if len(first) == 100000:
+                break
+        convs = [CONVERTERS[k] for k in column_kinds(first)]
+        h = hashlib.sha256()
+        size = 0
+        sep = ""
+        batch = []
+
+        def flush():
+            nonlocal size
+            b = "".join(batch).encode("utf-8")
+            h.update(b)
+            size += len(b)
+            batch.clear()
+
+        def emit(r):
+            nonlocal sep
+            batch.append(sep + "\t".join([f(v) for f, v in zip(convs, r)]))
+            sep = "\n"
+            if len(batch) >= 50000:
+                flush()
+
+        for r in first:
+            emit(r)
+        for r in reader:
+            emit(r)
+        flush()
+    print(h.hexdigest(), size)
+
+
+def generate(rows, out):
+    """Cells with tabs, quotes, CR/LF and commas, numbers and accents."""
+    words = ["alpha", "bravo", "Zürich", "naïve", "São Paulo", "kilo", "x"]
+    with open(out, "w", newline="", encoding="utf-8") as f:
+        w = csv.writer(f, lineterminator="\n")
+        w.writerow(["id", "amount", "price", "name", "note"])
+        for i in range(rows):
+            note = " ".join(words[(i * k) % len(words)] for k in range(1, 2 + i % 9))
+            if i % 97 == 0:
+                note += "\ttabbed"
+            if i % 89 == 0:
+                note += ' say "hi"'
+            if i % 83 == 0:
+                note += "\r\nsecond line"
+            if i % 79 == 0:
+                note += "\nthird"
+            amount = "" if i % 50 == 0 else str((i * 7919) % 2000001 - 1000000)
+            price = f"{((i * 104729) % 20000000) / 100.0 - 100000:.4f}"
+            w.writerow([i + 1, amount, price, words[i % len(words)] + " " + str(i % 13), note])
+
+
+def digest_stdin():
+    h = hashlib.sha256()
+    size = 0
+    while True:
+        b = sys.stdin.buffer.read(1 << 20)
+        if not b:
+            break
+        h.update(b)
+        size += len(b)
+    print(h.hexdigest(), size)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "--digest-stdin":
+        digest_stdin()
+    elif sys.argv[1] == "--gen":
+        generate(int(sys.argv[2]), sys.argv[3])
+    else:
+        digest(sys.argv[1])
