@@ -8,7 +8,7 @@
 // grouping by category; then the tab's other background jobs (job_cases.hpp):
 // aggregates of float_val, a whole-table search, the width scan. Prints one
 // JSON line with the median of R runs (default 5) of each, in seconds:
-// {"rows":…,"threads":…,"load_s":…,"after_load_s":…,"sort_float_s":…,
+// {"rows":…,"threads":…,"load_s":…,"max_load_pump_s":…,"after_load_s":…,"sort_float_s":…,
 //  "sort_text_int_s":…,"filter_contains_s":…,"filter_between_s":…,
 //  "group_text_s":…,"agg_fast_s":…,"agg_sort_s":…,"search_s":…,
 //  "width_scan_s":…,"runs":…}
@@ -77,10 +77,16 @@ double seconds_since(WallClock::time_point t0) {
   return std::chrono::duration<double>(WallClock::now() - t0).count();
 }
 
+// The longest job pump of the load, in seconds: what a frame of the
+// window spends on the tab's jobs while the file loads.
+double max_load_pump_s = 0;
+
 // Frames until the load ends; a real tab, a real worker.
 std::optional<std::string> load_tab(engine::TabDocument& tab) {
   while (engine::is_loading(tab.load_status)) {
+    const WallClock::time_point t0 = WallClock::now();
     engine::pump_tab_jobs(tab);
+    max_load_pump_s = std::max(max_load_pump_s, seconds_since(t0));
     std::this_thread::yield();
   }
   if (const auto* failed = std::get_if<engine::load_status::Failed>(&tab.load_status)) {
@@ -208,8 +214,9 @@ int run_view_command(int argc, char** argv) {
   tab.view.group_by.clear();
   fields += time_job_cases(tab, *flt, args->runs, args->only);
   fmt::print(
-      "{{\"rows\":{},\"threads\":{},\"load_s\":{:.4f},\"after_load_s\":{:.4f}{},\"runs\":{}}}\n",
-      tab.buffer.row_count(), threads, load_s, after_load_s, fields, args->runs);
+      "{{\"rows\":{},\"threads\":{},\"load_s\":{:.4f},\"max_load_pump_s\":{:.4f},"
+      "\"after_load_s\":{:.4f}{},\"runs\":{}}}\n",
+      tab.buffer.row_count(), threads, load_s, max_load_pump_s, after_load_s, fields, args->runs);
   return 0;
 }
 

@@ -63,6 +63,31 @@ class BlockReader {
  public:
   BlockReader(const frame::Column* column, BlockKeys& keys) : col_(column), keys_(keys) {}
 
+  // Keys of `rows` into `ids`, counted into keys_.rows. Runs of rows whose
+  // cells are short texts of one chunk without nulls take a tight loop; any
+  // other row goes through id_of.
+  template <class Id>
+  void read(std::span<const std::uint32_t> rows, Id* ids) {
+    std::size_t i = 0;
+    while (i < rows.size()) {
+      const std::uint32_t row = rows[i];
+      if (col_ && row < col_->size()) {
+        if (!chunk_ || row < chunk_begin_ || row >= chunk_end_) seek(row);
+        if (chunk_->type == frame::DataType::Utf8 && chunk_->null_count == 0) {
+          const std::size_t next = read_short_texts(rows, i, ids);
+          if (next > i) {
+            i = next;
+            continue;
+          }
+        }
+      }
+      const std::uint32_t id = id_of(row);
+      ids[i] = static_cast<Id>(id);
+      ++keys_.rows[id];
+      ++i;
+    }
+  }
+
   std::uint32_t id_of(std::uint32_t row) {
     if (!col_ || row >= col_->size()) return special(LocalKey::Kind::Unreadable, unreadable_);
     if (!chunk_ || row < chunk_begin_ || row >= chunk_end_) seek(row);
@@ -93,6 +118,41 @@ class BlockReader {
     chunk_begin_ = col_->chunk_start(loc.chunk);
     chunk_end_ = col_->chunk_start(loc.chunk + 1);
   }
+  // From rows[i] on, while the rows fall in the current (Utf8, null-free)
+  // chunk and their texts are under 8 bytes with 8 bytes readable from their
+  // start; returns the first row not taken.
+  template <class Id>
+  std::size_t read_short_texts(std::span<const std::uint32_t> rows, std::size_t i, Id* ids) {
+    const std::uint32_t* off = chunk_->offsets.data();
+    const char* bytes = chunk_->bytes.data();
+    const std::size_t size = chunk_->bytes.size();
+    if (size < 8) return i;
+    const std::size_t last_load = size - 8;  // a text starting here or before loads 8 bytes
+    const std::size_t length = chunk_end_ - chunk_begin_;
+    std::uint32_t* counts = keys_.rows.data();
+    for (; i < rows.size(); ++i) {
+      const std::size_t r = static_cast<std::size_t>(rows[i]) - chunk_begin_;  // wraps below
+      if (r >= length) break;
+      const std::uint32_t lo = off[r];
+      const std::uint32_t n = off[r + 1] - lo;
+      if (n >= 8 || lo > last_load) break;
+      std::uint64_t word;
+      std::memcpy(&word, bytes + lo, 8);
+      word = (word & ((std::uint64_t{1} << (8 * n)) - 1)) | (std::uint64_t{n} << 56);
+      const RecentKey& slot = recent_[recent_slot(word)];
+      std::uint32_t id = slot.id;
+      if (slot.key != word) {
+        id = short_text_id(word, std::string_view(bytes + lo, n));
+        counts = keys_.rows.data();  // a new key may have grown the counts
+      }
+      ids[i] = static_cast<Id>(id);
+      ++counts[id];
+    }
+    return i;
+  }
+  static std::size_t recent_slot(std::uint64_t k) {
+    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits));
+  }
   std::uint32_t next_id() const { return static_cast<std::uint32_t>(keys_.order.size()); }
   std::uint32_t special(LocalKey::Kind kind, std::int64_t& slot) {
     if (slot < 0) {
@@ -106,7 +166,7 @@ class BlockReader {
   // over and over: a small direct-mapped table answers most rows before the
   // hash map is asked.
   std::uint32_t short_text_id(std::uint64_t k, std::string_view text) {
-    RecentKey& slot = recent_[(k * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+    RecentKey& slot = recent_[recent_slot(k)];
     if (slot.key == k) return slot.id;
     slot = RecentKey{k, add(short_texts_, k, [&] { return text_key(text); })};
     return slot.id;
@@ -203,11 +263,8 @@ Level split_level_with(const frame::Column* column, std::span<const std::uint32_
   auto read_keys = [&] {
     tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
       BlockReader reader(column, keys[b]);
-      for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i) {
-        const std::uint32_t id = reader.id_of(rows[i]);
-        ids[i] = static_cast<Id>(id);
-        ++keys[b].rows[id];
-      }
+      const std::size_t from = begin_of(b);
+      reader.read(rows.subspan(from, begin_of(b + 1) - from), ids.data() + from);
     });
   };
   // The result's zero fill is memory-bound and the key reading is not: the
@@ -245,10 +302,13 @@ Level split_level_with(const frame::Column* column, std::span<const std::uint32_
       }
     }
     tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-      std::uint32_t* fill = counts.data() + b * groups;
-      const std::uint32_t* group = translate[b].data();
+      // Write positions by the block's own key ids: one lookup less per row.
+      std::vector<std::uint32_t> fill(translate[b].size());
+      for (std::size_t k = 0; k < fill.size(); ++k)
+        fill[k] = counts[b * groups + translate[b][k]];
+      std::uint32_t* grouped = out.grouped.data();
       for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
-        out.grouped[fill[group[ids[i]]]++] = rows[i];
+        grouped[fill[ids[i]]++] = rows[i];
     });
     return out;
   }

@@ -60,4 +60,14 @@ RowList identity_rows(std::size_t n) {
   return rows;
 }
 
+void release_unused_room(const RowList& rows) {
+  const auto data = reinterpret_cast<std::uintptr_t>(rows.data());
+  const std::uintptr_t begin =
+      (data + rows.size() * sizeof(std::uint32_t) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (data + rows.capacity() * sizeof(std::uint32_t)) & ~(kPage - 1);
+  if (end > begin) {
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  }
+}
+
 }  // namespace velmora::compute

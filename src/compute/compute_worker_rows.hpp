@@ -15,4 +15,11 @@ RowList zeroed_rows(std::size_t n);
 // 0, 1, ..., n - 1, filled in parallel for long lists.
 RowList identity_rows(std::size_t n);
 
+// Hands the whole pages between the list's size and its capacity back to the
+// system: a list grown into room made
+// ahead keeps its capacity, not the memory of the unused part. The entries
+// past size() are no longer there, and those pages read as zero when the
+// list grows into them again.
+void release_unused_room(const RowList& rows);
+
 }  // namespace velmora::compute
