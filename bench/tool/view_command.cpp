@@ -18,6 +18,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -77,16 +78,23 @@ double seconds_since(WallClock::time_point t0) {
   return std::chrono::duration<double>(WallClock::now() - t0).count();
 }
 
-// The longest job pump of the load, in seconds: what a frame of the
-// window spends on the tab's jobs while the file loads.
+// The longest job pump of the load, in seconds of this thread's CPU time (as
+// the window's frame trace counts a frame): what a frame spends on the tab's
+// jobs while the file loads, without the time other processes take.
 double max_load_pump_s = 0;
+
+double thread_cpu_s() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Frames until the load ends; a real tab, a real worker.
 std::optional<std::string> load_tab(engine::TabDocument& tab) {
   while (engine::is_loading(tab.load_status)) {
-    const WallClock::time_point t0 = WallClock::now();
+    const double t0 = thread_cpu_s();
     engine::pump_tab_jobs(tab);
-    max_load_pump_s = std::max(max_load_pump_s, seconds_since(t0));
+    max_load_pump_s = std::max(max_load_pump_s, thread_cpu_s() - t0);
     std::this_thread::yield();
   }
   if (const auto* failed = std::get_if<engine::load_status::Failed>(&tab.load_status)) {
