@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -31,37 +30,30 @@ void populate_in_parallel(std::uintptr_t begin, std::uintptr_t end) {
                     });
 }
 
-// Advice on the whole pages of the list's room, before anything touches
-// them; ignored where huge pages are not available. Returns the range.
-std::pair<std::uintptr_t, std::uintptr_t> advise_huge(const RowList& rows) {
-  const auto data = reinterpret_cast<std::uintptr_t>(rows.data());
-  const std::size_t bytes = rows.capacity() * sizeof(std::uint32_t);
-  if (bytes < kHugeFrom) return {0, 0};
-  const std::uintptr_t begin = (data + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t end = (data + bytes) & ~(kPage - 1);
-  if (end <= begin) return {0, 0};
-  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  return {begin, end};
-}
-
 }  // namespace
 
-RowList zeroed_rows(std::size_t n) {
+RowList zeroed_rows(std::size_t n, std::size_t capacity) {
   RowList rows;
-  rows.reserve(n);
-  if (const auto [begin, end] = advise_huge(rows); end > begin) populate_in_parallel(begin, end);
+  capacity = std::max(n, capacity);
+  rows.reserve(capacity);
+  const std::size_t bytes = n * sizeof(std::uint32_t);
+  if (bytes >= kHugeFrom) {
+    // Advice on the whole pages inside the allocation, before anything
+    // touches them; ignored where huge pages are not available.
+    const auto data = reinterpret_cast<std::uintptr_t>(rows.data());
+    const auto begin = (data + kPage - 1) & ~(kPage - 1);
+    const auto end = (data + capacity * sizeof(std::uint32_t)) & ~(kPage - 1);
+    if (end > begin) {
+      ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+      populate_in_parallel(begin, std::min(end, (data + bytes) & ~(kPage - 1)));
+    }
+  }
   rows.resize(n);
   return rows;
 }
 
-void reserve_rows(RowList& rows, std::size_t capacity) {
-  if (capacity <= rows.capacity()) return;
-  rows.reserve(capacity);
-  advise_huge(rows);
-}
-
-RowList identity_rows(std::size_t n) {
-  RowList rows = zeroed_rows(n);
+RowList identity_rows(std::size_t n, std::size_t capacity) {
+  RowList rows = zeroed_rows(n, capacity);
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, std::size_t{1} << 16),
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i < r.end(); ++i)

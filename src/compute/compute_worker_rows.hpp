@@ -9,16 +9,12 @@
 
 namespace velmora::compute {
 
-// n zeros.
-RowList zeroed_rows(std::size_t n);
+// n zeros, with room for `capacity` (at least n) rows; the room past n is
+// not touched.
+RowList zeroed_rows(std::size_t n, std::size_t capacity = 0);
 
-// 0, 1, ..., n - 1, filled in parallel for long lists.
-RowList identity_rows(std::size_t n);
-
-// Grows the list's capacity to at least `capacity` without touching the new
-// room, and asks for huge pages there, so a list filled bit by bit takes a
-// page fault per 2 MiB rather than per 4 KiB.
-void reserve_rows(RowList& rows, std::size_t capacity);
+// 0, 1, ..., n - 1, filled in parallel for long lists, with room as above.
+RowList identity_rows(std::size_t n, std::size_t capacity = 0);
 
 // Hands the whole pages between the list's size and its capacity back to the
 // system: a list grown into room made

@@ -198,52 +198,48 @@ void take_display_room(TabDocument& tab) {
 }
 
 // The rows the whole file will hold, judged from the first chunk's rows per
-// byte, with an eighth more for a margin; 0 when it cannot be told.
+// byte; 0 when it cannot be told.
 std::uint64_t estimated_file_rows(const TabDocument& tab) {
   if (!tab.first_chunk_stats || tab.first_chunk_stats->bytes == 0 || !tab.file_size) return 0;
   const double per_byte = static_cast<double>(tab.first_chunk_stats->rows) /
                           static_cast<double>(tab.first_chunk_stats->bytes);
-  const auto estimate = sat_cast<std::uint64_t>(per_byte * static_cast<double>(*tab.file_size));
-  return estimate + estimate / 8;
-}
-
-// The capacity an order outgrowing its room on this thread gets: twice its
-// room, and while the file loads room for the whole estimated file, so the
-// copy happens once, while the order is one chunk long. Reserving touches
-// nothing: each later chunk faults in only the pages its rows fill.
-std::uint64_t grown_capacity(const TabDocument& tab, const compute::RowList& rows) {
-  std::uint64_t want = 2 * rows.capacity();
-  if (is_loading(tab.load_status)) want = std::max(want, estimated_file_rows(tab));
-  return std::min(want, tab.gui_context.row_limit);
+  return sat_cast<std::uint64_t>(per_byte * static_cast<double>(*tab.file_size));
 }
 
 // Asks a worker for a longer identity list, built in parallel in huge pages,
-// when an order outgrows the room it was given: its estimate proved short
-// (fifteen sixteenths used; it asks for half as much again), or there was
-// none (two thirds used; it asks for twice as much). Growing then never
-// copies the whole order into fresh pages on this thread. Room the file will
-// not fill is memory the order keeps, hence the small steps.
+// so growing never copies the whole order into fresh pages on this thread.
+// The first chunk asks for room for the whole estimated file and an eighth
+// more; only the estimate is touched, so a margin the file does not need
+// costs no memory. Beyond that, more room is asked for only when the
+// estimate proves short (fifteen sixteenths of the room used), half as much
+// again: room the file will not fill is memory the order would keep.
 void request_display_room(TabDocument& tab, const compute::RowList& rows) {
-  if (rows.size() < kDisplayRoomMinRows || !tab.display_room_slot.empty() ||
-      !is_loading(tab.load_status)) {
-    return;
-  }
+  if (!tab.display_room_slot.empty() || !is_loading(tab.load_status)) return;
   const std::uint64_t capacity = rows.capacity();
+  const std::uint64_t estimate = estimated_file_rows(tab);
+  std::uint64_t fill = 0;
   std::uint64_t want = 0;
-  if (estimated_file_rows(tab) > 0) {
+  if (estimate + estimate / 8 > capacity) {
+    fill = estimate;
+    want = estimate + estimate / 8;
+  } else if (estimate > 0) {
     if (16 * (capacity - rows.size()) > capacity) return;
     want = capacity + capacity / 2;
   } else {
     if (3 * (capacity - rows.size()) > capacity) return;
     want = 2 * capacity;
   }
-  want = std::min<std::uint64_t>(want, tab.gui_context.row_limit);
-  if (want <= capacity) return;
+  const std::uint64_t limit = tab.gui_context.row_limit;
+  want = std::min(want, limit);
+  // Filled at least to the order's length, so the order moves into it as is.
+  fill = std::clamp<std::uint64_t>(fill, std::min<std::uint64_t>(2 * rows.size(), want), want);
+  if (want < kDisplayRoomMinRows || want <= capacity) return;
   const TabContext& ctx = tab.gui_context;
   spawn_job(
       tab.display_room_slot, std::string(),
-      [want](const std::atomic<bool>&) -> std::optional<compute::RowList> {
-        return compute::identity_rows(static_cast<std::size_t>(want));
+      [fill, want](const std::atomic<bool>&) -> std::optional<compute::RowList> {
+        return compute::identity_rows(static_cast<std::size_t>(fill),
+                                      static_cast<std::size_t>(want));
       },
       *ctx.spawner, ctx.repaint);
 }
@@ -267,8 +263,7 @@ void extend_display_rows(TabDocument& tab) {
   } else {
     own = std::make_shared<compute::RowList>();
     if (tab.display_rows) {
-      compute::reserve_rows(*own,
-                            std::max<std::uint64_t>(n, grown_capacity(tab, *tab.display_rows)));
+      own->reserve(n);
       own->assign(tab.display_rows->begin(), tab.display_rows->end());
     }
     tab.display_rows = own;
@@ -276,9 +271,7 @@ void extend_display_rows(TabDocument& tab) {
   compute::RowList& rows = *own;
   const std::size_t old = rows.size();
   if (old < n) {
-    if (n > rows.capacity()) {
-      compute::reserve_rows(rows, std::max<std::uint64_t>(n, grown_capacity(tab, rows)));
-    }
+    if (n > rows.capacity()) rows.reserve(std::max(n, 2 * rows.capacity()));
     rows.resize(n);
     std::iota(rows.begin() + static_cast<std::ptrdiff_t>(old), rows.end(),
               static_cast<std::uint32_t>(old));

@@ -70,30 +70,37 @@ TEST(PumpDrain, WithoutRulesTheDisplayOrderGrowsInPlaceAndCopiesWhenShared) {
 }
 
 // A long plain order is not copied into fresh pages on the main thread each
-// time it outgrows its room: its first chunk gives it room for the whole
-// file, estimated from that chunk's rows per byte, and it fills that room
-// in place.
-TEST(PumpDrain, ALongPlainOrderGetsRoomForTheEstimatedFileAtItsFirstChunk) {
+// time it outgrows its room: a worker builds the room ahead, sized from the
+// first chunk's rows per byte, and the order moves into it unchanged.
+TEST(PumpDrain, ALongPlainOrderGrowsIntoRoomBuiltByAWorker) {
   PumpHarness h;
   TabDocument tab = h.open_with_names();
   const auto n = static_cast<std::uint32_t>(pump::kDisplayRoomMinRows + 10);
   tab.file_size = 8 * tab.first_chunk_bytes;  // about eight first chunks' worth of rows
   h.chunk(rows_chunk(n));
   pump_tab_jobs(tab);
-  EXPECT_GE(tab.display_rows->capacity(), 9u * n) << "room for the estimated file";
-  const std::uint32_t* room = tab.display_rows->data();
-  DisplayRows held = tab.display_rows;  // a job's handle: the next chunk copies once
+  ASSERT_EQ(h.spawner.pending(""), 1u) << "room asked for once the order is full";
   h.chunk(rows_chunk(n, n));
+  pump_tab_jobs(tab);  // before the room is there the order still grows
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(2 * n));
+  EXPECT_EQ(h.spawner.pending(""), 1u) << "one room at a time";
+
+  h.spawner.run_labelled("");
+  DisplayRows held = tab.display_rows;
+  h.chunk(rows_chunk(n, 2 * n));
   pump_tab_jobs(tab);
-  EXPECT_EQ(*held, testing::iota_rows(n)) << "a shared order is never changed";
-  held.reset();
-  room = tab.display_rows->data();
-  for (std::uint32_t k = 2; k < 8; ++k) {
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(3 * n));
+  EXPECT_GE(tab.display_rows->capacity(), 9u * n) << "room for the estimated file";
+  EXPECT_EQ(*held, testing::iota_rows(2 * n)) << "a shared order is never changed";
+  EXPECT_EQ(h.spawner.pending(""), 0u);
+
+  // The estimate holds: the rest of the file fits, and no larger room is
+  // made (it would be memory the finished order keeps).
+  for (std::uint32_t k = 3; k < 8; ++k) {
     h.chunk(rows_chunk(n, k * n));
     pump_tab_jobs(tab);
-    EXPECT_EQ(tab.display_rows->data(), room) << "grown in place, chunk " << k;
+    EXPECT_EQ(h.spawner.pending(""), 0u) << "after chunk " << k;
   }
-  EXPECT_EQ(h.spawner.pending(""), 0u) << "the estimate held: no more room asked for";
   h.end();
   pump_tab_jobs(tab);
   EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(8 * n));
@@ -117,6 +124,8 @@ TEST(PumpDrain, AnOrderPastItsEstimateGetsMoreRoomAndGivesBackWhatStaysUnused) {
   tab.file_size = 2 * tab.first_chunk_bytes;  // two chunks' worth, with an eighth to spare
   h.chunk(rows_chunk(n));
   pump_tab_jobs(tab);
+  ASSERT_EQ(h.spawner.pending(""), 1u);
+  h.spawner.run_labelled("");
   h.chunk(rows_chunk(n, n));
   pump_tab_jobs(tab);
   EXPECT_EQ(tab.display_rows->capacity(), 2 * n + 2 * n / 8) << "room for the estimate";
