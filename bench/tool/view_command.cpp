@@ -8,7 +8,7 @@
 // grouping by category; then the tab's other background jobs (job_cases.hpp):
 // aggregates of float_val, a whole-table search, the width scan. Prints one
 // JSON line with the median of R runs (default 5) of each, in seconds:
-// {"rows":…,"threads":…,"load_s":…,"after_load_s":…,"sort_float_s":…,
+// {"rows":…,"threads":…,"load_s":…,"max_load_pump_s":…,"after_load_s":…,"sort_float_s":…,
 //  "sort_text_int_s":…,"filter_contains_s":…,"filter_between_s":…,
 //  "group_text_s":…,"agg_fast_s":…,"agg_sort_s":…,"search_s":…,
 //  "width_scan_s":…,"runs":…}
@@ -18,6 +18,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -77,10 +78,23 @@ double seconds_since(WallClock::time_point t0) {
   return std::chrono::duration<double>(WallClock::now() - t0).count();
 }
 
+// The longest job pump of the load, in seconds of this thread's CPU time (as
+// the window's frame trace counts a frame): what a frame spends on the tab's
+// jobs while the file loads, without the time other processes take.
+double max_load_pump_s = 0;
+
+double thread_cpu_s() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Frames until the load ends; a real tab, a real worker.
 std::optional<std::string> load_tab(engine::TabDocument& tab) {
   while (engine::is_loading(tab.load_status)) {
+    const double t0 = thread_cpu_s();
     engine::pump_tab_jobs(tab);
+    max_load_pump_s = std::max(max_load_pump_s, thread_cpu_s() - t0);
     std::this_thread::yield();
   }
   if (const auto* failed = std::get_if<engine::load_status::Failed>(&tab.load_status)) {
@@ -208,8 +222,9 @@ int run_view_command(int argc, char** argv) {
   tab.view.group_by.clear();
   fields += time_job_cases(tab, *flt, args->runs, args->only);
   fmt::print(
-      "{{\"rows\":{},\"threads\":{},\"load_s\":{:.4f},\"after_load_s\":{:.4f}{},\"runs\":{}}}\n",
-      tab.buffer.row_count(), threads, load_s, after_load_s, fields, args->runs);
+      "{{\"rows\":{},\"threads\":{},\"load_s\":{:.4f},\"max_load_pump_s\":{:.4f},"
+      "\"after_load_s\":{:.4f}{},\"runs\":{}}}\n",
+      tab.buffer.row_count(), threads, load_s, max_load_pump_s, after_load_s, fields, args->runs);
   return 0;
 }
 

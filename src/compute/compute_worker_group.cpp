@@ -2,7 +2,6 @@
 
 #include "compute/compute_worker_rows.hpp"
 #include "core/cancel.hpp"
-#include "frame/pod_vector.hpp"
 
 #include <algorithm>
 #include <array>
@@ -63,6 +62,35 @@ class BlockReader {
  public:
   BlockReader(const frame::Column* column, BlockKeys& keys) : col_(column), keys_(keys) {}
 
+  // The key id of each of `rows`, handed to sink(i, id) in order. Runs of
+  // rows whose cells are short texts of one chunk without nulls take a tight
+  // loop; any other row goes through id_of. A reader gives a key the same id
+  // every time it meets it, so a second pass over the rows repeats the first.
+  template <class Sink>
+  void read(std::span<const std::uint32_t> rows, Sink&& sink) {
+    std::size_t i = 0;
+    while (i < rows.size()) {
+      const std::uint32_t row = rows[i];
+      if (col_ && row < col_->size()) {
+        if (!chunk_ || row < chunk_begin_ || row >= chunk_end_) seek(row);
+        if (chunk_->type == frame::DataType::Utf8 && chunk_->null_count == 0) {
+          const std::size_t next = read_short_texts(rows, i, sink);
+          if (next > i) {
+            i = next;
+            continue;
+          }
+        }
+      }
+      sink(i, id_of(row));
+      ++i;
+    }
+  }
+
+  // Counts the keys of `rows` into the block's keys.
+  void count(std::span<const std::uint32_t> rows) {
+    read(rows, [this](std::size_t, std::uint32_t id) { ++keys_.rows[id]; });
+  }
+
   std::uint32_t id_of(std::uint32_t row) {
     if (!col_ || row >= col_->size()) return special(LocalKey::Kind::Unreadable, unreadable_);
     if (!chunk_ || row < chunk_begin_ || row >= chunk_end_) seek(row);
@@ -93,6 +121,34 @@ class BlockReader {
     chunk_begin_ = col_->chunk_start(loc.chunk);
     chunk_end_ = col_->chunk_start(loc.chunk + 1);
   }
+  // From rows[i] on, while the rows fall in the current (Utf8, null-free)
+  // chunk and their texts are under 8 bytes with 8 bytes readable from their
+  // start; returns the first row not taken.
+  template <class Sink>
+  std::size_t read_short_texts(std::span<const std::uint32_t> rows, std::size_t i, Sink& sink) {
+    const std::uint32_t* off = chunk_->offsets.data();
+    const char* bytes = chunk_->bytes.data();
+    const std::size_t size = chunk_->bytes.size();
+    if (size < 8) return i;
+    const std::size_t last_load = size - 8;  // a text starting here or before loads 8 bytes
+    const std::size_t length = chunk_end_ - chunk_begin_;
+    for (; i < rows.size(); ++i) {
+      const std::size_t r = static_cast<std::size_t>(rows[i]) - chunk_begin_;  // wraps below
+      if (r >= length) break;
+      const std::uint32_t lo = off[r];
+      const std::uint32_t n = off[r + 1] - lo;
+      if (n >= 8 || lo > last_load) break;
+      std::uint64_t word;
+      std::memcpy(&word, bytes + lo, 8);
+      word = (word & ((std::uint64_t{1} << (8 * n)) - 1)) | (std::uint64_t{n} << 56);
+      const RecentKey& slot = recent_[recent_slot(word)];
+      sink(i, slot.key == word ? slot.id : short_text_id(word, std::string_view(bytes + lo, n)));
+    }
+    return i;
+  }
+  static std::size_t recent_slot(std::uint64_t k) {
+    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits));
+  }
   std::uint32_t next_id() const { return static_cast<std::uint32_t>(keys_.order.size()); }
   std::uint32_t special(LocalKey::Kind kind, std::int64_t& slot) {
     if (slot < 0) {
@@ -106,7 +162,7 @@ class BlockReader {
   // over and over: a small direct-mapped table answers most rows before the
   // hash map is asked.
   std::uint32_t short_text_id(std::uint64_t k, std::string_view text) {
-    RecentKey& slot = recent_[(k * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+    RecentKey& slot = recent_[recent_slot(k)];
     if (slot.key == k) return slot.id;
     slot = RecentKey{k, add(short_texts_, k, [&] { return text_key(text); })};
     return slot.id;
@@ -184,31 +240,32 @@ struct Level {
 
 // Groups `rows` by one column: keys read block by block in parallel, then
 // numbered in first-seen order across the blocks (block order is row
-// order), then the rows scattered stably. Each row keeps the id of its key
-// within its block, 16 bits wide when a block cannot hold more keys than
-// that: the ids are the one array of the input's size besides the result.
-template <class Id>
-Level split_level_with(const frame::Column* column, std::span<const std::uint32_t> rows,
-                       std::size_t blocks, TextInterner& interner, const GroupTuning& tuning) {
+// order), then the rows scattered stably, each block reading its keys a
+// second time. Reading them again costs less than keeping an id per row:
+// that would be an array of the input's size in fresh memory besides the
+// result, whose first touch is dearer than the reading.
+Level split_level(const frame::Table& table, std::size_t col, std::span<const std::uint32_t> rows,
+                  TextInterner& interner, const GroupTuning& tuning) {
+  const frame::Column* column = col < table.width() ? &table.column(col) : nullptr;
   const frame::DataType type = column ? column->type() : frame::DataType::Null;
   const std::size_t n = rows.size();
+  const std::size_t blocks = std::clamp<std::size_t>(
+      (n + tuning.block_rows - 1) / std::max<std::size_t>(tuning.block_rows, 1), 1, kMaxBlocks);
   const std::size_t per_block = (n + blocks - 1) / blocks;
   auto begin_of = [&](std::size_t b) { return std::min(n, b * per_block); };
+  auto block_rows = [&](std::size_t b) {
+    return rows.subspan(begin_of(b), begin_of(b + 1) - begin_of(b));
+  };
 
-  // Uninitialised and in huge pages: each block's thread is the first to
-  // touch its part, instead of one thread zeroing all of it beforehand.
-  frame::PodVector<Id> ids(n);
   std::vector<BlockKeys> keys(blocks);
+  std::vector<BlockReader> readers;
+  readers.reserve(blocks);
+  for (std::size_t b = 0; b < blocks; ++b)
+    readers.emplace_back(column, keys[b]);
   Level out;
   auto read_keys = [&] {
-    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-      BlockReader reader(column, keys[b]);
-      for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i) {
-        const std::uint32_t id = reader.id_of(rows[i]);
-        ids[i] = static_cast<Id>(id);
-        ++keys[b].rows[id];
-      }
-    });
+    tbb::parallel_for(std::size_t{0}, blocks,
+                      [&](std::size_t b) { readers[b].count(block_rows(b)); });
   };
   // The result's zero fill is memory-bound and the key reading is not: the
   // fill runs beside it instead of after it.
@@ -227,6 +284,7 @@ Level split_level_with(const frame::Column* column, std::span<const std::uint32_
   }
   const std::size_t groups = out.keys.size();
   out.sizes.assign(groups, 0);
+  std::uint32_t* grouped = out.grouped.data();
 
   if (groups * blocks <= tuning.max_count_cells) {
     // Per-block counts give every block its own write position in each group.
@@ -245,10 +303,13 @@ Level split_level_with(const frame::Column* column, std::span<const std::uint32_
       }
     }
     tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-      std::uint32_t* fill = counts.data() + b * groups;
-      const std::uint32_t* group = translate[b].data();
-      for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
-        out.grouped[fill[group[ids[i]]]++] = rows[i];
+      // Write positions by the block's own key ids.
+      std::vector<std::uint32_t> fill(translate[b].size());
+      for (std::size_t k = 0; k < fill.size(); ++k)
+        fill[k] = counts[b * groups + translate[b][k]];
+      const std::span<const std::uint32_t> mine = block_rows(b);
+      readers[b].read(mine,
+                      [&](std::size_t i, std::uint32_t id) { grouped[fill[id]++] = mine[i]; });
     });
     return out;
   }
@@ -262,24 +323,11 @@ Level split_level_with(const frame::Column* column, std::span<const std::uint32_
     fill[g] = fill[g - 1] + out.sizes[g - 1];
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::uint32_t* group = translate[b].data();
-    for (std::size_t i = begin_of(b); i < begin_of(b + 1); ++i)
-      out.grouped[fill[group[ids[i]]]++] = rows[i];
+    const std::span<const std::uint32_t> mine = block_rows(b);
+    readers[b].read(mine,
+                    [&](std::size_t i, std::uint32_t id) { grouped[fill[group[id]]++] = mine[i]; });
   }
   return out;
-}
-
-Level split_level(const frame::Table& table, std::size_t col, std::span<const std::uint32_t> rows,
-                  TextInterner& interner, const GroupTuning& tuning) {
-  const frame::Column* column = col < table.width() ? &table.column(col) : nullptr;
-  const std::size_t n = rows.size();
-  const std::size_t blocks = std::clamp<std::size_t>(
-      (n + tuning.block_rows - 1) / std::max<std::size_t>(tuning.block_rows, 1), 1, kMaxBlocks);
-  // A block of at most 2^16 rows has at most 2^16 keys, ids 0 to 65535.
-  const std::size_t per_block = (n + blocks - 1) / blocks;
-  if (per_block <= std::size_t{1} << 16) {
-    return split_level_with<std::uint16_t>(column, rows, blocks, interner, tuning);
-  }
-  return split_level_with<std::uint32_t>(column, rows, blocks, interner, tuning);
 }
 
 }  // namespace

@@ -32,32 +32,44 @@ void populate_in_parallel(std::uintptr_t begin, std::uintptr_t end) {
 
 }  // namespace
 
-RowList zeroed_rows(std::size_t n) {
+RowList zeroed_rows(std::size_t n, std::size_t capacity) {
   RowList rows;
-  rows.reserve(n);
+  capacity = std::max(n, capacity);
+  rows.reserve(capacity);
   const std::size_t bytes = n * sizeof(std::uint32_t);
   if (bytes >= kHugeFrom) {
     // Advice on the whole pages inside the allocation, before anything
     // touches them; ignored where huge pages are not available.
-    const auto begin = (reinterpret_cast<std::uintptr_t>(rows.data()) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(rows.data()) + bytes) & ~(kPage - 1);
+    const auto data = reinterpret_cast<std::uintptr_t>(rows.data());
+    const auto begin = (data + kPage - 1) & ~(kPage - 1);
+    const auto end = (data + capacity * sizeof(std::uint32_t)) & ~(kPage - 1);
     if (end > begin) {
       ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-      populate_in_parallel(begin, end);
+      populate_in_parallel(begin, std::min(end, (data + bytes) & ~(kPage - 1)));
     }
   }
   rows.resize(n);
   return rows;
 }
 
-RowList identity_rows(std::size_t n) {
-  RowList rows = zeroed_rows(n);
+RowList identity_rows(std::size_t n, std::size_t capacity) {
+  RowList rows = zeroed_rows(n, capacity);
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, std::size_t{1} << 16),
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i < r.end(); ++i)
                         rows[i] = static_cast<std::uint32_t>(i);
                     });
   return rows;
+}
+
+void release_unused_room(const RowList& rows) {
+  const auto data = reinterpret_cast<std::uintptr_t>(rows.data());
+  const std::uintptr_t begin =
+      (data + rows.size() * sizeof(std::uint32_t) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (data + rows.capacity() * sizeof(std::uint32_t)) & ~(kPage - 1);
+  if (end > begin) {
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  }
 }
 
 }  // namespace velmora::compute

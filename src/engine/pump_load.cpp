@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "compute/compute_worker_rows.hpp"
 #include "core/background_drop.hpp"
 #include "core/sat_cast.hpp"
 #include "engine/jobs.hpp"
@@ -196,31 +197,49 @@ void take_display_room(TabDocument& tab) {
       std::exchange(tab.display_rows, std::make_shared<compute::RowList>(std::move(*room))));
 }
 
-// Asks a worker for a longer identity list once the order has used two
-// thirds of its room, so growing never copies the whole order into fresh
-// pages on this thread. Sized for the whole file when its length can be
-// estimated from the first chunk.
+// The rows the whole file will hold, judged from the first chunk's rows per
+// byte; 0 when it cannot be told.
+std::uint64_t estimated_file_rows(const TabDocument& tab) {
+  if (!tab.first_chunk_stats || tab.first_chunk_stats->bytes == 0 || !tab.file_size) return 0;
+  const double per_byte = static_cast<double>(tab.first_chunk_stats->rows) /
+                          static_cast<double>(tab.first_chunk_stats->bytes);
+  return sat_cast<std::uint64_t>(per_byte * static_cast<double>(*tab.file_size));
+}
+
+// Asks a worker for a longer identity list, built in parallel in huge pages,
+// so growing never copies the whole order into fresh pages on this thread.
+// The first chunk asks for room for the whole estimated file and an eighth
+// more; only the estimate is touched, so a margin the file does not need
+// costs no memory. Beyond that, more room is asked for only when the
+// estimate proves short (fifteen sixteenths of the room used), half as much
+// again: room the file will not fill is memory the order would keep.
 void request_display_room(TabDocument& tab, const compute::RowList& rows) {
-  if (rows.size() < kDisplayRoomMinRows || !tab.display_room_slot.empty() ||
-      !is_loading(tab.load_status) || 3 * (rows.capacity() - rows.size()) > rows.capacity()) {
-    return;
+  if (!tab.display_room_slot.empty() || !is_loading(tab.load_status)) return;
+  const std::uint64_t capacity = rows.capacity();
+  const std::uint64_t estimate = estimated_file_rows(tab);
+  std::uint64_t fill = 0;
+  std::uint64_t want = 0;
+  if (estimate + estimate / 8 > capacity) {
+    fill = estimate;
+    want = estimate + estimate / 8;
+  } else if (estimate > 0) {
+    if (16 * (capacity - rows.size()) > capacity) return;
+    want = capacity + capacity / 2;
+  } else {
+    if (3 * (capacity - rows.size()) > capacity) return;
+    want = 2 * capacity;
   }
-  std::uint64_t want = 2 * rows.capacity();
-  if (tab.first_chunk_stats && tab.first_chunk_stats->bytes > 0 && tab.file_size) {
-    const double per_byte = static_cast<double>(tab.first_chunk_stats->rows) /
-                            static_cast<double>(tab.first_chunk_stats->bytes);
-    const auto estimate = sat_cast<std::uint64_t>(per_byte * static_cast<double>(*tab.file_size));
-    want = std::max(want, estimate + estimate / 8);
-  }
-  want = std::min<std::uint64_t>(want, tab.gui_context.row_limit);
-  if (want <= rows.capacity()) return;
+  const std::uint64_t limit = tab.gui_context.row_limit;
+  want = std::min(want, limit);
+  // Filled at least to the order's length, so the order moves into it as is.
+  fill = std::clamp<std::uint64_t>(fill, std::min<std::uint64_t>(2 * rows.size(), want), want);
+  if (want < kDisplayRoomMinRows || want <= capacity) return;
   const TabContext& ctx = tab.gui_context;
   spawn_job(
       tab.display_room_slot, std::string(),
-      [want](const std::atomic<bool>&) -> std::optional<compute::RowList> {
-        compute::RowList room(static_cast<std::size_t>(want));
-        std::iota(room.begin(), room.end(), std::uint32_t{0});
-        return room;
+      [fill, want](const std::atomic<bool>&) -> std::optional<compute::RowList> {
+        return compute::identity_rows(static_cast<std::size_t>(fill),
+                                      static_cast<std::size_t>(want));
       },
       *ctx.spawner, ctx.repaint);
 }
@@ -317,6 +336,7 @@ void end_of_loading(TabDocument& tab) {
   if (std::optional<compute::RowList> room = poll_job_result(tab.display_room_slot, ""))
     drop_in_background(std::move(*room));
   tab.display_room_slot.clear();
+  if (tab.display_rows) compute::release_unused_room(*tab.display_rows);
   tab.heights_wanted = true;
   tab.width_scan_wanted = true;
   tab.last_compute_start.reset();  // a later return to Loading starts unthrottled

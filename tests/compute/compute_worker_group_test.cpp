@@ -33,6 +33,7 @@ buffer::TableBuffer mixed_table(std::size_t n) {
   // another, short ones read together with the bytes after them, and
   // thousands of distinct keys per block.
   std::vector<std::optional<std::string>> shorts;
+  std::vector<std::optional<std::string>> cats;  // no nulls: the fast path for short texts
   const double specials[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(), 1.5, -2.25};
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned r = rng();
@@ -46,16 +47,37 @@ buffer::TableBuffer mixed_table(std::size_t n) {
     for (unsigned k = 0, len = (r >> 7) % 10; k < len; ++k)
       s.push_back("ab\0"[(r >> (2 * k)) % 3]);
     shorts.push_back(r % 29 == 0 ? std::nullopt : std::optional<std::string>(s));
+    cats.push_back(s + (r % 31 == 0 ? "-longer-key" : ""));
   }
-  return buffer_of(table_of({"t", "i", "f", "b", "id", "s"},
-                            {text_col(text, 701), i64_col(ints, 333), f64_col(floats, 1000),
-                             bool_col(bools), i64_col(ids, 512), text_col(shorts, 257)}));
+  return buffer_of(
+      table_of({"t", "i", "f", "b", "id", "s", "c"},
+               {text_col(text, 701), i64_col(ints, 333), f64_col(floats, 1000), bool_col(bools),
+                i64_col(ids, 512), text_col(shorts, 257), text_col(cats, 389)}));
 }
 
 struct GroupCase {
   const char* name;
   std::vector<std::size_t> columns;
 };
+
+void expect_same_layout(const buffer::TableBuffer& t, const std::vector<std::uint32_t>& rows,
+                        const std::vector<std::size_t>& columns) {
+  const std::atomic<bool> no{false};
+  std::vector<GroupHeader> expected_headers;
+  TextInterner a;
+  const auto expected =
+      build_group_level(t, rows, columns, 0, 5, kNoParent, expected_headers, a, no);
+  // Many small blocks (16-bit ids), few counts (one scatter), one block of
+  // every row (32-bit ids).
+  for (const GroupTuning tuning :
+       {GroupTuning{1, 97, 1u << 20}, GroupTuning{1, 64, 8}, GroupTuning{1, 1u << 20, 1u << 20}}) {
+    std::vector<GroupHeader> headers;
+    TextInterner b;
+    const auto got = group_rows(t, rows, columns, 0, 5, kNoParent, headers, b, no, tuning);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(headers, expected_headers);
+  }
+}
 
 class ParallelGrouping : public ::testing::TestWithParam<GroupCase> {};
 
@@ -64,28 +86,16 @@ TEST_P(ParallelGrouping, MatchesTheSequentialLayout) {
   // by id, more groups than that across the blocks.
   constexpr std::uint32_t kRows = 80'000;
   const buffer::TableBuffer t = mixed_table(kRows);
-  // Rows in a shuffled order with some left out, as after a sort and a filter.
+  // Rows in file order with some left out, as after a filter, then shuffled
+  // as after a sort.
   std::vector<std::uint32_t> rows;
   for (std::uint32_t r = 0; r < kRows; ++r)
     if (r % 7 != 3) rows.push_back(r);
-  std::shuffle(rows.begin(), rows.end(), std::mt19937(3));
   rows.push_back(kRows + 99);  // a row the table lacks: unreadable
-
-  const std::atomic<bool> no{false};
-  std::vector<GroupHeader> expected_headers;
-  TextInterner a;
-  const auto expected =
-      build_group_level(t, rows, GetParam().columns, 0, 5, kNoParent, expected_headers, a, no);
-  // Many small blocks (16-bit ids), few counts (one scatter), one block of
-  // every row (32-bit ids).
-  for (const GroupTuning tuning :
-       {GroupTuning{1, 97, 1u << 20}, GroupTuning{1, 64, 8}, GroupTuning{1, 1u << 20, 1u << 20}}) {
-    std::vector<GroupHeader> headers;
-    TextInterner b;
-    const auto got =
-        group_rows(t, rows, GetParam().columns, 0, 5, kNoParent, headers, b, no, tuning);
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(headers, expected_headers);
+  for (const bool shuffled : {false, true}) {
+    if (shuffled) std::shuffle(rows.begin(), rows.end(), std::mt19937(3));
+    SCOPED_TRACE(shuffled ? "shuffled" : "file order");
+    expect_same_layout(t, rows, GetParam().columns);
   }
 }
 
@@ -94,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, ParallelGrouping,
                                            GroupCase{"FloatBoolText", {2, 3, 0}},
                                            GroupCase{"ManyGroups", {4}},
                                            GroupCase{"ShortTextsThenText", {5, 0}},
+                                           GroupCase{"TextsWithoutNulls", {6}},
                                            GroupCase{"MissingColumn", {9, 1}}),
                          [](const auto& p) { return std::string(p.param.name); });
 

@@ -1,5 +1,9 @@
 // The load drain of the job pump, frame by frame against a scripted worker.
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "buffer/table_buffer.hpp"
@@ -90,11 +94,61 @@ TEST(PumpDrain, ALongPlainOrderGrowsIntoRoomBuiltByAWorker) {
   EXPECT_EQ(*held, testing::iota_rows(2 * n)) << "a shared order is never changed";
   EXPECT_EQ(h.spawner.pending(""), 0u);
 
-  h.chunk(rows_chunk(n, 3 * n));
+  // The estimate holds: the rest of the file fits, and no larger room is
+  // made (it would be memory the finished order keeps).
+  for (std::uint32_t k = 3; k < 8; ++k) {
+    h.chunk(rows_chunk(n, k * n));
+    pump_tab_jobs(tab);
+    EXPECT_EQ(h.spawner.pending(""), 0u) << "after chunk " << k;
+  }
   h.end();
   pump_tab_jobs(tab);
-  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(4 * n));
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(8 * n));
   EXPECT_TRUE(tab.display_room_slot.empty()) << "no room is kept once loaded";
+}
+
+// Whether the whole page at `p` is in memory.
+bool resident(const void* p) {
+  const auto page = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{4095};
+  unsigned char in = 0;
+  return ::mincore(reinterpret_cast<void*>(page), 4096, &in) == 0 && (in & 1);
+}
+
+// A file longer than its first chunk suggests gets more room once the
+// estimate is nearly used up, and once loaded the order holds no memory
+// for the rows that never came.
+TEST(PumpDrain, AnOrderPastItsEstimateGetsMoreRoomAndGivesBackWhatStaysUnused) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  const auto n = static_cast<std::uint32_t>(pump::kDisplayRoomMinRows + 10);
+  tab.file_size = 2 * tab.first_chunk_bytes;  // two chunks' worth, with an eighth to spare
+  h.chunk(rows_chunk(n));
+  pump_tab_jobs(tab);
+  ASSERT_EQ(h.spawner.pending(""), 1u);
+  h.spawner.run_labelled("");
+  h.chunk(rows_chunk(n, n));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.display_rows->capacity(), 2 * n + 2 * n / 8) << "room for the estimate";
+  EXPECT_EQ(h.spawner.pending(""), 0u) << "the estimate may still hold";
+  h.chunk(rows_chunk(n / 8, 2 * n));
+  pump_tab_jobs(tab);
+  ASSERT_EQ(h.spawner.pending(""), 1u) << "fifteen sixteenths used: more room";
+  h.spawner.run_labelled("");
+  const std::uint32_t rows = 2 * n + n / 8 + n / 8;
+  h.chunk(rows_chunk(n / 8, 2 * n + n / 8));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(rows));
+  const std::size_t capacity = tab.display_rows->capacity();
+  EXPECT_GE(capacity, 3 * n + n / 4) << "half as much again";
+  EXPECT_LT(capacity, 4 * n) << "not doubled";
+
+  // A page well inside the part the file never filled.
+  const std::uint32_t* unused = tab.display_rows->data() + (rows + capacity) / 2;
+  ASSERT_TRUE(resident(unused)) << "the worker filled the room";
+  h.end();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(rows));
+  EXPECT_FALSE(resident(unused)) << "the unused room is handed back";
 }
 
 TEST(PumpDrain, EndMakesTheTabDoneRequestsTheAfterLoadJobsAndStopsTheWorker) {
