@@ -97,7 +97,13 @@ std::vector<std::size_t> shown_column_order(const engine::TabDocument& tab) {
 }
 
 CopyOutcome copy_selection(const AppState& app, Clipboard& clipboard, std::size_t max_bytes) {
-  const engine::TabDocument* tab = active_tab(app);
+  return copy_tab_selection(app, std::nullopt, clipboard, max_bytes);
+}
+
+CopyOutcome copy_tab_selection(const AppState& app, std::optional<std::size_t> tab_index,
+                               Clipboard& clipboard, std::size_t max_bytes) {
+  const engine::TabDocument* tab =
+      tab_index && *tab_index < app.tabs.size() ? &app.tabs[*tab_index] : active_tab(app);
   if (!tab || !tab->grid.selection) return CopyOutcome::Nothing;
   const std::vector<std::size_t> columns = shown_column_order(*tab);
   std::span<const std::uint32_t> order;

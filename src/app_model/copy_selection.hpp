@@ -58,4 +58,10 @@ enum class CopyOutcome : std::uint8_t {
 CopyOutcome copy_selection(const AppState& app, Clipboard& clipboard,
                            std::size_t max_bytes = kMaxCopyBytes);
 
+// Copies the selection of the tab at `tab_index` (the pane whose cell menu
+// asked, which need not have the focus); without an index, or with one past
+// the last tab, the active tab's.
+CopyOutcome copy_tab_selection(const AppState& app, std::optional<std::size_t> tab_index,
+                               Clipboard& clipboard, std::size_t max_bytes = kMaxCopyBytes);
+
 }  // namespace velmora::app

@@ -194,7 +194,7 @@ class WindowApp final : public runner::RunnerApp {
 
     if (requests.copy_selection) {
       FrameClipboard clip(frame);
-      if (copy_selection(app_, clip) == CopyOutcome::TooLarge)
+      if (copy_tab_selection(app_, requests.copy_tab, clip) == CopyOutcome::TooLarge)
         show_notice(dc, "Selection too large to copy");
     }
     if (out.title) frame.set_title(*out.title);
