@@ -120,6 +120,10 @@ TEST(CopySelection, CopiesTheActiveTabsSelectionOverItsShownColumns) {
   tab.grid.selection = grid::CellRect{0, 0, 0, 0};
   EXPECT_EQ(copy_selection(app, clip), CopyOutcome::Nothing);
   EXPECT_EQ(clip.copied.size(), 1u) << "the clipboard kept its text";
+  // The cell menu of the right pane copies its tab while the left has the focus.
+  EXPECT_EQ(copy_tab_selection(app, 1, clip), CopyOutcome::Copied);
+  EXPECT_EQ(clip.copied.back(), "1234567.5");
+  EXPECT_EQ(copy_tab_selection(app, 7, clip), CopyOutcome::Nothing) << "past the tabs: the active";
 
   AppState empty;
   EXPECT_EQ(copy_selection(empty, clip), CopyOutcome::Nothing);
