@@ -176,7 +176,13 @@ CopyOutcome copy_tab_selection(AppState& app, engine::TabDocument& tab, const gr
 }
 
 CopyOutcome copy_selection(AppState& app, std::size_t max_bytes) {
-  engine::TabDocument* tab = active_tab(app);
+  return copy_pane_selection(app, std::nullopt, max_bytes);
+}
+
+CopyOutcome copy_pane_selection(AppState& app, std::optional<std::size_t> tab_index,
+                                std::size_t max_bytes) {
+  engine::TabDocument* tab =
+      tab_index && *tab_index < app.tabs.size() ? &app.tabs[*tab_index] : active_tab(app);
   if (!tab || !tab->grid.selection) return CopyOutcome::Nothing;
   return copy_tab_selection(app, *tab, *tab->grid.selection, max_bytes);
 }

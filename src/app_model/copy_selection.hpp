@@ -76,4 +76,10 @@ struct FinishedCopy {
 };
 std::optional<FinishedCopy> take_finished_copy(AppState& app);
 
+// Copies the selection of the tab at `tab_index` (the pane whose cell menu
+// asked, which need not have the focus); without an index, or with one past
+// the last tab, the active tab's.
+CopyOutcome copy_pane_selection(AppState& app, std::optional<std::size_t> tab_index,
+                                std::size_t max_bytes = kMaxCopyBytes);
+
 }  // namespace velmora::app

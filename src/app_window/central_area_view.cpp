@@ -11,6 +11,7 @@
 #include "kit/icons.hpp"
 #include "kit/imgui_util.hpp"
 #include "kit/interact.hpp"
+#include "kit/layers.hpp"
 #include "kit/shared_widgets.hpp"
 #include "kit/text_paint.hpp"
 #include "panel_logic/load_prompts.hpp"
@@ -38,15 +39,49 @@ bool primary_pressed(const runner::FrameInput& in) {
   return false;
 }
 
+// Whether the topmost window under the pointer belongs to the pane: the
+// central area's own window, the grid's child windows inside it, or a layer
+// the grid keeps inside the pane (its pinned group rows). Popups and menus
+// count as overlays; the divider's layer belongs to no pane.
+bool pane_window_hovered(const kit::Rect& pane) {
+  const ImGuiContext& g = *GImGui;
+  const ImGuiWindow* hovered = g.HoveredWindow;
+  const ImGuiWindow* self = ImGui::GetCurrentWindow();
+  if (!hovered || !self) return false;
+  if (hovered->RootWindow == self->RootWindow) return true;
+  if (hovered->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal)) return false;
+  const kit::Rect r{{hovered->Pos.x, hovered->Pos.y},
+                    {hovered->Pos.x + hovered->Size.x, hovered->Pos.y + hovered->Size.y}};
+  return pane.intersect(r) == r;
+}
+
 // A press in the pane moves the focus to it, unless an overlay is open or
-// something else (a popup, another window) lies above the pointer there.
+// something else (a popup, another window, the divider) lies above the
+// pointer there.
 bool pressed_inside(kit::DrawContext& dc, const kit::Rect& pane, bool overlay_open) {
   if (overlay_open || !primary_pressed(dc.frame.input())) return false;
   const auto& pos = dc.frame.input().pointer.pos;
   if (!pos) return false;
   const kit::Rect clipped = pane.intersect(kit::current_clip_rect());
-  return clipped.contains({pos->x, pos->y}) &&
-         ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  return clipped.contains({pos->x, pos->y}) && pane_window_hovered(clipped);
+}
+
+// A window of its own over `rect`, above the panes and their layers but
+// below popups; `inputs` false lets the pointer through. Close with ImGui::End.
+ImDrawList* begin_split_layer(const char* name, const kit::Rect& rect, bool inputs) {
+  ImGui::SetNextWindowPos(kit::to_im(rect.min));
+  ImGui::SetNextWindowSize(ImVec2(std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));  // the handle is 8 wide
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                           ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove;
+  if (!inputs) flags |= ImGuiWindowFlags_NoInputs;
+  ImGui::Begin(name, nullptr, flags);
+  ImGui::PopStyleVar(3);
+  kit::raise_below_popups();
+  return ImGui::GetWindowDrawList();
 }
 
 struct PaneResult {
@@ -67,7 +102,10 @@ PaneResult draw_pane(kit::DrawContext& dc, AppState& app, vl_table::TableMemory&
   r.drawn = true;
   if (r.outcome.hide_ragged_row_notice)
     app.prefs.hide_ragged_row_notice = *r.outcome.hide_ragged_row_notice;
-  if (r.outcome.copy_requested) requests.copy_selection = true;
+  if (r.outcome.copy_requested) {
+    requests.copy_selection = true;
+    requests.copy_tab = index;
+  }
   return r;
 }
 
@@ -116,23 +154,14 @@ CentralOutcome draw_central_area(kit::DrawContext& dc, AppState& app, vl_table::
     return out;
   }
 
-  ImDrawList* dl = ImGui::GetWindowDrawList();
   const ui::Palette& p = dc.palette;
   const float x = divider_x(area.min.x, area.max.x, split.ratio);
-  // The divider claims the pointer before the panes lay their cells out.
-  const kit::Rect handle{{x - kDividerHalfWidth, area.min.y}, {x + kDividerHalfWidth, area.max.y}};
-  const kit::Response h =
-      kit::interact(dc.kit, ImHashStr("vl_split_divider"), handle, kit::Sense::Drag);
-  if (h.dragged)
-    split.ratio = dragged_ratio(split.ratio, x, h.drag_delta.x, area.min.x, area.width());
-  if (h.hovered || h.dragged) dc.frame.set_cursor(runner::Cursor::ResizeEW);
-
   const std::array<kit::Rect, 2> panes{kit::Rect{area.min, {x, area.max.y}},
                                        kit::Rect{{x, area.min.y}, area.max}};
   const auto shown = split.panes;  // a press moves the focus, never the panes
   for (std::uint8_t n = 0; n < 2; ++n) {
     const kit::Rect& rect = panes[n];
-    if (pressed_inside(dc, rect, overlay_open) && !h.hovered) {
+    if (pressed_inside(dc, rect, overlay_open)) {
       split.is_split = true;
       split.focused = n;
     }
@@ -141,12 +170,26 @@ CentralOutcome draw_central_area(kit::DrawContext& dc, AppState& app, vl_table::
     out.rows_drawn += r.outcome.rows_drawn;
     if (r.drawn && r.outcome.banner != grid::BannerAction::None)
       out.banner = {static_cast<std::size_t>(shown[n]), r.outcome.banner};
-    if (split.focused == n)
-      fill_rect(dl, {rect.min, {rect.max.x, rect.min.y + 2}}, p[ui::pal::kAccent]);
   }
+
+  // The focus strip and the divider are painted over the panes' child
+  // windows; the divider takes the pointer on its own layer above them.
+  const kit::Rect& focused = panes[split.focused == 0 ? 0 : 1];
+  ImDrawList* strip = begin_split_layer("##vl_split_strip", area, false);
+  fill_rect(strip, {focused.min, {focused.max.x, focused.min.y + 2}}, p[ui::pal::kAccent]);
+  ImGui::End();
+
+  const kit::Rect handle{{x - kDividerHalfWidth, area.min.y}, {x + kDividerHalfWidth, area.max.y}};
+  ImDrawList* dl = begin_split_layer("##vl_split_divider", handle, true);
+  const kit::Response h =
+      kit::interact(dc.kit, ImHashStr("vl_split_divider"), handle, kit::Sense::Drag);
+  if (h.dragged)
+    split.ratio = dragged_ratio(split.ratio, x, h.drag_delta.x, area.min.x, area.width());
+  if (h.hovered || h.dragged) dc.frame.set_cursor(runner::Cursor::ResizeEW);
   fill_rect(dl, {{x - 2, area.min.y}, {x + 2, area.max.y}},
             (h.hovered || h.dragged) ? ui::with_alpha(p[ui::pal::kAccent], 41)
                                      : p[ui::pal::kSecondaryText]);
+  ImGui::End();
   return out;
 }
 

@@ -196,7 +196,8 @@ class WindowApp final : public runner::RunnerApp {
     ui::toolbar_panels_to_front();
     kit_.end_frame();
 
-    if (requests.copy_selection && copy_selection(app_) == CopyOutcome::TooLarge)
+    if (requests.copy_selection &&
+        copy_pane_selection(app_, requests.copy_tab) == CopyOutcome::TooLarge)
       show_notice(dc, kCopyTooLargeNotice);
     // A copy's text is built by its tab's job; it reaches the clipboard in
     // the frame that finds it done.

@@ -79,24 +79,47 @@ void run_selection_job(TabDocument& tab, JobSlot<agg::AggValues>& slot,
   wanted = !start_selection_job(tab, slot, label, one_pass);
 }
 
+SelectionBasis current_basis(const TabDocument& tab, const grid::CellRect& sel) {
+  SelectionBasis b;
+  b.data_version = tab.data_version;
+  b.visible = visible_columns(tab, tab.view.group_by);
+  const agg::AggGroupChoice choice =
+      agg::choice_for_visible_range(tab.view.col_agg_group, b.visible, sel.c1, sel.c2, tab.buffer);
+  for (agg::AggFn f : agg::choice_fns(choice))
+    (is_one_pass(f) ? b.one_pass : b.sorting).push_back(f);
+  return b;
+}
+
 void compare_selection(TabDocument& tab, bool applied_frame) {
   grid::GridState& grid = tab.grid;
+  const bool order_moved = std::exchange(grid.column_order_changed, false);
+  const bool choice_changed = std::exchange(grid.aggregates_changed, false);
+  SelectionBasis basis = grid.selection ? current_basis(tab, *grid.selection) : SelectionBasis{};
   if (grid.selection == tab.selection_snapshot) {
     if (grid.selection) {
-      const bool refresh = applied_frame || grid.aggregates_changed;
+      const bool refresh = applied_frame || choice_changed || order_moved || basis != tab.agg_basis;
       tab.agg_fast_wanted |= refresh;
       tab.agg_sort_wanted |= refresh;
+      // Figures of other functions would be read under these slots' labels.
+      if (basis.one_pass != tab.agg_basis.one_pass) {
+        tab.agg_fast_results.reset();
+        tab.agg_fast_slot.clear();
+      }
+      if (basis.sorting != tab.agg_basis.sorting) {
+        tab.agg_sort_results.reset();
+        tab.agg_sort_slot.clear();
+      }
     }
-    grid.aggregates_changed = false;
+    tab.agg_basis = std::move(basis);
     return;
   }
   tab.selection_snapshot = grid.selection;
+  tab.agg_basis = std::move(basis);
   tab.agg_fast_results.reset();
   tab.agg_sort_results.reset();
   tab.agg_fast_slot.clear();  // the old jobs' figures are never read
   tab.agg_sort_slot.clear();
   tab.agg_fast_wanted = tab.agg_sort_wanted = grid.selection.has_value();
-  grid.aggregates_changed = false;
 }
 
 void poll_group_aggregates(TabDocument& tab) {

@@ -26,7 +26,8 @@ namespace {
 
 constexpr std::string_view kHeightsLabel = "heights";
 constexpr std::string_view kWidthScanLabel = "width_scan";
-// A width column counts as outdated once a new sample wants it this much wider.
+// A text column counts as outdated once a new sample wants it this much
+// wider; a numeric one as soon as a number would not fit at all.
 constexpr float kOutdatedSlack = 2.0f;
 
 // --- heights -------------------------------------------------------------
@@ -71,9 +72,9 @@ bool has_width_override(const view::ViewSpec& v, std::size_t column) {
 
 enum class Outdated { None, TextOnly, Number };
 
-// Whether some automatically sized column would now be more than
-// kOutdatedSlack characters wider than it was fitted, and whether a numeric
-// one is among them. Without the fit's statistics nothing is known.
+// Whether some automatically sized column would now be wider than it was
+// fitted (text: by more than kOutdatedSlack characters), and whether a
+// numeric one is among them. Without the fit's statistics nothing is known.
 std::optional<Outdated> automatic_widths_outdated(const TabDocument& tab,
                                                   std::span<const grid::WidthSample> samples) {
   const std::optional<grid::ColumnWidthStats>& stats = tab.layout_cache.statistics;
@@ -85,7 +86,7 @@ std::optional<Outdated> automatic_widths_outdated(const TabDocument& tab,
     if (has_width_override(tab.view, i)) continue;
     const bool text = stats->shapes[i].kind == kTextKind;
     const float w = sampled_width(samples[i], text);
-    if (w > stats->profiles[i].width_chars + kOutdatedSlack) {
+    if (w > stats->profiles[i].width_chars + (text ? kOutdatedSlack : 0.0f)) {
       if (!text) return Outdated::Number;
       found = Outdated::TextOnly;
     }

@@ -147,6 +147,17 @@ struct SelectionCopy {
   SharedClipText text;
 };
 
+// Besides the cells, what the selection's figures depend on: the table's
+// values and types, which data column each visible position shows, and the
+// functions each of the two jobs computes (the choice follows column types).
+struct SelectionBasis {
+  std::uint64_t data_version = 0;
+  std::vector<std::size_t> visible;
+  std::vector<agg::AggFn> one_pass;
+  std::vector<agg::AggFn> sorting;
+  bool operator==(const SelectionBasis&) const = default;
+};
+
 struct TabDocument {
   TabDocument() = default;
   TabDocument(TabDocument&&) noexcept = default;
@@ -218,6 +229,7 @@ struct TabDocument {
 
   // "agg_fast", "agg_sort": the figures of the selection for the status bar.
   std::optional<grid::CellRect> selection_snapshot;  // the selection they belong to
+  SelectionBasis agg_basis;  // what else they depend on, as of the last frame
   std::optional<agg::AggValues> agg_fast_results;
   JobSlot<agg::AggValues> agg_fast_slot;
   std::optional<agg::AggValues> agg_sort_results;

@@ -106,6 +106,16 @@ std::uint64_t fitted_char_budget(float cell_width, float ch, std::uint64_t rows)
   return per_row * rows;
 }
 
+bool number_text_fits(std::uint64_t chars, float cell_width, float ch, std::uint64_t rows) {
+  if (chars == 0) return true;
+  if (!(ch > 0.0f) || !std::isfinite(ch)) return true;  // nothing to judge by
+  // A small tolerance: a number exactly as wide as the room fits.
+  const double per_row = std::floor(static_cast<double>(cell_wrap_width(cell_width)) / ch + 1e-3);
+  const double room =
+      std::max(per_row, 0.0) * static_cast<double>(std::max<std::uint64_t>(rows, 1));
+  return static_cast<double>(chars) <= room;
+}
+
 CellWrap single_line_wrap(float cell_width) {
   return {cell_wrap_width(cell_width), 1, false, false};
 }

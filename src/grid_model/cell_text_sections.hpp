@@ -66,6 +66,11 @@ std::uint64_t cell_chars_per_row(float cell_width, float ch);
 // chars per row x rows, saturating.
 std::uint64_t fitted_char_budget(float cell_width, float ch, std::uint64_t rows);
 
+// Whether a number of `chars` monospace characters of width ch shows whole
+// in a cell of `rows` wrapped rows. One that does not is shown as the
+// overflow mark: a number cut to "178,4…" reads as another number.
+bool number_text_fits(std::uint64_t chars, float cell_width, float ch, std::uint64_t rows);
+
 // How a cell label is wrapped. A wrapped cell is first laid out breaking at
 // words; when that layout is cut, it is laid out again with breaks anywhere.
 struct CellWrap {

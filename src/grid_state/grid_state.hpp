@@ -253,7 +253,8 @@ struct GridState {
   bool view_changed = false;    // a row rule changed: the pump recomputes the order
   bool layout_changed = false;  // the collapsed set changed: the pump rebuilds the layout
   bool ragged_notice_pending = false;
-  bool aggregates_changed = false;           // the status bar picked another aggregate set
+  bool aggregates_changed = false;    // the status bar picked another aggregate set
+  bool column_order_changed = false;  // a header drop moved a column: the pump refreshes figures
   std::optional<std::uint64_t> hovered_row;  // display row under the pointer
 
   // Grid to jobs, and overlays.

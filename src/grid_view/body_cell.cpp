@@ -174,6 +174,9 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   const bool right = numeric_column(table, col);
   const std::uint64_t lines = cell_line_count(heights, display_row, default_row_lines);
   const bool wraps = j < wrap.size() && wrap[j] != 0;
+  // A number is shown whole or not at all; only text is cut with "…".
+  if (right && !number_text_fits(char_count(shown), box.width(), ch, wraps ? lines : 1))
+    shown = std::string(kOverflowText);
   PartialDisplayInput partial_in;
   partial_in.empty = shown.empty();
   partial_in.formatted_number = formatted;

@@ -102,8 +102,8 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
       const float x = drop_line_x(box, after);
       stroke_line(dl, x, box.min.y, x, box.max.y, pal[ui::pal::kAccent], 2.0f);
       if (pointer_released) {
-        bool order_changed = false;
-        reorder_on_drop(tab.view.col_order, *dragged_column, col, after, order_changed);
+        reorder_on_drop(tab.view.col_order, *dragged_column, col, after,
+                        tab.grid.column_order_changed);
         drop_done = true;
         dc.kit.request_repaint();
       }

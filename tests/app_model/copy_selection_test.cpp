@@ -204,6 +204,15 @@ TEST(CopySelection, CopiesTheActiveTabsSelectionOverItsShownColumns) {
   EXPECT_FALSE(copy_running(app.tabs[0]));
   EXPECT_EQ(finish_copies(app, jobs), "7");
 
+  // The cell menu of the right pane copies its tab while the left has the focus.
+  app.split.focused = 0;
+  app.tabs[0].grid.selection.reset();
+  tab.grid.selection = grid::CellRect{0, 0, 0, 0};
+  EXPECT_EQ(copy_selection(app), CopyOutcome::Nothing);
+  EXPECT_EQ(copy_pane_selection(app, 1), CopyOutcome::Started);
+  EXPECT_EQ(finish_copies(app, jobs), "1234567.5");
+  EXPECT_EQ(copy_pane_selection(app, 7), CopyOutcome::Nothing) << "past the tabs: the active";
+
   AppState empty;
   EXPECT_EQ(copy_selection(empty), CopyOutcome::Nothing);
 }

@@ -287,6 +287,53 @@ TEST(PumpAggregates, GroupRequestsWithoutColumnsOrGroupsDropEverything) {
   EXPECT_TRUE(tab.group_agg_slot.empty());
 }
 
+// Whatever changes what the selected positions show (a column moved under
+// them, a type change and back) brings new figures without a new selection,
+// and figures of other functions are never left under the slots' labels.
+TEST(PumpAggregates, TheFiguresFollowTheColumnsUnderAnUnchangedSelection) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  auto table_with_b = [](frame::Column b) {
+    return *frame::Table::make({"a", "b"}, {testing::int_column({1, 2, 3, 4}), std::move(b)});
+  };
+  tab.buffer.names = {"a", "b"};
+  tab.buffer.frame = table_with_b(testing::int_column({10, 20, 30, 40}));
+  tab.display_rows = std::make_shared<compute::RowList>(compute::RowList{0, 1, 2, 3});
+  tab.view.col_order = {0, 1};
+  select(tab, 0, 0, 3, 0);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  ASSERT_EQ(tab.agg_fast_results, (agg::AggValues{num(10), num(2.5), cnt(4), cnt(4)}));
+
+  // A header drop puts b first: the same rectangle now covers b.
+  tab.view.col_order = {1, 0};
+  tab.grid.column_order_changed = true;
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.grid.column_order_changed) << "the pump reads and clears the flag";
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_fast_results, (agg::AggValues{num(100), num(25), cnt(4), cnt(4)}));
+
+  // b becomes text: the Text functions replace the number figures at once.
+  tab.buffer.frame = table_with_b(testing::text_column({"10", "20", "30", "40"}));
+  tab.data_version += 1;
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.agg_fast_results) << "Sum and Average figures under Count and Unique";
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_fast_results, (agg::AggValues{cnt(4), cnt(4), cnt(0)}));
+
+  // And back to numbers.
+  tab.buffer.frame = table_with_b(testing::int_column({10, 20, 30, 40}));
+  tab.data_version += 1;
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.agg_fast_results);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_fast_results, (agg::AggValues{num(100), num(25), cnt(4), cnt(4)}));
+}
+
 TEST(SelectionAggregates, FollowsTheVisibleColumnOrder) {
   PumpHarness h;
   TabDocument tab = loaded_tab(h);

@@ -238,8 +238,9 @@ constexpr std::uint8_t kInteger = 1;
 constexpr std::uint8_t kFraction = 0;
 
 // Text more than two characters too wide is flagged; a number that would be
-// cut refits every automatic width from the new sample instead.
-TEST(PumpWidthScan, AnAutomaticWidthMoreThanTwoCharactersTooNarrowIsOutdatedOrRefitted) {
+// cut by even one character refits every automatic width from the new sample
+// instead.
+TEST(PumpWidthScan, TooNarrowTextIsFlaggedAndAnyTooNarrowNumberRefits) {
   enum Outcome { Fits, Flagged, Refitted };
   struct Case {
     const char* what;
@@ -267,22 +268,27 @@ TEST(PumpWidthScan, AnAutomaticWidthMoreThanTwoCharactersTooNarrowIsOutdatedOrRe
          return testing::int_column({12345, 7});
        },
        kInteger, 3.0f, Refitted},
+      {"integer one short",
+       [] {
+         return testing::int_column({12345, 7});
+       },
+       kInteger, 5.0f, Refitted},
       {"integer fits",
        [] {
          return testing::int_column({12345, 7});
        },
-       kInteger, 4.0f, Fits},
+       kInteger, 6.0f, Fits},
       // -1234.25: sign, 4 digits, point, 2 fraction digits.
       {"fraction",
        [] {
          return float_column({-1234.25, 1.5});
        },
-       kFraction, 5.0f, Refitted},
+       kFraction, 7.0f, Refitted},
       {"fraction fits",
        [] {
          return float_column({-1234.25, 1.5});
        },
-       kFraction, 6.0f, Fits},
+       kFraction, 8.0f, Fits},
   };
   for (const Case& c : cases) {
     for (bool before : {false, true}) {
@@ -301,7 +307,7 @@ TEST(PumpWidthScan, AnAutomaticWidthMoreThanTwoCharactersTooNarrowIsOutdatedOrRe
       ASSERT_TRUE(tab.layout_cache.statistics) << c.what;
       const float fitted = tab.layout_cache.statistics->profiles[0].width_chars;
       if (c.outcome == Refitted) {
-        EXPECT_GT(fitted, c.fitted + 2.0f) << c.what << ": rebuilt from the new sample";
+        EXPECT_GT(fitted, c.fitted) << c.what << ": rebuilt from the new sample";
       } else {
         EXPECT_EQ(fitted, c.fitted) << c.what;
       }

@@ -94,5 +94,27 @@ TEST(CellWrap, WidthsAndBudget) {
   EXPECT_EQ(multi_line_wrap(50.0f, 3).max_rows, 3u);
 }
 
+// A cell of width 12 + 7 x 7 has room for exactly 7 digits of width 7 per row.
+TEST(NumberTextFits, WholeOrNotAtAll) {
+  struct Case {
+    std::uint64_t chars;
+    float width;
+    std::uint64_t rows;
+    bool fits;
+  };
+  const Case cases[] = {
+      {7, 12 + 49, 1, true},                     // exactly as wide as the room
+      {8, 12 + 49, 1, false},                    // "178,456" + one more digit
+      {9, 12 + 49, 2, true},                     // wrapped over two rows
+      {15, 12 + 49, 2, false}, {0, 1, 1, true},  // an empty cell
+      {3, 0, 1, false},                          // a cell without room
+      {3, 12 + 49, 0, true},                     // no row count: one row
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(number_text_fits(c.chars, c.width, 7.0f, c.rows), c.fits)
+        << c.chars << " chars in " << c.width << " x " << c.rows;
+  EXPECT_TRUE(number_text_fits(40, 20, 0.0f, 1)) << "no digit width: nothing to judge by";
+}
+
 }  // namespace
 }  // namespace velmora::grid

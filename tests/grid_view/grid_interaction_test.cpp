@@ -95,6 +95,7 @@ TEST_F(GridInteraction, DraggingAHeaderGripMovesTheColumnWhereItIsDropped) {
   // Column 1 onto the right half of column 2: it goes after column 2.
   drag(tab, {left_of_1->x + 7.0f, header_y}, {right_of_2->x - 12.0f, header_y}, 6);
   EXPECT_EQ(tab.view.col_order, (std::vector<std::size_t>{0, 2, 1, 3}));
+  EXPECT_TRUE(tab.grid.column_order_changed) << "the job pump is told to refresh the figures";
 
   // Column 3 onto the left half of the first column: it goes first.
   settle(tab, 2);
