@@ -176,12 +176,12 @@ int run_memory_command(int argc, char** argv) {
   tab.grid.view_changed = true;
   pump_until(tab, sampler, [&] {
     return !tab.recompute_pending && tab.compute_slot.empty() &&
-           tab.applied_generation == tab.compute_generation && !tab.group_headers.empty();
+           tab.applied_generation == tab.compute_generation && !tab.group_headers->empty();
   });
   end_phase(sorted);
   sampler.print();
   fmt::print("rows {} display_rows {} groups {}\n", tab.buffer.row_count(),
-             tab.display_rows->size(), tab.group_headers.size());
+             tab.display_rows->size(), tab.group_headers->size());
   return 0;
 }
 

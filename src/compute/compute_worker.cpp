@@ -91,13 +91,15 @@ void extend_prefix(const ComputeRequest& req, const GroupedPrefix& prefix, Compu
   const std::size_t k = prefix.levels;
   const RowList empty;
   const RowList& rows = prefix.rows ? *prefix.rows : empty;
-  std::vector<std::uint32_t> new_index(prefix.headers.size(), kNoParent);
+  const std::vector<GroupHeader> no_headers;
+  const std::vector<GroupHeader>& headers = prefix.headers ? *prefix.headers : no_headers;
+  std::vector<std::uint32_t> new_index(headers.size(), kNoParent);
   TextInterner interner;
   const std::atomic<bool> never{false};
   const std::atomic<bool>& cancel = req.cancel ? *req.cancel : never;
   out.rows->reserve(rows.size());
-  for (std::size_t i = 0; i < prefix.headers.size(); ++i) {
-    GroupHeader h = prefix.headers[i];
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    GroupHeader h = headers[i];
     if (h.parent != kNoParent) h.parent = h.parent < i ? new_index[h.parent] : kNoParent;
     new_index[i] = static_cast<std::uint32_t>(out.headers.size());
     out.headers.push_back(h);
@@ -143,6 +145,13 @@ ComputeResult compute_display_order(ComputeRequest req) {
                              interner, req.cancel ? *req.cancel : never);
     }
   }
+  // Built here, off the main thread, so applying the result costs the pump
+  // nothing when the collapsed set has not changed meanwhile.
+  if (!out.headers.empty() && !is_cancelled(req.cancel)) {
+    out.layout = build_grouped_layout(out.headers, req.collapsed, req.cancel.get());
+    if (is_cancelled(req.cancel)) out.layout.reset();
+  }
+  out.layout_collapsed = std::move(req.collapsed);
   out.layout_group_by = std::move(req.layout_group_by);
   out.layout_sorts = std::move(req.layout_sorts);
   out.layout_filters = std::move(req.layout_filters);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
+#include "compute/grouped_layout.hpp"
 #include "compute/grouping.hpp"
 #include "core/channel.hpp"
 #include "core/job.hpp"
@@ -30,7 +31,7 @@ using SharedRows = std::shared_ptr<const RowList>;
 // The grouped layout now shown, reused when group-by levels were only
 // appended: `levels` outer levels stay, only the new inner ones are built.
 struct GroupedPrefix {
-  std::vector<GroupHeader> headers;
+  SharedHeaders headers;
   SharedRows rows;
   std::size_t levels = 0;
 };
@@ -56,8 +57,9 @@ struct ComputeRequest {
   // Built from the same filters and sorts, its `levels` columns equal to
   // the first entries of group_columns.
   std::optional<GroupedPrefix> prefix;
-  CancelFlag cancel;        // raised by the main thread when superseded; may be null
-  SharedRows cached_order;  // still valid for these rows, data, sorts and filters
+  view::CollapsedSet collapsed;  // the grouped layout is built for it
+  CancelFlag cancel;             // raised by the main thread when superseded; may be null
+  SharedRows cached_order;       // still valid for these rows, data, sorts and filters
   std::uint64_t row_count = 0;
   std::uint64_t data_version = 0;
   std::uint64_t generation = 0;
@@ -68,6 +70,10 @@ struct ComputeResult {
   // with order_cache when the run did not group.
   std::shared_ptr<RowList> rows = std::make_shared<RowList>();
   std::vector<GroupHeader> headers;  // depth-first; empty without grouping
+  // The headers' layout for `layout_collapsed` (the request's collapsed
+  // set); absent without headers or when cancelled.
+  std::optional<GroupedLayout> layout;
+  view::CollapsedSet layout_collapsed;
   std::vector<view::GroupKey> layout_group_by;
   std::vector<view::SortKey> layout_sorts;
   std::vector<view::FilterRule> layout_filters;

@@ -1,8 +1,11 @@
 #pragma once
 // The grid's view of the group rows: where each group header is drawn and
-// how many rows the grouped table has, given the collapsed groups. Built on
-// the main thread by the job pump, read by the grid.
+// how many rows the grouped table has, given the collapsed groups. Built by
+// the compute job with its headers, by a layout job when only the collapsed
+// set changes on a long header list, or on the main thread for short ones;
+// read by the grid.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -26,8 +29,10 @@ struct GroupedLayout {
 };
 
 // One pass over the headers (depth-first, as the grouping builds them).
-// Empty layout for no headers.
+// Empty layout for no headers. A raised `cancel` returns a partial layout
+// (the caller discards it).
 GroupedLayout build_grouped_layout(std::span<const GroupHeader> headers,
-                                   const view::CollapsedSet& collapsed);
+                                   const view::CollapsedSet& collapsed,
+                                   const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace velmora::compute

@@ -110,47 +110,46 @@ std::size_t count_group_nodes(std::span<const GroupNode> nodes) {
   return n;
 }
 
-std::vector<bool> collapsed_header_flags(std::span<const GroupHeader> headers,
-                                         const view::CollapsedSet& collapsed) {
-  std::vector<bool> flags(headers.size(), false);
-  if (collapsed.empty()) return flags;
-
-  // Prefix tree of the collapsed paths; labels point into the set.
-  struct TrieNode {
-    absl::flat_hash_map<std::string_view, std::uint32_t> children;
-    bool marked = false;
-  };
-  std::vector<TrieNode> trie(1);
+CollapsedTrie::CollapsedTrie(const view::CollapsedSet& collapsed) : nodes_(1) {
   for (const view::GroupPath& path : collapsed) {
-    std::uint32_t at = 0;
+    std::uint32_t at = kRoot;
     for (const std::string& label : path) {
-      auto it = trie[at].children.find(label);
-      if (it == trie[at].children.end()) {
-        const auto next = static_cast<std::uint32_t>(trie.size());
-        trie[at].children.emplace(label, next);
-        trie.emplace_back();
+      auto it = nodes_[at].children.find(label);
+      if (it == nodes_[at].children.end()) {
+        const auto next = static_cast<std::uint32_t>(nodes_.size());
+        nodes_[at].children.emplace(label, next);
+        nodes_.emplace_back();
         at = next;
       } else {
         at = it->second;
       }
     }
-    trie[at].marked = true;
+    nodes_[at].marked = true;
   }
+}
 
-  constexpr std::uint32_t kNoMatch = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> match(headers.size(), kNoMatch);
+std::uint32_t CollapsedTrie::child(std::uint32_t node, std::string_view label) const {
+  if (node == kNoMatch || nodes_[node].children.empty()) return kNoMatch;
+  auto it = nodes_[node].children.find(label);
+  return it == nodes_[node].children.end() ? kNoMatch : it->second;
+}
+
+std::vector<bool> collapsed_header_flags(std::span<const GroupHeader> headers,
+                                         const view::CollapsedSet& collapsed) {
+  std::vector<bool> flags(headers.size(), false);
+  if (collapsed.empty()) return flags;
+  const CollapsedTrie trie(collapsed);
+  std::vector<std::uint32_t> match(headers.size(), CollapsedTrie::kNoMatch);
   for (std::size_t i = 0; i < headers.size(); ++i) {
     const GroupHeader& h = headers[i];
-    std::uint32_t from = 0;  // the root, for an outermost header
+    std::uint32_t from = CollapsedTrie::kRoot;  // for an outermost header
     if (h.parent != kNoParent) {
       // Parents come first; anything else is a malformed list and matches nothing.
-      if (h.parent >= i || match[h.parent] == kNoMatch) continue;
+      if (h.parent >= i) continue;
       from = match[h.parent];
     }
-    auto it = trie[from].children.find(h.label);
-    if (it == trie[from].children.end()) continue;
-    match[i] = it->second;
-    flags[i] = trie[it->second].marked;
+    match[i] = trie.child(from, h.label);
+    flags[i] = trie.marked(match[i]);
   }
   return flags;
 }

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -31,6 +33,10 @@ struct GroupHeader {
   std::uint8_t depth = 0;            // 0 for the outermost group-by column
   bool operator==(const GroupHeader&) const = default;
 };
+
+// A header list shared read-only between the tab and its jobs; never changed
+// while shared (a new list replaces it).
+using SharedHeaders = std::shared_ptr<const std::vector<GroupHeader>>;
 
 // A node of the tree grown chunk by chunk while a file loads.
 struct GroupNode {
@@ -62,6 +68,27 @@ std::uint32_t flatten_group_tree(std::span<const GroupNode> nodes, std::uint8_t 
 
 // Nodes of the forest at every level.
 std::size_t count_group_nodes(std::span<const GroupNode> nodes);
+
+// The collapsed paths as a prefix tree, for walking a header list with one
+// lookup per header. Labels point into the set, which must outlive it.
+class CollapsedTrie {
+ public:
+  static constexpr std::uint32_t kNoMatch = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kRoot = 0;
+
+  explicit CollapsedTrie(const view::CollapsedSet& collapsed);
+  // The node below `node` for `label`, or kNoMatch (also for node kNoMatch).
+  std::uint32_t child(std::uint32_t node, std::string_view label) const;
+  // The path to `node` is one of the collapsed paths.
+  bool marked(std::uint32_t node) const { return node != kNoMatch && nodes_[node].marked; }
+
+ private:
+  struct Node {
+    absl::flat_hash_map<std::string_view, std::uint32_t> children;
+    bool marked = false;
+  };
+  std::vector<Node> nodes_;
+};
 
 // One flag per header: true exactly when its full label path is in the set.
 // Headers below a collapsed group are not flagged themselves. Linear in the

@@ -1,6 +1,11 @@
 // Steps 8 and 9 of the job pump: handing view-rule edits to the compute
 // job, applying its results by generation, starting the next one, and
 // keeping the grouped layout and the busy stamp up to date.
+//
+// The grouped layout follows the shown headers and the collapsed set. A
+// compute result brings the layout of its headers with it; a collapse change
+// on a long header list is laid out by a "layout" job on the shared headers
+// while the grid keeps the old layout, which still matches the headers.
 
 #include <utility>
 
@@ -22,10 +27,28 @@ bool same_sort_keys(const std::vector<view::SortKey>& a, const std::vector<view:
   return a == b;  // column, direction and enabled flag, position by position
 }
 
-void apply_result(TabDocument& tab, compute::ComputeResult result) {
+// What the grouped layout still needs after this frame's changes.
+enum class LayoutNeed { None, Collapsed, Headers };
+
+void replace_layout(TabDocument& tab, compute::GroupedLayout layout) {
+  drop_in_background(std::exchange(tab.grouped_layout, std::move(layout)));
+}
+
+LayoutNeed apply_result(TabDocument& tab, compute::ComputeResult result) {
   // The old order and headers can be tens of megabytes: freed off this thread.
   drop_in_background(std::exchange(tab.display_rows, std::move(result.rows)));
-  drop_in_background(std::exchange(tab.group_headers, std::move(result.headers)));
+  drop_in_background(std::exchange(
+      tab.group_headers,
+      std::make_shared<const std::vector<compute::GroupHeader>>(std::move(result.headers))));
+  // A layout job in flight was made for the old headers.
+  tab.layout_generation += 1;
+  tab.layout_slot.clear();
+  LayoutNeed need = LayoutNeed::Headers;
+  if (result.layout) {
+    // It matches the new headers even when the collapsed set moved on since.
+    replace_layout(tab, std::move(*result.layout));
+    need = result.layout_collapsed == tab.view.collapsed ? LayoutNeed::None : LayoutNeed::Collapsed;
+  }
   tab.applied_group_keys = std::move(result.layout_group_by);
   tab.applied_sort_keys = std::move(result.layout_sorts);
   tab.applied_filters = std::move(result.layout_filters);
@@ -35,12 +58,13 @@ void apply_result(TabDocument& tab, compute::ComputeResult result) {
   // Rows that arrived while a rule-free order was computed: no later compute
   // is coming for them, and the order is the identity, so it just grows.
   const view::ViewSpec& v = tab.view;
-  if (v.sorts.empty() && v.filters.empty() && v.group_by.empty() && tab.group_headers.empty() &&
+  if (v.sorts.empty() && v.filters.empty() && v.group_by.empty() && tab.group_headers->empty() &&
       view::enabled_sort_keys(tab.applied_sort_keys).empty() &&
       view::enabled_filter_rules(tab.applied_filters).empty() &&
       tab.display_rows->size() < tab.buffer.row_count()) {
     extend_display_rows(tab);
   }
+  return need;
 }
 
 // True when display_rows is 0, 1, ..., rows - 1: the shown layout has no
@@ -50,7 +74,7 @@ void apply_result(TabDocument& tab, compute::ComputeResult result) {
 bool shows_whole_table_in_file_order(const TabDocument& tab) {
   const bool ended = is_done(tab.load_status) || is_failed(tab.load_status);
   return ended && tab.display_rows && tab.display_rows->size() == tab.buffer.row_count() &&
-         tab.group_headers.empty() && view::enabled_sort_keys(tab.applied_sort_keys).empty() &&
+         tab.group_headers->empty() && view::enabled_sort_keys(tab.applied_sort_keys).empty() &&
          view::enabled_filter_rules(tab.applied_filters).empty() &&
          view::enabled_group_columns(tab.applied_group_keys).empty();
 }
@@ -67,6 +91,7 @@ compute::ComputeRequest build_compute_request(TabDocument& tab) {
   req.layout_group_by = v.group_by;
   req.layout_sorts = v.sorts;
   req.layout_filters = view::clone_filter_rules(v.filters);
+  req.collapsed = v.collapsed;
   req.generation = tab.compute_generation;
   req.cancel = make_cancel_flag();
   tab.compute_cancel = req.cancel;
@@ -141,21 +166,51 @@ void maybe_start_compute(TabDocument& tab) {
   if (!start_compute(tab)) tab.recompute_pending = true;
 }
 
-void refresh_grouped_layout(TabDocument& tab, bool applied_frame) {
-  if (applied_frame) {
-    tab.display_changed = true;  // the grid's layout_changed waits for the next frame
-  } else if (tab.grid.layout_changed) {
-    tab.grid.layout_changed = false;
-    tab.display_changed = true;
-  }
-  if (!tab.display_changed) return;
-  const std::vector<std::size_t> groups = view::enabled_group_columns(tab.applied_group_keys);
-  if (groups.empty() || tab.group_headers.empty()) {
-    tab.grouped_layout = compute::GroupedLayout{};
-  } else {
-    tab.grouped_layout = compute::build_grouped_layout(tab.group_headers, tab.view.collapsed);
-  }
+// Takes the layout job's answer when nothing changed since it was started.
+void take_layout_result(TabDocument& tab) {
+  std::optional<LayoutJobResult> r = poll_job_result(tab.layout_slot, "");
+  if (r && r->generation == tab.layout_generation) replace_layout(tab, std::move(r->layout));
+}
+
+// Lays out the shown headers for the view's collapsed set on a worker.
+// False when no thread could be started.
+bool start_layout_job(TabDocument& tab) {
+  const TabContext& ctx = tab.gui_context;
+  return spawn_job(
+      tab.layout_slot, std::string(),
+      [headers = tab.group_headers, collapsed = tab.view.collapsed,
+       generation = tab.layout_generation](
+          const std::atomic<bool>& cancel) -> std::optional<LayoutJobResult> {
+        LayoutJobResult r{compute::build_grouped_layout(*headers, collapsed, &cancel), generation};
+        if (cancel.load(std::memory_order_relaxed)) return std::nullopt;
+        return r;
+      },
+      *ctx.spawner, ctx.repaint);
+}
+
+// `need` comes from a result applied in this frame. Headers shown without a
+// layout (the loading tree, a cancelled job's result) are laid out here; so
+// is a collapse change on a short header list, where a job would only add a
+// frame of delay.
+void refresh_grouped_layout(TabDocument& tab, LayoutNeed need) {
+  take_layout_result(tab);
+  if (tab.display_changed) need = LayoutNeed::Headers;
+  if (tab.grid.layout_changed && need == LayoutNeed::None) need = LayoutNeed::Collapsed;
   tab.display_changed = false;
+  tab.grid.layout_changed = false;
+  if (need == LayoutNeed::None) return;
+  tab.layout_generation += 1;
+  tab.layout_slot.clear();
+  const compute::SharedHeaders& headers = tab.group_headers;
+  if (view::enabled_group_columns(tab.applied_group_keys).empty() || headers->empty()) {
+    replace_layout(tab, compute::GroupedLayout{});
+    return;
+  }
+  if (need == LayoutNeed::Collapsed && headers->size() >= kInlineLayoutHeaders &&
+      start_layout_job(tab)) {
+    return;
+  }
+  replace_layout(tab, compute::build_grouped_layout(*headers, tab.view.collapsed));
 }
 
 void update_busy_since(TabDocument& tab) {
@@ -178,15 +233,16 @@ void hand_off_view_change(TabDocument& tab) {
 
 bool run_compute_step(TabDocument& tab) {
   bool applied = false;
+  LayoutNeed need = LayoutNeed::None;
   if (std::optional<compute::ComputeResult> r = poll_job_result(tab.compute_slot, kComputeLabel)) {
     if (r->generation == tab.compute_generation) {
-      apply_result(tab, std::move(*r));
+      need = apply_result(tab, std::move(*r));
       applied = true;
     }
   }
   if (tab.compute_slot.empty()) tab.compute_cancel.reset();
   maybe_start_compute(tab);
-  refresh_grouped_layout(tab, applied);
+  refresh_grouped_layout(tab, need);
   update_busy_since(tab);
   return applied;
 }

@@ -45,7 +45,7 @@ Apply show_pending(TabDocument& tab, bool force) {
   std::vector<compute::GroupHeader> headers;
   compute::flatten_pending_group_layout(p, *rows, headers);
   tab.display_rows = std::move(rows);
-  tab.group_headers = std::move(headers);
+  tab.group_headers = std::make_shared<const std::vector<compute::GroupHeader>>(std::move(headers));
   // Labelled with the rules the tree was built for, so the headers and the
   // applied group columns always agree.
   tab.applied_group_keys.clear();

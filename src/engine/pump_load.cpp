@@ -32,7 +32,7 @@ bool has_any_rule(const view::ViewSpec& v) {
 // The shown order was made without any enabled rule, so it is the identity
 // over the rows it covers and may simply grow.
 bool display_is_plain(const TabDocument& tab) {
-  return tab.group_headers.empty() && view::enabled_sort_keys(tab.applied_sort_keys).empty() &&
+  return tab.group_headers->empty() && view::enabled_sort_keys(tab.applied_sort_keys).empty() &&
          view::enabled_filter_rules(tab.applied_filters).empty() &&
          view::enabled_group_columns(tab.applied_group_keys).empty() &&
          (!tab.display_rows || tab.display_rows->size() <= tab.buffer.row_count());

@@ -159,7 +159,7 @@ TabDocument duplicate_tab_document(const TabContext& context, const TabDocument&
 }
 
 void expand_groups_containing_row(TabDocument& tab, std::uint32_t position) {
-  const std::vector<compute::GroupHeader>& headers = tab.group_headers;
+  const std::vector<compute::GroupHeader>& headers = *tab.group_headers;
   bool changed = false;
   for (std::size_t i = 0; i < headers.size(); ++i) {
     if (headers[i].start > position || headers[i].end <= position) continue;
@@ -186,7 +186,7 @@ std::optional<std::string> auto_type_notice_text(const TabDocument& tab,
 }
 
 compute::GroupedPrefix clone_column_handle(const DisplayRows& display_rows,
-                                           const std::vector<compute::GroupHeader>& headers,
+                                           const compute::SharedHeaders& headers,
                                            const std::vector<std::size_t>& applied_group_columns) {
   return compute::GroupedPrefix{headers, display_rows, applied_group_columns.size()};
 }

@@ -158,6 +158,12 @@ struct SelectionBasis {
   bool operator==(const SelectionBasis&) const = default;
 };
 
+// What the "layout" job answers: the layout and the generation it was made at.
+struct LayoutJobResult {
+  compute::GroupedLayout layout;
+  std::uint64_t generation = 0;
+};
+
 struct TabDocument {
   TabDocument() = default;
   TabDocument(TabDocument&&) noexcept = default;
@@ -201,7 +207,9 @@ struct TabDocument {
   std::vector<view::GroupKey> applied_group_keys;
   std::vector<view::SortKey> applied_sort_keys;
   std::vector<view::FilterRule> applied_filters;
-  std::vector<compute::GroupHeader> group_headers;
+  // Never null; replaced whole, so a layout job can read it while the tab shows it.
+  compute::SharedHeaders group_headers =
+      std::make_shared<const std::vector<compute::GroupHeader>>();
   std::uint64_t compute_generation = 0;
   std::uint64_t applied_generation = 0;
 
@@ -210,6 +218,12 @@ struct TabDocument {
   CancelFlag compute_cancel;
   std::optional<Instant> last_compute_start;
   compute::GroupedLayout grouped_layout;
+  // "layout": a collapse change on a long header list is laid out on a
+  // worker; the grid keeps the old layout until it lands. Each change of the
+  // headers or the collapsed set counts up layout_generation, and a result
+  // is applied only when made at the current one.
+  JobSlot<LayoutJobResult> layout_slot;
+  std::uint64_t layout_generation = 0;
   std::optional<compute::PendingGroupLayout> pending_layout;
   compute::OrderCache order_cache;
 
@@ -352,9 +366,9 @@ void expand_groups_containing_row(TabDocument& tab, std::uint32_t position);
 std::optional<std::string> auto_type_notice_text(const TabDocument& tab, const TabContext& context);
 
 // The layout now shown, for a compute request that only appends group-by
-// levels: the headers copied, the rows shared.
+// levels: the headers and the rows shared.
 compute::GroupedPrefix clone_column_handle(const DisplayRows& display_rows,
-                                           const std::vector<compute::GroupHeader>& headers,
+                                           const compute::SharedHeaders& headers,
                                            const std::vector<std::size_t>& applied_group_columns);
 
 }  // namespace velmora::engine

@@ -81,14 +81,16 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   // 1. Grouping.
   const std::vector<std::size_t> applied_groups =
       view::enabled_group_columns(tab.applied_group_keys);
-  const bool grouped = !applied_groups.empty() && !tab.group_headers.empty() &&
-                       tab.grouped_layout.offsets.size() > 1;
+  // The layout always belongs to the shown headers (one offset per header
+  // plus one); anything else is drawn ungrouped rather than indexed past.
+  const bool grouped = !applied_groups.empty() && !tab.group_headers->empty() &&
+                       tab.grouped_layout.offsets.size() == tab.group_headers->size() + 1;
   const std::uint64_t display_count = grouped ? tab.grouped_layout.row_count : n_rows;
   const std::span<const std::uint32_t> offsets =
       grouped ? std::span<const std::uint32_t>(tab.grouped_layout.offsets)
               : std::span<const std::uint32_t>();
   const std::span<const compute::GroupHeader> headers =
-      grouped ? std::span<const compute::GroupHeader>(tab.group_headers)
+      grouped ? std::span<const compute::GroupHeader>(*tab.group_headers)
               : std::span<const compute::GroupHeader>();
 
   // 2. Drag flags end with the button.

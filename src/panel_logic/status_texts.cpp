@@ -12,7 +12,7 @@ namespace {
 // the headers or of the collapsed set; walking the headers here would cost
 // every frame as much as millions of groups.
 std::uint64_t collapsed_rows(const engine::TabDocument& tab) {
-  if (tab.group_headers.empty() || tab.view.collapsed.empty()) return 0;
+  if (tab.group_headers->empty() || tab.view.collapsed.empty()) return 0;
   return tab.grouped_layout.collapsed_data_rows;
 }
 

@@ -133,7 +133,8 @@ TEST(ComputeWorker, APrefixKeepsItsOuterGroupsAndRegroupsEachLeaf) {
   GroupedPrefix prefix;
   prefix.levels = 1;
   prefix.rows = std::make_shared<const RowList>(RowList{0, 1, 2, 3, 4});
-  prefix.headers = {{"A", 0, 3, kNoParent, 0}, {"B", 3, 5, kNoParent, 0}};
+  prefix.headers = std::make_shared<const std::vector<GroupHeader>>(
+      std::vector<GroupHeader>{{"A", 0, 3, kNoParent, 0}, {"B", 3, 5, kNoParent, 0}});
   req.prefix = prefix;
   ComputeResult r = compute_display_order(std::move(req));
   EXPECT_EQ(*r.rows, (RowList{0, 2, 1, 3, 4}));

@@ -162,7 +162,7 @@ TEST(PumpCompute, ARequestReusesTheOrderAndTheShownLayoutWhenLevelsAreOnlyAppend
   TabDocument tab = done_tab(h, 6);
   tab.view.group_by = {view::GroupKey{0, true}};
   compute_now(h, tab);
-  ASSERT_EQ(tab.group_headers.size(), 2u);
+  ASSERT_EQ(tab.group_headers->size(), 2u);
 
   tab.view.group_by.push_back(view::GroupKey{1, true});
   compute::ComputeRequest more = pump::build_compute_request(tab);
@@ -216,6 +216,73 @@ TEST(PumpCompute, GroupingARuleFreeTableStartsFromTheShownOrderOnlyWhenItIsTheFi
   loading.view.group_by = {view::GroupKey{0, true}};
   const compute::ComputeRequest mid = pump::build_compute_request(loading);
   EXPECT_NE(mid.cached_order.get(), loading.display_rows.get());
+}
+
+// A Done tab with one group per row: as many headers as rows.
+TabDocument one_group_per_row(PumpHarness& h, std::size_t n) {
+  TabDocument tab = h.open_with_names();
+  std::vector<std::string> keys;
+  std::vector<std::int64_t> values;
+  for (std::size_t i = 0; i < n; ++i) {
+    keys.push_back("k" + std::to_string(i));
+    values.push_back(static_cast<std::int64_t>(i));
+  }
+  h.chunk(testing::kv_chunk(keys, values));
+  h.end();
+  h.settle(tab);
+  tab.view.group_by = {view::GroupKey{0, true}};
+  compute_now(h, tab);
+  return tab;
+}
+
+void toggle(TabDocument& tab, const std::string& label) {
+  view::toggle_collapsed_group(tab.view, {label}, tab.grid.layout_changed);
+}
+
+compute::GroupedLayout fresh_layout(const TabDocument& tab) {
+  return compute::build_grouped_layout(*tab.group_headers, tab.view.collapsed);
+}
+
+TEST(PumpCompute, ACollapseOnALongHeaderListIsLaidOutByAJobAppliedOnlyWhileCurrent) {
+  PumpHarness h;
+  const std::size_t n = pump::kInlineLayoutHeaders;
+  TabDocument tab = one_group_per_row(h, n);
+  ASSERT_EQ(tab.group_headers->size(), n);
+  EXPECT_EQ(tab.grouped_layout.row_count, 2 * n) << "laid out with the compute result";
+  const int unlabelled = h.spawner.spawned_of("");
+
+  // The frame only starts the job; the old layout is drawn until it lands.
+  const compute::GroupedLayout open = tab.grouped_layout;
+  toggle(tab, "k0");
+  pump_tab_jobs(tab);
+  EXPECT_EQ(h.spawner.spawned_of(""), unlabelled + 1);
+  EXPECT_EQ(tab.grouped_layout, open);
+  // Toggled again before it answers: only the second answer is applied.
+  toggle(tab, "k1");
+  pump_tab_jobs(tab);
+  EXPECT_EQ(h.spawner.spawned_of(""), unlabelled + 2);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.grouped_layout, fresh_layout(tab));
+  EXPECT_EQ(tab.grouped_layout.row_count, 2 * n - 2);
+  EXPECT_EQ(tab.grouped_layout.collapsed_data_rows, 2u);
+
+  // A layout job still running when new headers land is stale: the result's
+  // own layout (made for the set its request saw) is shown, then the current
+  // set is laid out on the new headers.
+  sort_by_v(tab, view::SortDir::Desc);
+  pump_tab_jobs(tab);  // compute started for {k0, k1}
+  toggle(tab, "k2");
+  pump_tab_jobs(tab);  // layout job on the old headers for {k0, k1, k2}
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ((*tab.group_headers)[0].label, "k" + std::to_string(n - 1)) << "new headers";
+  EXPECT_EQ(tab.grouped_layout,
+            compute::build_grouped_layout(*tab.group_headers, view::CollapsedSet{{"k0"}, {"k1"}}));
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.grouped_layout, fresh_layout(tab));
+  EXPECT_EQ(tab.grouped_layout.collapsed_data_rows, 3u);
 }
 
 TEST(PumpCompute, CollapsingAGroupRebuildsOnlyTheLayout) {

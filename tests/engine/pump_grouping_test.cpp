@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 std::vector<std::string> labels(const TabDocument& tab) {
   std::vector<std::string> out;
-  for (const compute::GroupHeader& h : tab.group_headers)
+  for (const compute::GroupHeader& h : *tab.group_headers)
     out.push_back(h.label);
   return out;
 }
@@ -47,7 +47,7 @@ TEST(PumpGrouping, RowsJoinTheirGroupsChunkByChunkShownAtMostEvery400ms) {
   pump_tab_jobs(tab);
   EXPECT_EQ(labels(tab), (std::vector<std::string>{"a", "b"})) << "first appearance order";
   EXPECT_EQ(testing::rows_of(tab), (std::vector<std::uint32_t>{0, 2, 4, 3}));
-  EXPECT_EQ(tab.group_headers[1].start, 3u);
+  EXPECT_EQ((*tab.group_headers)[1].start, 3u);
   EXPECT_EQ(tab.grouped_layout.offsets, (std::vector<std::uint32_t>{0, 4, 6}));
 
   h.clock.advance(100ms);
@@ -65,7 +65,7 @@ TEST(PumpGrouping, ChangedRulesMidLoadDropTheTreeForACompute) {
   TabDocument tab = grouped_loading_tab(h);
   h.chunk(kv_chunk({"a", "b"}, {1, 2}));
   pump_tab_jobs(tab);
-  const auto shown = tab.group_headers;
+  const auto shown = *tab.group_headers;
   h.clock.advance(100ms);
   h.chunk(kv_chunk({"c"}, {7}));
   pump_tab_jobs(tab);
@@ -75,7 +75,7 @@ TEST(PumpGrouping, ChangedRulesMidLoadDropTheTreeForACompute) {
   tab.grid.view_changed = true;
   h.clock.advance(400ms);
   pump_tab_jobs(tab);  // no chunk: the tree made for the old rules must not be shown as new
-  EXPECT_EQ(tab.group_headers, shown);
+  EXPECT_EQ(*tab.group_headers, shown);
   EXPECT_EQ(tab.applied_group_keys, (std::vector<view::GroupKey>{{0, true}}));
 
   h.chunk(kv_chunk({"a"}, {3}));

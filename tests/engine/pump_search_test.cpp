@@ -268,9 +268,9 @@ TEST(PumpSearch, SteppingToAMatchOpensTheCollapsedGroupThatHidesIt) {
   tab.view.group_by = {view::GroupKey{0, true}};
   tab.grid.view_changed = true;
   h.settle(tab);
-  ASSERT_EQ(tab.group_headers.size(), 2u);
+  ASSERT_EQ(tab.group_headers->size(), 2u);
   // Display rows: group "p" = data rows 0, 2; group "q" = data rows 1, 3.
-  const view::GroupPath q_group = compute::group_header_path(tab.group_headers, 1);
+  const view::GroupPath q_group = compute::group_header_path(*tab.group_headers, 1);
   tab.view.collapsed.insert(q_group);
 
   find(tab, "3");  // only data row 3, in column n

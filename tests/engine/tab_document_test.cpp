@@ -148,7 +148,7 @@ TEST(TabDocument, ADuplicateOfAGroupedTabShowsItsLayoutAtOnceWithoutJobs) {
   EXPECT_TRUE(is_done(copy.load_status));
   EXPECT_FALSE(copy.load_link.has_value());
   EXPECT_EQ(copy.display_rows.get(), source.display_rows.get()) << "shared until a recompute";
-  EXPECT_EQ(copy.group_headers, source.group_headers);
+  EXPECT_EQ(copy.group_headers.get(), source.group_headers.get()) << "shared";
   EXPECT_FALSE(copy.grid.selection.has_value());
   EXPECT_TRUE(copy.compute_slot.empty());
   EXPECT_EQ(copy.compute_generation, copy.applied_generation);
@@ -223,11 +223,12 @@ TEST(TabDocument, ExpandingARowOpensItsGroupAndEveryParent) {
   PumpHarness h;
   TabDocument tab = h.open();
   // A (0..3) > A1 (0..2), A2 (2..3); B (3..5) > B1 (3..5)
-  tab.group_headers = {{"A", 0, 3, compute::kNoParent, 0},
-                       {"A1", 0, 2, 0, 1},
-                       {"A2", 2, 3, 0, 1},
-                       {"B", 3, 5, compute::kNoParent, 0},
-                       {"B1", 3, 5, 3, 1}};
+  tab.group_headers = std::make_shared<const std::vector<compute::GroupHeader>>(
+      std::vector<compute::GroupHeader>{{"A", 0, 3, compute::kNoParent, 0},
+                                        {"A1", 0, 2, 0, 1},
+                                        {"A2", 2, 3, 0, 1},
+                                        {"B", 3, 5, compute::kNoParent, 0},
+                                        {"B1", 3, 5, 3, 1}});
   tab.view.collapsed = {{"A"}, {"A", "A2"}, {"B"}};
   expand_groups_containing_row(tab, 2);
   EXPECT_EQ(tab.view.collapsed, (view::CollapsedSet{{"B"}}));

@@ -245,7 +245,8 @@ TEST(RaggedNotice, ChoosingARowSelectsItExpandsItsGroupAndJumpsCentred) {
   TabDocument tab;
   give_data(tab, 8);
   tab.display_rows = std::make_shared<compute::RowList>(compute::RowList{5, 3, 7, 3});
-  tab.group_headers = {compute::GroupHeader{"g", 0, 2, compute::kNoParent, 0}};
+  tab.group_headers = std::make_shared<const std::vector<compute::GroupHeader>>(
+      std::vector<compute::GroupHeader>{{"g", 0, 2, compute::kNoParent, 0}});
   tab.view.collapsed.insert({"g"});
   tab.ragged_rows = {4};
   tab.grid.ragged_notice_pending = true;

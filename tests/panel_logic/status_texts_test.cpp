@@ -48,13 +48,14 @@ TEST(StatusRowsColumns, CountsAndStaleRule) {
 TEST(StatusRowsColumns, NestedCollapsedGroupsCountOnce) {
   auto tab = make_tab({{"a"}}, 100);
   // Outer group [0, 40) with an inner [0, 10), both collapsed; a second outer [40, 100).
-  tab.group_headers = {{"x", 0, 40, compute::GroupHeader{}.parent, 0},
-                       {"y", 0, 10, 0, 1},
-                       {"z", 40, 100, compute::GroupHeader{}.parent, 0}};
+  tab.group_headers = std::make_shared<const std::vector<compute::GroupHeader>>(
+      std::vector<compute::GroupHeader>{{"x", 0, 40, compute::GroupHeader{}.parent, 0},
+                                        {"y", 0, 10, 0, 1},
+                                        {"z", 40, 100, compute::GroupHeader{}.parent, 0}});
   // The job pump rebuilds the layout whenever the headers or the set change.
   const auto collapse = [&](view::CollapsedSet set) {
     tab.view.collapsed = std::move(set);
-    tab.grouped_layout = compute::build_grouped_layout(tab.group_headers, tab.view.collapsed);
+    tab.grouped_layout = compute::build_grouped_layout(*tab.group_headers, tab.view.collapsed);
   };
   collapse({{"x"}, {"x", "y"}});
   EXPECT_EQ(rows_text(tab), "60/100");
