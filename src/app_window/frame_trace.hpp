@@ -5,7 +5,10 @@
 // N the frame number, T the CPU time update_frame took on the main thread in
 // milliseconds, R the body rows the panes drew, STATE the active tab's load
 // state (none, loading, parse_error, done, failed) and S the seconds since
-// the process started. Main thread.
+// the process started. After the frames an input asked for, once the window
+// has nothing more to draw, a line of its own:
+//   velmora-idle
+// Main thread.
 
 #include <cstdint>
 #include <string>
@@ -22,6 +25,8 @@ struct TraceLine {
 };
 
 std::string format_trace_line(const TraceLine& line);
+
+inline constexpr const char* kTraceIdleLine = "velmora-idle\n";
 
 // Whether VELMORA_TRACE is "1" (read once).
 bool trace_enabled();

@@ -102,6 +102,10 @@ class WindowApp final : public runner::RunnerApp {
     save_session(app_);
   }
 
+  void on_idle() override {
+    if (trace_enabled()) std::fputs(kTraceIdleLine, stderr);
+  }
+
   void on_update(runner::Frame& frame) override {
     if (restart_saved_) {
       // The runner stored the preferences and the session after the last
