@@ -107,6 +107,7 @@ e2e_window_report() {
     set -e
     E2E_PID=
   fi
+  echo "it traced $(e2e_trace_frames) frames"
   own=$( [ -n "$E2E_PID" ] && xdotool search --pid "$E2E_PID" 2>/dev/null || true)
   if [ -n "$own" ]; then
     for w in $own; do
@@ -115,7 +116,11 @@ e2e_window_report() {
   else
     echo "it has no window"
   fi
-  others=$(xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | grep -v 'has no name' || true)
+  if ! others=$(xwininfo -root -children 2>&1); then
+    echo "the display $DISPLAY does not answer: $(echo "$others" | head -n 1)"
+    return 0
+  fi
+  others=$(echo "$others" | grep -E '^ +0x' | grep -v 'has no name' || true)
   if [ -n "$others" ]; then
     echo "named windows on the display:"
     echo "$others"
