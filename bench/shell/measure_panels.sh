@@ -48,7 +48,7 @@ for run in $(seq 1 "$runs"); do
   pid=$!
   wid=
   for _ in $(seq 1 100); do wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true); [ -n "$wid" ] && break; sleep 0.1; done
-  for _ in $(seq 1 600); do tail -n1 "$tmp/trace" | grep -q 'load=done' && break; sleep 0.2; done
+  for _ in $(seq 1 600); do grep '^velmora-trace ' "$tmp/trace" | tail -n1 | grep -q 'load=done' && break; sleep 0.2; done
   wait_quiet
   xdotool mousemove --window "$wid" 600 400
 

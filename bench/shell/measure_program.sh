@@ -60,7 +60,7 @@ for run in $(seq 1 "$runs"); do
   for _ in $(seq 1 100); do wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true); [ -n "$wid" ] && break; sleep 0.1; done
   # Loaded, typed, sorted and grouped: the trace says done and frames stop.
   for _ in $(seq 1 600); do
-    if tail -n1 "$tmp/trace2" | grep -q 'load=done'; then
+    if grep '^velmora-trace ' "$tmp/trace2" | tail -n1 | grep -q 'load=done'; then
       n=$(wc -l <"$tmp/trace2"); sleep 1.5
       [ "$(wc -l <"$tmp/trace2")" = "$n" ] && break
     fi

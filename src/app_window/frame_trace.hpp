@@ -8,7 +8,10 @@
 // the process started. The runner's save between frames (every 30 s and at
 // exit) adds a line of its own:
 //   velmora-save ms=W t=S
-// W the wall time the save held the main thread, in milliseconds. Main thread.
+// W the wall time the save held the main thread, in milliseconds. After the
+// frames an input asked for, once the window has nothing more to draw:
+//   velmora-idle
+// Main thread.
 
 #include <cstdint>
 #include <string>
@@ -26,6 +29,8 @@ struct TraceLine {
 
 std::string format_trace_line(const TraceLine& line);
 std::string format_save_trace_line(double wall_ms, double since_start_s);
+
+inline constexpr const char* kTraceIdleLine = "velmora-idle\n";
 
 // Whether VELMORA_TRACE is "1" (read once).
 bool trace_enabled();

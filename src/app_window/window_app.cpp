@@ -105,6 +105,10 @@ class WindowApp final : public runner::RunnerApp {
   // process ends.
   void on_exit() override { finish_session_saves(app_); }
 
+  void on_idle() override {
+    if (trace_enabled()) std::fputs(kTraceIdleLine, stderr);
+  }
+
   void on_update(runner::Frame& frame) override {
     if (restart_saved_) {
       // The runner stored the preferences and the session after the last

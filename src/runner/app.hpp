@@ -34,6 +34,10 @@ class RunnerApp {
   virtual void on_save(KeyValueStore& store) { (void)store; }
   // After the last on_save, before the application is released.
   virtual void on_exit() {}
+  // When the loop has drawn all it was asked to and waits for input with no
+  // frame due soon; once per frame that leaves it so. Lets a trace tell
+  // "the input's effect is on screen" from "the next frame is still coming".
+  virtual void on_idle() {}
   // Zero turns the periodic save off (the save at shutdown stays).
   virtual std::chrono::milliseconds auto_save_interval() const { return std::chrono::seconds(30); }
   // Straight (not premultiplied) RGBA behind everything ImGui draws.

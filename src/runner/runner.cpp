@@ -306,6 +306,12 @@ class Loop {
     return compute_scale(in);
   }
 
+  // Input or window events already read from the display but not handled.
+  static bool events_queued() {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+  }
+
   // Returns true when the loop must end.
   bool handle(const SDL_Event& e, FrameSchedule& schedule, Clock::time_point now) {
     if (collector_.push(e)) {
@@ -342,10 +348,15 @@ class Loop {
     SDL_ShowWindow(window_);
     schedule.request_frame_now(start);
     bool quit = false;
+    bool idle_told = false;
     while (!quit) {
       Clock::time_point now = Clock::now();
       if (collector_.has_pending()) schedule.request_frame_now(now);
       int timeout = schedule.wait_timeout_ms(now);
+      if (!idle_told && (timeout < 0 || timeout >= kMaxWaitMs) && !events_queued()) {
+        app_->on_idle();
+        idle_told = true;
+      }
       timeout = timeout < 0 ? kMaxWaitMs : std::min(timeout, kMaxWaitMs);
       SDL_Event e;
       bool got = SDL_WaitEventTimeout(&e, timeout) != 0;
@@ -365,6 +376,7 @@ class Loop {
       if (schedule.frame_due(now)) {
         auto ok = run_frame(schedule, now);
         if (!ok) return ok;
+        idle_told = false;
         quit = close_requested_;
       }
     }

@@ -2,7 +2,7 @@
 # End-to-end checks of copying whole tables in the real program under Xvfb.
 # Usage: copy_test.sh CASE VELMORA SHOTS_DIR
 #   20mb   Ctrl+A, Ctrl+C on a 20 MB file with tabs, quotes and line breaks in cells
-#   big    the same on the 10 M-row reference file ($VELMORA_BIG_FILE)
+#   big    the same on the 10 M-row reference file
 # Each time the program stays alive, every frame while the copy runs takes
 # at most 50 ms, and two reads of the clipboard (by xclip) give exactly the
 # bytes copy_tsv.py writes from the same file.
@@ -87,8 +87,7 @@ case "$case_name" in
     copy_whole_table "$data/tricky.csv" tricky.csv
     ;;
   big)
-    big=${VELMORA_BIG_FILE:-/work/data/ref10m.csv}
-    [ -r "$big" ] || { echo "SKIP: $big is not readable (set VELMORA_BIG_FILE)"; exit 77; }
+    e2e_big_file
     copy_whole_table "$big" "$(basename "$big")"
     ;;
   *) e2e_die "unknown case $case_name" ;;

@@ -31,21 +31,21 @@ fruit_rows=$'1\tapple\t1.5\t10\n2\tpear\t2.25\t3\n3\tfig\t1200.5\t7'
 
 # Screenshots into SHOT until the heat cell (x 45, y 194) shows WANT: "accent"
 # (green and blue above red) or "red" (red well above both).
+cell_colour_is() {
+  local r g b
+  import -window root "$1" || e2e_die "screenshot $1 failed"
+  E2E_GOT=$(e2e_pixel "$1" 45 194)
+  read -r r g b <<<"$E2E_GOT"
+  case "$2" in
+    accent) [ "$g" -gt $((r + 30)) ] && [ "$b" -gt $((r + 30)) ] ;;
+    red) [ "$r" -gt $((g + 40)) ] && [ "$r" -gt $((b + 40)) ] ;;
+    *) return 1 ;;
+  esac
+}
 wait_cell_colour() {
-  local shot=$1 want=$2 rgb= i r g b
-  for i in $(seq 1 20); do
-    import -window root "$shot" || e2e_die "screenshot $shot failed"
-    rgb=$(e2e_pixel "$shot" 45 194)
-    read -r r g b <<<"$rgb"
-    case "$want" in
-      accent) [ "$g" -gt $((r + 30)) ] && [ "$b" -gt $((r + 30)) ] && break ;;
-      red) [ "$r" -gt $((g + 40)) ] && [ "$r" -gt $((b + 40)) ] && break ;;
-    esac
-    rgb=
-    sleep 0.2
-  done
-  [ -n "$rgb" ] || e2e_die "heat cell is $(e2e_pixel "$shot" 45 194), expected $want"
-  echo "screenshot: $shot (cell $rgb)"
+  E2E_GOT=
+  e2e_until "$E2E_WAIT" cell_colour_is "$1" "$2" || e2e_die "heat cell is $E2E_GOT, expected $2"
+  echo "screenshot: $1 (cell $E2E_GOT)"
 }
 
 # Starts on FILE and waits until its rows read ROWS.

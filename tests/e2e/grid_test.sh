@@ -46,9 +46,7 @@ case "$case_name" in
     e2e_wait_title "fruit.csv"
     e2e_wait_table $'1\tpear\t2.25\n2\tapple\t1.5\n3\tplum\t0.75'
     e2e_click "$name_x" "$(row_y 0)"
-    xdotool keydown shift
-    e2e_click "$price_x" "$(row_y 1)"
-    xdotool keyup shift
+    e2e_holding shift e2e_click "$price_x" "$(row_y 1)"
     e2e_key ctrl+c
     e2e_wait_clipboard $'pear\t2.25\napple\t1.5'
     e2e_screenshot "$shots/grid-rect-selected.png"
@@ -83,13 +81,12 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
       e2e_key ctrl+c
       # The last cell is one of the rows read before the error; a loaded
       # machine may take a few frames to copy it.
-      got=
-      for _ in $(seq 1 50); do
-        got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-        case "$got" in row*) break ;; esac
-        sleep 0.1
-      done
-      case "$got" in row*) ;; *) e2e_die "last cell after Cancel is '$got'" ;; esac
+      copied_row() {
+        E2E_GOT=$(e2e_clipboard)
+        case "$E2E_GOT" in row*) return 0 ;; esac
+        return 1
+      }
+      e2e_until "$E2E_WAIT" copied_row || e2e_die "last cell after Cancel is '$E2E_GOT'"
     fi
     e2e_screenshot "$shots/grid-$case_name-after.png"
     e2e_quit
@@ -127,25 +124,23 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
     e2e_quit
     ;;
   big)
-    big=${VELMORA_BIG_FILE:-/work/data/ref10m.csv}
-    [ -r "$big" ] || { echo "SKIP: $big is not readable (set VELMORA_BIG_FILE)"; exit 77; }
+    e2e_big_file
     last=$(tail -n 1 "$big" | cut -d, -f1)
     e2e_start "$velmora" "$big"
-    e2e_wait_title "ref10m.csv"
-    # Scroll while the file loads.
+    e2e_wait_title "$(basename "$big")"
+    # Scroll while the file loads, each notch seen by a frame.
     e2e_pointer_to 400 400
-    for i in $(seq 1 10); do xdotool click 5; sleep 0.05; done
+    for i in $(seq 1 10); do e2e_drawn_after xdotool click 5; done
     e2e_screenshot "$shots/grid-big-loading.png"
     # Once every row is in, Ctrl+End reaches the last one.
-    for i in $(seq 1 120); do
+    e2e_wait_last_trace 'load=done' "$E2E_BIG_LOAD_WAIT"
+    last_id_copied() {
       e2e_key ctrl+End
       e2e_key Home
       e2e_key ctrl+c
-      got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-      [ "$got" = "$last" ] && break
-      sleep 0.5
-    done
-    [ "$got" = "$last" ] || e2e_die "the last row's id copies as '$got', expected '$last'"
+      e2e_clipboard_is "$last"
+    }
+    e2e_until "$E2E_WAIT" last_id_copied || e2e_die "the last row's id copies as '$E2E_GOT', expected '$last'"
     e2e_screenshot "$shots/grid-big-end.png"
     e2e_quit
     ;;

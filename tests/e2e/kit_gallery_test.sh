@@ -57,7 +57,7 @@ case "$case_name" in
     e2e_wait_title "modal closed"
     e2e_key ctrl+m
     e2e_wait_title "modal open"
-    sleep 0.3
+    e2e_wait_quiet  # the backdrop is drawn
     e2e_click 20 700
     e2e_wait_title "modal closed"
     e2e_key ctrl+q

@@ -61,24 +61,101 @@ e2e_program_case() {
   e2e_program_env
 }
 
+# Bounds, in seconds, on waiting for a state the next step needs. They are
+# what a machine busy with other builds and tests can take, not what an idle
+# one does: a wait ends as soon as its condition holds, so only a failure
+# pays the bound. E2E_WINDOW_WAIT covers a start-up (renderer, fonts, the
+# session); E2E_WAIT a title, the clipboard, a pixel or a trace line.
+E2E_WINDOW_WAIT=${E2E_WINDOW_WAIT:-45}
+E2E_WAIT=${E2E_WAIT:-30}
+# Loading the 10 M-row reference file, on a machine whose cores are all busy.
+E2E_BIG_LOAD_WAIT=${E2E_BIG_LOAD_WAIT:-240}
+
+# e2e_until SECONDS COMMAND ARGS...: runs the command every 0.05 s until it
+# succeeds (status 0) or SECONDS have passed (status 1). Bounded by the clock,
+# not a number of tries, so a slow command does not stretch the bound.
+e2e_until() {
+  local end
+  end=$(($(e2e_us) + $1 * 1000000))
+  shift
+  while :; do
+    "$@" && return 0
+    [ "$(e2e_us)" -lt "$end" ] || return 1
+    sleep 0.05
+  done
+}
+
+# Sets E2E_WID to the program's visible window; fails while it has none.
+e2e_find_window() {
+  E2E_WID=$(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -n1 || true)
+  [ -n "$E2E_WID" ]
+}
+
+e2e_window_or_exit() { e2e_find_window || ! kill -0 "$E2E_PID" 2>/dev/null; }
+
+# What the display showed while no window of ours appeared: for the failure
+# message (the process alive or its exit status, its own windows, mapped or
+# not, and the other top-level windows with their names and classes).
+e2e_window_report() {
+  local w own others
+  if kill -0 "$E2E_PID" 2>/dev/null; then
+    echo "the process $E2E_PID is alive ($(awk '{ print "state " $3 }' "/proc/$E2E_PID/stat" 2>/dev/null))"
+  else
+    set +e
+    wait "$E2E_PID"
+    echo "the process exited with status $?"
+    set -e
+    E2E_PID=
+  fi
+  echo "it traced $(e2e_trace_frames) frames"
+  own=$( [ -n "$E2E_PID" ] && xdotool search --pid "$E2E_PID" 2>/dev/null || true)
+  if [ -n "$own" ]; then
+    for w in $own; do
+      echo "its window $w: $(xwininfo -id "$w" 2>/dev/null | sed -n 's/.*Map State: //p')"
+    done
+  else
+    echo "it has no window"
+  fi
+  if ! others=$(xwininfo -root -children 2>&1); then
+    echo "the display $DISPLAY does not answer: $(echo "$others" | head -n 1)"
+    return 0
+  fi
+  others=$(echo "$others" | grep -E '^ +0x' | grep -v 'has no name' || true)
+  if [ -n "$others" ]; then
+    echo "named windows on the display:"
+    echo "$others"
+  else
+    echo "no named window on the display"
+  fi
+}
+
+# Sets big to the 10 M-row reference file (VELMORA_BIG_FILE, else the one the
+# build made, E2E_BIG_FILE), or skips the case when there is none.
+e2e_big_file() {
+  big=${VELMORA_BIG_FILE:-${E2E_BIG_FILE:-}}
+  if [ -z "$big" ] || [ ! -r "$big" ]; then
+    echo "SKIP: no reference file '$big' (set VELMORA_BIG_FILE, or build with the generator)"
+    exit 77
+  fi
+}
+
 # e2e_start PROGRAM ARGS...: starts it and waits for its window.
 e2e_start() {
   "$@" >"$E2E_OUT" 2>"$E2E_ERR" &
   E2E_PID=$!
   E2E_POINTER=
-  local i
-  for i in $(seq 1 100); do
-    E2E_WID=$(xdotool search --onlyvisible --pid "$E2E_PID" 2>/dev/null | head -n1 || true)
-    if [ -n "$E2E_WID" ]; then
-      # The window shows right after the application was created: the origin
-      # for e2e_sleep_until, whatever the start-up cost under load.
-      E2E_START=$(date +%s.%N)
-      return 0
-    fi
-    kill -0 "$E2E_PID" 2>/dev/null || e2e_die "$1 exited before showing a window"
-    sleep 0.1
-  done
-  e2e_die "no window from $1"
+  E2E_WID=
+  local why=
+  e2e_until "$E2E_WINDOW_WAIT" e2e_window_or_exit || why="no window from $1 within $E2E_WINDOW_WAIT s"
+  [ -n "$why$E2E_WID" ] || why="$1 exited before showing a window"
+  if [ -n "$why" ]; then
+    # Not in a subshell: the report waits for the process to read its status.
+    e2e_window_report >"$E2E_TMP/window-report"
+    e2e_die "$why; $(paste -sd ';' "$E2E_TMP/window-report" | sed 's/;/; /g')"
+  fi
+  # The window shows right after the application was created: the origin
+  # for e2e_sleep_until, whatever the start-up cost under load.
+  E2E_START=$(date +%s.%N)
 }
 
 # Sleeps until SECONDS after the program's window appeared.
@@ -122,47 +199,55 @@ e2e_frames_drawn() {
 # The clock in microseconds, without starting a process.
 e2e_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 
+# Whether the program's last trace line says it went idle (velmora-idle):
+# it has drawn every frame asked of it and waits for input.
+e2e_idle_last() { [ "$(grep '^velmora-' "$E2E_ERR" | tail -n 1)" = velmora-idle ]; }
+
 # e2e_wait_settled BEFORE: waits until a frame was drawn after the first
-# BEFORE, and then none for 0.3 s: the window has drawn what the input asked
-# for and gone idle (it draws nothing while idle). A window that keeps
-# drawing (a spinner, a load) counts as settled 1 s after that first frame.
-# At most 10 s.
+# BEFORE and the window then has nothing more to draw. With the frame trace
+# the program says so itself (velmora-idle), however slowly a loaded machine
+# draws; a fixture without it counts as idle once no frame came for 0.3 s.
+# A window that keeps drawing (a spinner, a load) counts as settled 2 s
+# after that first frame once 10 more have come. At most E2E_WAIT.
 e2e_wait_settled() {
-  local n last=-1 now since first= end
+  local n last=-1 now since first= first_n end
   now=$(e2e_us)
   since=$now
-  end=$((now + 10000000))
+  end=$((now + E2E_WAIT * 1000000))
   while [ "$now" -lt "$end" ]; do
     n=$(e2e_frames_drawn)
-    if [ -z "$first" ] && [ "$n" -gt "$1" ]; then first=$now; fi
+    if [ -z "$first" ] && [ "$n" -gt "$1" ]; then
+      first=$now
+      first_n=$n
+    fi
     if [ "$n" != "$last" ]; then
       since=$now
       last=$n
     fi
     if [ -n "$first" ]; then
-      [ $((now - since)) -ge 300000 ] && return 0
-      [ $((now - first)) -ge 1000000 ] && return 0
+      if [ "${VELMORA_TRACE:-}" = 1 ]; then
+        e2e_idle_last && return 0
+      else
+        [ $((now - since)) -ge 300000 ] && return 0
+      fi
+      [ $((now - first)) -ge 2000000 ] && [ "$n" -ge $((first_n + 10)) ] && return 0
     fi
     sleep 0.05
     now=$(e2e_us)
   done
-  [ "$(e2e_frames_drawn)" -gt "$1" ] || e2e_die "no frame drawn after frame $1"
+  [ "$(e2e_frames_drawn)" -gt "$1" ] || e2e_die "no frame drawn after frame $1 within $E2E_WAIT s"
+  echo "note: the window did not go idle within $E2E_WAIT s" >&2
 }
 
-# e2e_wait_quiet: waits until no frame has been drawn for 0.3 s (at most
-# 10 s): whatever earlier input asked for is on screen.
+# e2e_wait_quiet: waits until the window has nothing more to draw (at most
+# E2E_WAIT): whatever earlier input asked for is on screen.
 e2e_wait_quiet() { e2e_wait_settled $(($(e2e_frames_drawn) - 1)); }
 
-# e2e_wait_drawn BEFORE: waits (at most 3 s) for a frame after the first
+# e2e_wait_drawn BEFORE: waits (at most 10 s) for a frame after the first
 # BEFORE. Not an error when none comes: an input may change nothing.
+e2e_drawn_since() { [ "$(e2e_frames_drawn)" -gt "$1" ]; }
 e2e_wait_drawn() {
-  local end
-  end=$(($(e2e_us) + 3000000))
-  while [ "$(e2e_us)" -lt "$end" ]; do
-    [ "$(e2e_frames_drawn)" -gt "$1" ] && return 0
-    sleep 0.02
-  done
-  return 0
+  e2e_until 10 e2e_drawn_since "$1" || echo "note: no frame after frame $1 within 10 s" >&2
 }
 
 # e2e_drawn_after COMMAND ARGS...: runs the input command, then waits for a
@@ -183,15 +268,12 @@ e2e_settle_after() {
   e2e_wait_settled "$before"
 }
 
-# e2e_wait_trace PATTERN: waits (at most 20 s) for a trace line matching the
-# extended regular expression, e.g. 'rows=[1-9]' once rows are drawn.
+# e2e_wait_trace PATTERN: waits (at most E2E_WAIT) for a trace line matching
+# the extended regular expression, e.g. 'rows=[1-9]' once rows are drawn.
+e2e_has_trace() { grep -qE "^velmora-trace .*$1" "$E2E_ERR"; }
 e2e_wait_trace() {
-  local i
-  for i in $(seq 1 100); do
-    grep -qE "^velmora-trace .*$1" "$E2E_ERR" && return 0
-    sleep 0.2
-  done
-  e2e_die "no trace line matches '$1'"
+  e2e_until "$E2E_WAIT" e2e_has_trace "$1" ||
+    e2e_die "no trace line matches '$1' within $E2E_WAIT s (last: $(grep '^velmora-trace' "$E2E_ERR" | tail -n 1))"
 }
 
 e2e_title() { xdotool getwindowname "$E2E_WID" 2>/dev/null || true; }
@@ -199,22 +281,19 @@ e2e_title() { xdotool getwindowname "$E2E_WID" 2>/dev/null || true; }
 # The frame number the program reports in its title ("... | frame N | ...").
 e2e_frame() { e2e_title | sed -n 's/.*| frame \([0-9]*\) |.*/\1/p'; }
 
+e2e_title_has() { case "$(e2e_title)" in *"$1"*) return 0 ;; esac; return 1; }
+e2e_title_lacks() { ! e2e_title_has "$1"; }
+
+# Waits (at most E2E_WAIT) until the title contains TEXT.
 e2e_wait_title() {
-  local i
-  for i in $(seq 1 100); do
-    case "$(e2e_title)" in *"$1"*) return 0 ;; esac
-    sleep 0.1
-  done
-  e2e_die "title never contained '$1' (last: '$(e2e_title)')"
+  e2e_until "$E2E_WAIT" e2e_title_has "$1" ||
+    e2e_die "title never contained '$1' within $E2E_WAIT s (last: '$(e2e_title)')"
 }
 
 # Waits until the title no longer contains TEXT.
 e2e_wait_title_lacks() {
-  local i
-  for i in $(seq 1 100); do
-    case "$(e2e_title)" in *"$1"*) sleep 0.1 ;; *) return 0 ;; esac
-  done
-  e2e_die "title still contains '$1' ('$(e2e_title)')"
+  e2e_until "$E2E_WAIT" e2e_title_lacks "$1" ||
+    e2e_die "title still contains '$1' after $E2E_WAIT s ('$(e2e_title)')"
 }
 
 # Without a window manager the keyboard follows the pointer (PointerRoot), so
@@ -227,6 +306,17 @@ e2e_pointer_to() {
 e2e_key() {
   e2e_pointer_to 300 300
   xdotool key --delay 30 "$@"
+}
+
+# e2e_holding KEY COMMAND ARGS...: holds KEY (a modifier) down while the
+# input command runs, each step in a frame of its own, so the window sees the
+# key held when the command's input comes.
+e2e_holding() {
+  local key=$1
+  shift
+  e2e_drawn_after xdotool keydown "$key"
+  e2e_settle_after "$@"
+  e2e_drawn_after xdotool keyup "$key"
 }
 
 # Moves there, waits for the frame that saw the pointer arrive (widgets that
@@ -248,26 +338,25 @@ e2e_copy_all() {
 
 # e2e_wait_table EXPECTED [X Y]: copies the whole table until it reads
 # EXPECTED, clicking at (X, Y) first each time when given.
+e2e_table_is() {
+  [ $# -ge 3 ] && e2e_click "$2" "$3"
+  e2e_copy_all
+  e2e_clipboard_is "$1"
+}
 e2e_wait_table() {
-  local i got=
-  for i in $(seq 1 30); do
-    [ $# -ge 3 ] && e2e_click "$2" "$3"
-    e2e_copy_all
-    got=$(e2e_clipboard)
-    [ "$got" = "$1" ] && return 0
-    sleep 0.2
-  done
-  e2e_die "table copies as '$got', expected '$1'"
+  E2E_GOT=
+  e2e_until "$E2E_WAIT" e2e_table_is "$@" || e2e_die "table copies as '$E2E_GOT', expected '$1'"
 }
 
+# Waits (at most E2E_WAIT) until the clipboard holds TEXT.
+e2e_clipboard_is() {
+  E2E_GOT=$(e2e_clipboard)
+  [ "$E2E_GOT" = "$1" ]
+}
 e2e_wait_clipboard() {
-  local i got=
-  for i in $(seq 1 50); do
-    got=$(e2e_clipboard)
-    [ "$got" = "$1" ] && return 0
-    sleep 0.1
-  done
-  e2e_die "clipboard is '$got', expected '$1'"
+  E2E_GOT=
+  e2e_until "$E2E_WAIT" e2e_clipboard_is "$1" ||
+    e2e_die "clipboard is '$E2E_GOT', expected '$1'"
 }
 
 e2e_screenshot() {
@@ -282,16 +371,16 @@ e2e_pixel() {
 }
 
 # e2e_poll_pixel FILE X Y is|not COLOUR: takes screenshots into FILE until
-# the pixel at (X, Y) is (or is no longer) COLOUR ("R G B"); at most 10 s.
+# the pixel at (X, Y) is (or is no longer) COLOUR ("R G B"); at most E2E_WAIT.
+e2e_pixel_test() {
+  import -window root "$1" || e2e_die "screenshot $1 failed"
+  E2E_GOT=$(e2e_pixel "$1" "$2" "$3")
+  if [ "$4" = is ]; then [ "$E2E_GOT" = "$5" ]; else [ "$E2E_GOT" != "$5" ]; fi
+}
 e2e_poll_pixel() {
-  local i got=
-  for i in $(seq 1 50); do
-    import -window root "$1" || e2e_die "screenshot $1 failed"
-    got=$(e2e_pixel "$1" "$2" "$3")
-    if [ "$4" = is ]; then [ "$got" = "$5" ] && return 0; else [ "$got" != "$5" ] && return 0; fi
-    sleep 0.2
-  done
-  if [ "$4" = is ]; then e2e_die "pixel ($2, $3) is $got, expected $5"; fi
+  E2E_GOT=
+  e2e_until "$E2E_WAIT" e2e_pixel_test "$@" && return 0
+  if [ "$4" = is ]; then e2e_die "pixel ($2, $3) is $E2E_GOT, expected $5"; fi
   e2e_die "pixel ($2, $3) stayed $5"
 }
 
@@ -299,15 +388,13 @@ e2e_poll_pixel() {
 e2e_wait_pixel() { e2e_poll_pixel "$1" "$2" "$3" is "$4"; }
 e2e_wait_pixel_change() { e2e_poll_pixel "$1" "$2" "$3" not "$4"; }
 
-# e2e_wait_last_trace PATTERN: waits (at most 30 s) until the latest frame's
-# trace line matches, e.g. 'load=done' once the active tab has loaded.
+# e2e_wait_last_trace PATTERN [SECONDS]: waits (at most SECONDS, E2E_WAIT by
+# default) until the latest frame's trace line matches, e.g. 'load=done' once
+# the active tab has loaded.
+e2e_last_trace_is() { grep '^velmora-trace' "$E2E_ERR" | tail -n 1 | grep -qE "$1"; }
 e2e_wait_last_trace() {
-  local i
-  for i in $(seq 1 150); do
-    grep '^velmora-trace' "$E2E_ERR" | tail -n 1 | grep -qE "$1" && return 0
-    sleep 0.2
-  done
-  e2e_die "the last trace line does not match '$1': $(grep '^velmora-trace' "$E2E_ERR" | tail -n 1)"
+  e2e_until "${2:-$E2E_WAIT}" e2e_last_trace_is "$1" ||
+    e2e_die "the last trace line does not match '$1' within ${2:-$E2E_WAIT} s: $(grep '^velmora-trace' "$E2E_ERR" | tail -n 1)"
 }
 
 # e2e_wait_loaded SECONDS: waits until the latest frame's trace line says
@@ -352,19 +439,16 @@ e2e_quit() {
   e2e_wait_exit 0
 }
 
+# e2e_wait_exit STATUS: waits (at most E2E_WAIT) for the program to end with
+# that exit status.
+e2e_exited() { ! kill -0 "$E2E_PID" 2>/dev/null; }
 e2e_wait_exit() {
-  local want=$1 i rc
-  for i in $(seq 1 100); do
-    if ! kill -0 "$E2E_PID" 2>/dev/null; then
-      set +e
-      wait "$E2E_PID"
-      rc=$?
-      set -e
-      E2E_PID=
-      [ "$rc" = "$want" ] || e2e_die "exit status $rc, expected $want"
-      return 0
-    fi
-    sleep 0.1
-  done
-  e2e_die "program did not exit"
+  local rc
+  e2e_until "$E2E_WAIT" e2e_exited || e2e_die "program did not exit within $E2E_WAIT s"
+  set +e
+  wait "$E2E_PID"
+  rc=$?
+  set -e
+  E2E_PID=
+  [ "$rc" = "$1" ] || e2e_die "exit status $rc, expected $1"
 }

@@ -33,15 +33,14 @@ awk 'BEGIN { print "id,name,price,qty"; split("apple pear plum peach fig", w, " 
 # (its first cell copies as FIRST_CELL; items.csv and 1 by default).
 e2e_wait_rows() {
   e2e_wait_title "Velmora — ${1:-items.csv}"
-  local i got=
-  for i in $(seq 1 50); do
-    e2e_key ctrl+Home
-    e2e_key ctrl+c
-    got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-    [ "$got" = "${2:-1}" ] && { e2e_key Escape; return 0; }
-    sleep 0.2
-  done
-  e2e_die "the first row never showed (copied '$got')"
+  E2E_GOT=
+  e2e_until "$E2E_WAIT" first_cell_is "${2:-1}" || e2e_die "the first row never showed (copied '$E2E_GOT')"
+  e2e_key Escape
+}
+first_cell_is() {
+  e2e_key ctrl+Home
+  e2e_key ctrl+c
+  e2e_clipboard_is "$1"
 }
 
 # The window is 1280 x 800 points; the status bar is the bottom 30 and the
@@ -75,15 +74,7 @@ case "$case_name" in
     xdotool key Return
     e2e_screenshot "$shots/panels-filter-editor.png"
     e2e_click 800 500   # outside: the editor closes
-    want=$(printf 'date\t7\t3.1\t')
-    for i in $(seq 1 30); do
-      e2e_key ctrl+a
-      e2e_key ctrl+c
-      got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-      [ "$got" = "$want" ] && break
-      sleep 0.2
-    done
-    [ "$got" = "$want" ] || e2e_die "filtered rows are '$got'"
+    e2e_wait_table "$(printf 'date\t7\t3.1\t')"
     e2e_screenshot "$shots/panels-filter.png"
     e2e_quit
     grep -q '"date"' "$session" || e2e_die "filter not saved"

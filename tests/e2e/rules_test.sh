@@ -180,16 +180,11 @@ case "$case_name" in
     ;;
 
   big)
-    big=${VELMORA_BIG_FILE:-/work/data/ref10m.csv}
-    [ -r "$big" ] || { echo "SKIP: $big is not readable (set VELMORA_BIG_FILE)"; exit 77; }
+    e2e_big_file
     e2e_start "$velmora" "$big"
-    e2e_wait_title "ref10m.csv"
+    e2e_wait_title "$(basename "$big")"
     # Wait for the load to end (the trace reports the active tab's state).
-    for i in $(seq 1 240); do
-      tail -n 1 "$E2E_ERR" | grep -q 'load=done' && break
-      sleep 0.5
-    done
-    tail -n 1 "$E2E_ERR" | grep -q 'load=done' || e2e_die "the file did not finish loading"
+    e2e_wait_last_trace 'load=done' "$E2E_BIG_LOAD_WAIT"
     # Then for the end-of-load jobs (defragmenting the table takes tens of
     # seconds on a loaded machine and its result lands in one frame, with
     # no frame drawn meanwhile): the program's CPU time stops growing.

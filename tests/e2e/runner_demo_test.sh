@@ -33,12 +33,11 @@ case "$case_name" in
     VELMORA_RENDERER=$renderer e2e_start "$demo"
     e2e_wait_title "ppp 1.00"
     e2e_pointer_to 300 300
-    # A wheel notch can be lost when the machine is very busy (the X server
-    # delivers it before the Ctrl press lands), so repeat until it zooms.
-    for _ in 1 2 3 4 5; do
-      xdotool keydown ctrl sleep 0.1 click 4 sleep 0.1 keyup ctrl
-      sleep 0.5
-      case "$(e2e_title)" in *"ppp 1.00"*) ;; *) break ;; esac
+    # Each step waits for the frame that saw it, so the notch comes with
+    # Ctrl held; a notch lost all the same is sent again.
+    for _ in 1 2 3; do
+      e2e_holding ctrl xdotool click 4
+      e2e_title_has "ppp 1.00" || break
     done
     case "$(e2e_title)" in
       *"ppp 1.10"* | *"ppp 1.21"* | *"ppp 1.33"*) ;;
@@ -65,7 +64,7 @@ case "$case_name" in
   idle-cpu)
     e2e_start "$demo"
     e2e_wait_title "frame"
-    sleep 1.5  # settle: start-up events and their follow-up frames
+    e2e_wait_quiet  # start-up events and their follow-up frames
     title_before=$(e2e_title)
     ticks_before=$(e2e_cpu_ticks)
     sleep 2

@@ -16,22 +16,18 @@ store=$XDG_DATA_HOME/velmora/app.ron
 
 # Holds Ctrl while KEY is pressed, each step in a frame of its own, so a text
 # field sees Ctrl held when the key comes.
-ctrl_chord() {
-  e2e_drawn_after xdotool keydown ctrl
-  e2e_settle_after xdotool key "$1"
-  e2e_drawn_after xdotool keyup ctrl
-}
+ctrl_chord() { e2e_holding ctrl xdotool key "$1"; }
 
 # Waits until the clipboard's text matches the shell PATTERN; prints it.
+clipboard_like() {
+  E2E_GOT=$(e2e_clipboard)
+  # shellcheck disable=SC2053
+  [[ "$E2E_GOT" == $1 ]]
+}
 wait_clipboard_like() {
-  local i got=
-  for i in $(seq 1 50); do
-    got=$(e2e_clipboard)
-    # shellcheck disable=SC2053
-    [[ "$got" == $1 ]] && { printf '%s' "$got"; return 0; }
-    sleep 0.1
-  done
-  e2e_die "clipboard holds '${got:0:200}'"
+  E2E_GOT=
+  e2e_until "$E2E_WAIT" clipboard_like "$1" || e2e_die "clipboard holds '${E2E_GOT:0:200}'"
+  printf '%s' "$E2E_GOT"
 }
 
 # The stored preferences record must hold every given field text.

@@ -89,7 +89,7 @@ case "$case_name" in
 RON
     e2e_start "$velmora"
     e2e_wait_title "Velmora — long.csv"
-    sleep 2  # loaded, sorted, scrolled
+    e2e_wait_last_trace 'rows=[1-9][0-9]* load=done'  # loaded, sorted, scrolled
     e2e_screenshot "$shots/velmora-restored-view.png"
     e2e_quit
     saved=$session_dir/1.ron
@@ -106,15 +106,8 @@ RON
     printf 'k,v\n1,"a\tb"\n2,"say ""hi"""\n' >"$data/quoted.csv"
     VELMORA_TRACE=1 e2e_start "$velmora" "$data/quoted.csv"
     e2e_wait_title "Velmora — quoted.csv"
-    # A loaded machine may take a while to draw the first rows.
-    for _ in $(seq 1 75); do grep -qE 'rows=[1-9]' "$E2E_ERR" && break; sleep 0.2; done
-    if ! grep -qE 'rows=[1-9]' "$E2E_ERR"; then
-      echo "skip: the grid draws no rows in this build"
-      e2e_quit
-      exit 77
-    fi
-    e2e_key ctrl+a
-    sleep 0.3
+    e2e_wait_trace 'rows=[1-9]'
+    e2e_settle_after e2e_key ctrl+a
     e2e_key ctrl+c
     e2e_wait_clipboard "$(printf 'k\tv\n1\t"a\tb"\n2\t"say ""hi"""' | tail -n +2)"
     e2e_screenshot "$shots/velmora-copy.png"

@@ -18,14 +18,17 @@ e2e_home
 title_field() { e2e_title | sed -n "s/.*| $1 \([0-9.]*\).*/\1/p"; }
 
 # wait_field NAME VALUE: waits until the title's NAME field equals VALUE.
+field_is() { [ "$(title_field "$1")" = "$2" ]; }
 wait_field() {
-  local i got=
-  for i in $(seq 1 100); do
-    got=$(title_field "$1")
-    [ "$got" = "$2" ] && return 0
-    sleep 0.1
-  done
-  e2e_die "title field $1 is '$got', expected '$2' (title: '$(e2e_title)')"
+  e2e_until "$E2E_WAIT" field_is "$1" "$2" ||
+    e2e_die "title field $1 is '$(title_field "$1")', expected '$2' (title: '$(e2e_title)')"
+}
+
+# The first visible row is past the first thousand.
+first_past_top() {
+  local f
+  f=$(title_field first)
+  [ -n "$f" ] && [ "$f" -gt 1000 ]
 }
 
 # The row halfway down lies between the first and the last visible row.
@@ -44,11 +47,7 @@ case "$case_name" in
     e2e_pointer_to 400 400
     e2e_screenshot "$shots/vl-table-top.png"
     e2e_key m
-    for _ in $(seq 1 50); do
-      f=$(title_field first)
-      [ -n "$f" ] && [ "$f" -gt 1000 ] && break
-      sleep 0.1
-    done
+    e2e_until "$E2E_WAIT" first_past_top || e2e_die "m did not scroll (title: '$(e2e_title)')"
     check_middle
     e2e_screenshot "$shots/vl-table-middle.png"
     e2e_key End
@@ -66,7 +65,7 @@ case "$case_name" in
     e2e_wait_exit 0
     e2e_start "$fixture" --size "$size" --jump middle
     e2e_wait_title "| frame"
-    sleep 0.5
+    e2e_wait_quiet
     check_middle
     e2e_key ctrl+q
     e2e_wait_exit 0
@@ -75,9 +74,8 @@ case "$case_name" in
   wheel)
     e2e_start "$fixture" --size "$size" --jump middle
     e2e_wait_title "| frame"
-    sleep 0.5
-    e2e_pointer_to 600 500
-    sleep 0.3
+    e2e_wait_quiet
+    e2e_settle_after e2e_pointer_to 600 500
     before=$(title_field offset)
     xdotool click 5  # one notch towards the end
     want=$(awk -v b="$before" 'BEGIN { printf "%.2f", b + 50 }')
