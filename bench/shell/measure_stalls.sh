@@ -9,7 +9,7 @@
 #   choices    "int_val" turned into text, its type choices opened (the Format
 #              columns panel), then the panel closed
 #   close      a tab closed while it loads, another tab loading beside it
-#              (GEN_CSV, default /work/data/gen_csv, writes the second file)
+#              (GEN_CSV, default the build's velmora-gen-csv, writes the second file)
 #   save       the 30 s save while the loaded tab is scrolled
 # For each: frames, median, p99 and maximum update_ms (CPU time of the
 # frame's update), and the longest wall-clock gap between two frames (a wait
@@ -21,7 +21,7 @@
 set -euo pipefail
 velmora=$1
 file=$2
-gen_csv=${3:-/work/data/gen_csv}
+gen_csv=${3:-$(dirname "$velmora")/tests/e2e/velmora-gen-csv}
 tmp=$(mktemp -d)
 pid=
 cleanup() {

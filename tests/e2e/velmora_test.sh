@@ -159,8 +159,7 @@ RON
     ;;
 
   open-dialog-wait)
-    big=${VELMORA_BIG_FILE:-/work/data/ref10m.csv}
-    [ -r "$big" ] || { echo "SKIP: $big is not readable (set VELMORA_BIG_FILE)"; exit 77; }
+    e2e_big_file
     # No portal (no bus): zenity it is. The stand-in notes how many frames
     # the program had traced when it opened and when the person cancelled.
     mkdir -p "$E2E_TMP/bin"
