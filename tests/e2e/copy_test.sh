@@ -42,7 +42,7 @@ copy_whole_table() {
   want_pid=$!
   e2e_start "$velmora" "$file"
   e2e_wait_title "$name"
-  e2e_wait_loaded 240
+  e2e_wait_last_trace 'load=done' 240
   # The numbers are typed after the load; the copy shows them typed.
   e2e_wait_cpu_idle 120
   # Something else owns the clipboard first, so the check below sees ours.

@@ -397,17 +397,6 @@ e2e_wait_last_trace() {
     e2e_die "the last trace line does not match '$1' within ${2:-$E2E_WAIT} s: $(grep '^velmora-trace' "$E2E_ERR" | tail -n 1)"
 }
 
-# e2e_wait_loaded SECONDS: waits until the latest frame's trace line says
-# the active tab has loaded (load=done), at most SECONDS.
-e2e_wait_loaded() {
-  local i
-  for i in $(seq 1 $(($1 * 2))); do
-    tail -n 1 "$E2E_ERR" | grep -q 'load=done' && return 0
-    sleep 0.5
-  done
-  e2e_die "the file did not finish loading within $1 s"
-}
-
 # e2e_wait_cpu_idle SECONDS: waits until the program has used next to no CPU
 # (at most 1% of a core) for 3 s: its background jobs are done and it draws
 # nothing. After SECONDS it goes on, saying so: for measurements that must
