@@ -184,6 +184,8 @@ case "$case_name" in
     e2e_start "$velmora" "$items"
     e2e_wait_title "Velmora — items.csv"
     wait_first_cell 1 70
+    # The end-of-load jobs (types, widths) can still move the columns.
+    e2e_wait_cpu_idle 30
     # A drag over price from row 1 (0.25) to row 4 (1.00).
     e2e_drawn_after e2e_pointer_to 185 "$(row_y 0)"
     e2e_drawn_after xdotool mousedown 1
