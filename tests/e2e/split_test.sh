@@ -123,7 +123,7 @@ case "$case_name" in
     e2e_click "$left_v_x" "$(row_y 1)"
     e2e_wait_title "Velmora — a.csv"
     e2e_drawn_after e2e_pointer_to 640 400
-    e2e_drawn_after xdotool mousedown 1
+    e2e_settle_after xdotool mousedown 1
     for x in 620 600 580 560 540; do e2e_drawn_after e2e_pointer_to "$x" 400; done
     e2e_settle_after xdotool mouseup 1
     e2e_screenshot "$shots/split-divider-dragged.png"
@@ -187,16 +187,16 @@ case "$case_name" in
     # The end-of-load jobs (types, widths) can still move the columns.
     e2e_wait_cpu_idle 30
     # A drag over price from row 1 (0.25) to row 4 (1.00).
-    e2e_drawn_after e2e_pointer_to 185 "$(row_y 0)"
-    e2e_drawn_after xdotool mousedown 1
-    for r in 1 2 3; do e2e_drawn_after e2e_pointer_to 185 "$(row_y $r)"; done
+    e2e_settle_after e2e_pointer_to 185 "$(row_y 0)"
+    e2e_settle_after xdotool mousedown 1
+    for r in 1 2 3; do e2e_settle_after e2e_pointer_to 185 "$(row_y $r)"; done
     e2e_settle_after xdotool mouseup 1
     wait_first_slot "$sum_value_x" 2.5
     if [ "$case_name" = agg-move ]; then
       # price's grip onto the right half of qty: the selection now covers qty.
-      e2e_drawn_after e2e_pointer_to 160 "$header_y"
-      e2e_drawn_after xdotool mousedown 1
-      for x in 180 200 220 240 245; do e2e_drawn_after e2e_pointer_to "$x" "$header_y"; done
+      e2e_settle_after e2e_pointer_to 160 "$header_y"
+      e2e_settle_after xdotool mousedown 1
+      for x in 180 200 220 240 245; do e2e_settle_after e2e_pointer_to "$x" "$header_y"; done
       e2e_settle_after xdotool mouseup 1
       e2e_screenshot "$shots/agg-after-move.png"
       wait_first_slot "$sum_value_x" 10
