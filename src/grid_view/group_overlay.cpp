@@ -31,6 +31,23 @@ struct Card {
   const ColumnDisplayInfo* display = nullptr;
 };
 
+// Opens a borderless, unpadded window over the table that only takes the
+// pointer, raised below popups. `exact_size` lifts ImGui's minimum window
+// size, for items smaller than it. Closed with ImGui::End().
+void begin_input_window(const char* name, ImVec2 pos, ImVec2 size, bool exact_size) {
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(size);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  if (exact_size) ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+  ImGui::Begin(name, nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove);
+  ImGui::PopStyleVar(exact_size ? 3 : 2);
+  kit::raise_below_popups();
+}
+
 std::vector<Card> selected_cards(GroupOverlayInput& in, const CardSizes& sizes) {
   std::vector<Card> cards;
   const GridState& g = in.tab.grid;
@@ -80,17 +97,7 @@ struct RowPainter {
     char name[64];
     std::snprintf(name, sizeof name, "##vl_group_item_%016llx_%d",
                   static_cast<unsigned long long>(in.region_id), item_windows++);
-    ImGui::SetNextWindowPos(ImVec2(c.min.x, c.min.y));
-    ImGui::SetNextWindowSize(ImVec2(c.width(), c.height()));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
-    ImGui::Begin(name, nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove);
-    ImGui::PopStyleVar(3);
-    kit::raise_below_popups();
+    begin_input_window(name, ImVec2(c.min.x, c.min.y), ImVec2(c.width(), c.height()), true);
     const kit::Response resp = kit::interact(in.dc.kit, id, kit_rect(c), kit::Sense::Click);
     ImGui::End();
     return resp;
@@ -275,17 +282,10 @@ GroupOverlayResult paint_sticky_group_headers(GroupOverlayInput& in, ImDrawList*
     char name[48];
     std::snprintf(name, sizeof name, "##vl_sticky_%016llx",
                   static_cast<unsigned long long>(in.region_id));
-    ImGui::SetNextWindowPos(ImVec2(in.table.min.x, in.body_top));
-    ImGui::SetNextWindowSize(
-        ImVec2(std::max(band.right - band.left, 1.0f), std::max(bottom - in.body_top, 1.0f)));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::Begin(name, nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove);
-    ImGui::PopStyleVar(2);
-    kit::raise_below_popups();
+    begin_input_window(
+        name, ImVec2(in.table.min.x, in.body_top),
+        ImVec2(std::max(band.right - band.left, 1.0f), std::max(bottom - in.body_top, 1.0f)),
+        false);
     ImDrawList* top = ImGui::GetWindowDrawList();
     top->PushClipRect(ImVec2(in.table.min.x, in.body_top), ImVec2(in.table.max.x, bottom), true);
     painter.dl = top;
