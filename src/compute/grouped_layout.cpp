@@ -17,8 +17,10 @@ GroupedLayout build_grouped_layout(std::span<const GroupHeader> headers,
   // Without collapsed groups nothing is looked up. Otherwise each header's
   // trie node comes from the last header one level up, which is its parent
   // in a depth-first list; headers inside a collapsed group are not looked up.
+  // The trie keeps views into `collapsed`, so it is built on the caller's set
+  // itself, never on a copy that dies before the walk.
   const bool any_collapsed = !collapsed.empty();
-  const CollapsedTrie trie(any_collapsed ? collapsed : view::CollapsedSet{});
+  const CollapsedTrie trie(collapsed);
   std::array<std::uint32_t, 256> node_at_depth{};
   node_at_depth.fill(CollapsedTrie::kNoMatch);
 
