@@ -1,7 +1,7 @@
 // Program entry: finish a staged update (which replaces this process when it
-// installs one), collect the paths to open and start reading them, decode the
-// window icon and hand the main thread to the window runner until the window
-// closes.
+// installs one), collect the paths to open and start reading them, and hand
+// the main thread (with the window icon's decoder) to the window runner until
+// the window closes.
 
 #include <cstdio>
 #include <string>
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   runner::RunnerOptions options;
   options.repaint = RepaintHandle::unattached();
   app::window::start_loads_early(args, options.repaint);
-  options.icon = app::window::window_icon();
+  options.icon = app::window::window_icon;
   auto result =
       runner::run_native("Velmora", std::move(options), app::window::app_creator(std::move(args)));
   if (!result) {

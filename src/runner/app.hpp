@@ -82,7 +82,9 @@ struct RgbaImage {
 };
 
 struct RunnerOptions {
-  std::optional<RgbaImage> icon;
+  // Decodes the window icon; runs on the runner's helper thread while the
+  // window opens, so it must touch nothing the main thread uses.
+  std::function<RgbaImage()> icon;
   int width = 1280, height = 800;  // initial window size, in window coordinates
   int min_width = 480, min_height = 320;
   bool persistence = true;

@@ -102,7 +102,9 @@ class Loop {
   // The application is built and its fonts are baked on a helper thread
   // before the window opens: SDL's window and the GPU context take most of
   // the start-up, and nothing they do needs the application or its fonts.
+  // The icon is decoded on a thread of its own for the same reason.
   Result<void> run(AppCreator& creator) {
+    start_icon_decode();
     if (auto ok = start_toolkit(); !ok) return ok;
     if (auto ok = create_app(creator); !ok) return ok;
     start_font_bake();
@@ -186,12 +188,12 @@ class Loop {
                    std::string(renderer_name(renderer_->kind())).c_str(), errors.c_str() + 2);
     }
     SDL_SetWindowMinimumSize(window_, options_.min_width, options_.min_height);
-    if (options_.icon && options_.icon->width > 0 &&
-        options_.icon->pixels.size() ==
-            static_cast<std::size_t>(options_.icon->width * options_.icon->height * 4)) {
-      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-          options_.icon->pixels.data(), options_.icon->width, options_.icon->height, 32,
-          options_.icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+    join_icon_decode();
+    if (icon_.width > 0 &&
+        icon_.pixels.size() == static_cast<std::size_t>(icon_.width * icon_.height * 4)) {
+      SDL_Surface* s =
+          SDL_CreateRGBSurfaceWithFormatFrom(icon_.pixels.data(), icon_.width, icon_.height, 32,
+                                             icon_.width * 4, SDL_PIXELFORMAT_RGBA32);
       if (s) {
         SDL_SetWindowIcon(window_, s);
         SDL_FreeSurface(s);
@@ -233,6 +235,17 @@ class Loop {
 
   void join_font_bake() {
     if (font_bake_.joinable()) font_bake_.join();
+  }
+
+  // The icon is needed only once the window exists; until join_icon_decode()
+  // only its own thread touches icon_.
+  void start_icon_decode() {
+    if (!options_.icon) return;
+    icon_decode_ = std::thread([this] { icon_ = options_.icon(); });
+  }
+
+  void join_icon_decode() {
+    if (icon_decode_.joinable()) icon_decode_.join();
   }
 
   // The baked atlas goes to the GPU, or is baked again when the window's
@@ -486,6 +499,7 @@ class Loop {
 
   void teardown() {
     join_font_bake();
+    join_icon_decode();
     // Handles held by workers turn into no-ops before anything they could
     // wake is gone; the application goes before the GUI it may still touch.
     repaint_.detach();
@@ -506,6 +520,8 @@ class Loop {
   std::vector<RendererAttempt> plan_;
   std::thread font_bake_;
   float baked_ppp_ = 0.0f;
+  std::thread icon_decode_;
+  RgbaImage icon_;
   bool sdl_up_ = false;
   bool x11_ = false;
   std::unique_ptr<SelectionOwner> selection_owner_;
