@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 namespace velmora::grid {
 namespace {
@@ -59,19 +60,68 @@ std::vector<RowPair> group_rows_in_range(std::span<const std::uint32_t> offsets,
   return out;
 }
 
-std::vector<RowPair> expanded_group_ranges(std::span<const std::uint32_t> offsets,
-                                           std::span<const compute::GroupHeader> headers) {
-  std::vector<RowPair> out;
-  if (offsets.size() < 2) return out;
-  const std::size_t n = std::min(offsets.size() - 1, headers.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (offsets[i + 1] < offsets[i]) continue;
-    const std::uint64_t d = offsets[i + 1] - offsets[i];
-    if (d < 2) continue;
-    const std::uint64_t start = headers[i].start;
-    out.emplace_back(start, start + d - 1);
-  }
-  return out;
+namespace {
+
+std::size_t header_count(std::span<const std::uint32_t> offsets,
+                         std::span<const compute::GroupHeader> headers) {
+  return offsets.size() < 2 ? 0 : std::min(offsets.size() - 1, headers.size());
+}
+
+// The member rows [start, end) header i shows, when it is an expanded
+// innermost group with at least one row: its display rows past its own.
+std::optional<RowPair> member_range(std::span<const std::uint32_t> offsets,
+                                    std::span<const compute::GroupHeader> headers, std::size_t i) {
+  if (offsets[i + 1] < offsets[i]) return std::nullopt;
+  const std::uint64_t d = offsets[i + 1] - offsets[i];
+  if (d < 2) return std::nullopt;
+  const std::uint64_t start = headers[i].start;
+  return RowPair{start, start + d - 1};
+}
+
+// The first header at or after i with member rows, or n.
+std::size_t next_member_group(std::span<const std::uint32_t> offsets,
+                              std::span<const compute::GroupHeader> headers, std::size_t n,
+                              std::size_t i) {
+  for (; i < n; ++i)
+    if (member_range(offsets, headers, i)) return i;
+  return n;
+}
+
+// The last header before i with member rows, or n.
+std::size_t prev_member_group(std::span<const std::uint32_t> offsets,
+                              std::span<const compute::GroupHeader> headers, std::size_t n,
+                              std::size_t i) {
+  while (i-- > 0)
+    if (member_range(offsets, headers, i)) return i;
+  return n;
+}
+
+}  // namespace
+
+std::optional<std::size_t> member_group_of(std::span<const std::uint32_t> offsets,
+                                           std::span<const compute::GroupHeader> headers,
+                                           std::uint64_t position) {
+  const std::size_t n = header_count(offsets, headers);
+  // Headers come in display order, so their starts ascend: the group holding
+  // the position, if any, is the last header starting at or before it.
+  const auto after = std::upper_bound(
+      headers.begin(), headers.begin() + static_cast<std::ptrdiff_t>(n), position,
+      [](std::uint64_t pos, const compute::GroupHeader& h) { return pos < h.start; });
+  if (after == headers.begin()) return std::nullopt;
+  const auto j = static_cast<std::size_t>(after - headers.begin()) - 1;
+  const std::optional<RowPair> r = member_range(offsets, headers, j);
+  if (!r || position < r->first || position >= r->second) return std::nullopt;
+  return j;
+}
+
+std::optional<RowPair> member_row_bounds(std::span<const std::uint32_t> offsets,
+                                         std::span<const compute::GroupHeader> headers) {
+  const std::size_t n = header_count(offsets, headers);
+  const std::size_t first = next_member_group(offsets, headers, n, 0);
+  if (first == n) return std::nullopt;
+  const std::size_t last = prev_member_group(offsets, headers, n, n);
+  return RowPair{member_range(offsets, headers, first)->first,
+                 member_range(offsets, headers, last)->second - 1};
 }
 
 std::uint64_t step_row_position(std::span<const std::uint32_t> offsets,
@@ -80,29 +130,46 @@ std::uint64_t step_row_position(std::span<const std::uint32_t> offsets,
                                 std::int64_t delta) {
   if (row_count == 0) return 0;
   if (offsets.size() < 2) return std::min(saturating_add(current, delta), row_count - 1);
+  const std::size_t n = header_count(offsets, headers);
+  const std::size_t first = next_member_group(offsets, headers, n, 0);
+  if (first == n) return current;
 
-  const std::vector<RowPair> ranges = expanded_group_ranges(offsets, headers);
-  if (ranges.empty()) return current;
+  // A position in no expanded group counts from the first expanded row.
+  std::size_t group = first;
+  std::uint64_t pos = member_range(offsets, headers, first)->first;
+  const std::optional<std::size_t> holding = member_group_of(offsets, headers, current);
+  const bool inside = holding.has_value();
+  if (inside) {
+    group = *holding;
+    pos = current;
+  }
+  if (!inside && delta < 0) return pos;
 
-  // The expanded rows laid end to end: `index` is current's place in them.
-  std::uint64_t index = 0;
-  std::uint64_t total = 0;
-  bool found = false;
-  for (const auto& [start, end] : ranges) {
-    if (!found && current >= start && current < end) {
-      index = total + (current - start);
-      found = true;
+  // Group by group from there: a page passes a few groups, not all of them.
+  if (delta >= 0) {
+    auto left = static_cast<std::uint64_t>(delta);
+    while (true) {
+      const RowPair r = *member_range(offsets, headers, group);
+      const std::uint64_t room = r.second - 1 - pos;
+      if (left <= room) return pos + left;
+      const std::size_t next = next_member_group(offsets, headers, n, group + 1);
+      if (next == n) return r.second - 1;
+      left -= room + 1;
+      group = next;
+      pos = member_range(offsets, headers, next)->first;
     }
-    total += end - start;
   }
-
-  std::uint64_t target = std::min(saturating_add(index, delta), total - 1);
-  for (const auto& [start, end] : ranges) {
-    const std::uint64_t len = end - start;
-    if (target < len) return start + target;
-    target -= len;
+  std::uint64_t left = static_cast<std::uint64_t>(-(delta + 1)) + 1;
+  while (true) {
+    const RowPair r = *member_range(offsets, headers, group);
+    const std::uint64_t room = pos - r.first;
+    if (left <= room) return pos - left;
+    const std::size_t prev = prev_member_group(offsets, headers, n, group);
+    if (prev == n) return r.first;
+    left -= room + 1;
+    group = prev;
+    pos = member_range(offsets, headers, prev)->second - 1;
   }
-  return ranges.back().second - 1;  // not reached: target < total
 }
 
 std::vector<RowPair> sort_dedup_indices(std::vector<std::uint64_t> indices) {

@@ -28,17 +28,27 @@ using RowPair = std::pair<std::uint64_t, std::uint64_t>;
 std::vector<RowPair> group_rows_in_range(std::span<const std::uint32_t> offsets, std::uint64_t from,
                                          std::uint64_t to);
 
-// Row-position ranges [start, end) of the groups whose member rows are on
-// display (expanded innermost groups with at least one row), in header
-// order. Offsets without a matching header are ignored.
-std::vector<RowPair> expanded_group_ranges(std::span<const std::uint32_t> offsets,
-                                           std::span<const compute::GroupHeader> headers);
+// The header of the expanded innermost group whose member rows on display
+// hold row position `position`; none inside a collapsed group or past the
+// rows. O(log headers).
+std::optional<std::size_t> member_group_of(std::span<const std::uint32_t> offsets,
+                                           std::span<const compute::GroupHeader> headers,
+                                           std::uint64_t position);
+
+// The first and last row position (inclusive) of the member rows on display
+// (those of expanded innermost groups with at least one row); none when no
+// group shows rows. Offsets without a matching header are ignored. Visits only the headers before
+// the first and after the last such group.
+std::optional<RowPair> member_row_bounds(std::span<const std::uint32_t> offsets,
+                                         std::span<const compute::GroupHeader> headers);
 
 // The row position `delta` rows from `current`. Ungrouped (fewer than two
 // offsets): clamped into 0..row_count-1. Grouped: counted through the rows
 // of expanded groups only, clamped to the first and last of them, so the
 // result always lies in an expanded group; `current` comes back unchanged
-// when every group is collapsed. Row count 0 gives 0. O(headers).
+// when every group is collapsed. Row count 0 gives 0. O(log headers) plus the
+// headers between the two positions: the frame of a page move pays for the
+// groups it passes, never for the whole list.
 std::uint64_t step_row_position(std::span<const std::uint32_t> offsets,
                                 std::span<const compute::GroupHeader> headers,
                                 std::uint64_t row_count, std::uint64_t current, std::int64_t delta);

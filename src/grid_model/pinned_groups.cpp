@@ -56,11 +56,17 @@ PinnedStack choose_pinned_headers(std::span<const std::uint32_t> offsets,
     const auto k = static_cast<std::size_t>(it - offsets.begin()) - 1;
     const std::uint64_t p =
         offsets[k] == t ? headers[k].start : headers[k].start + (t - offsets[k] - 1);
-    for (std::size_t b = k + 1; b-- > 0;) {
-      if (hidden(offsets, b)) continue;
-      if (p < headers[b].start || p >= headers[b].end) continue;
-      candidates.push_back({offsets[b], b});
-      if (headers[b].depth == 0) break;
+    // The headers holding position p are header k and its ancestors (ranges
+    // nest, and a header before k that is not its ancestor ends before k
+    // starts). They are reached through the parent links, which always point
+    // back: walking back over the headers instead would cost every frame as
+    // many steps as the top group has subgroups.
+    for (std::size_t b = k;;) {
+      if (!hidden(offsets, b) && p >= headers[b].start && p < headers[b].end)
+        candidates.push_back({offsets[b], b});
+      const std::uint32_t parent = headers[b].parent;
+      if (headers[b].depth == 0 || parent == compute::kNoParent || parent >= b) break;
+      b = parent;
     }
   }
   for (const auto& [header, row] : group_rows_in_range(offsets, t + 1, t + max_depth + 2))

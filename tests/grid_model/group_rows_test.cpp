@@ -6,6 +6,7 @@
 
 #include "compute/grouped_layout.hpp"
 #include "grid_model/group_rows.hpp"
+#include "grid_model/navigation.hpp"
 
 namespace velmora::grid {
 namespace {
@@ -58,21 +59,22 @@ TEST(GroupRowsInRange, NeverReportsTheTotalForTrailingHiddenHeaders) {
   EXPECT_TRUE(group_rows_in_range(layout.offsets, 1, 10).empty());
 }
 
-TEST(ExpandedGroupRanges, OnlyExpandedInnermostGroupsWithRows) {
+TEST(MemberRowBounds, OnlyExpandedInnermostGroupsWithRows) {
   const TwoLevels g;
-  EXPECT_EQ(expanded_group_ranges(g.layout.offsets, g.headers), (std::vector<RowPair>{{2, 5}}));
+  EXPECT_EQ(member_row_bounds(g.layout.offsets, g.headers), (RowPair{2, 4}));
 
-  // Nothing collapsed: every leaf with rows; an empty leaf has no range.
+  // Nothing collapsed: every leaf with rows; an empty leaf at the end has none.
   std::vector<GroupHeader> headers = g.headers;
   headers.push_back({"C", 5, 5, kNoParent, 0});
   headers.push_back({"w", 5, 5, 5, 1});
   const auto open = compute::build_grouped_layout(headers, {});
-  EXPECT_EQ(expanded_group_ranges(open.offsets, headers),
-            (std::vector<RowPair>{{0, 1}, {1, 2}, {2, 5}}));
+  EXPECT_EQ(member_row_bounds(open.offsets, headers), (RowPair{0, 4}));
 
-  EXPECT_TRUE(expanded_group_ranges({}, {}).empty());
+  EXPECT_FALSE(member_row_bounds({}, {}));
   // A layout longer than its header list (stale) reads no header past the end.
-  EXPECT_TRUE(expanded_group_ranges(open.offsets, std::span(headers).first(1)).empty());
+  EXPECT_FALSE(member_row_bounds(open.offsets, std::span(headers).first(1)));
+  const auto shut = compute::build_grouped_layout(g.headers, view::CollapsedSet{{"A"}, {"B"}});
+  EXPECT_FALSE(member_row_bounds(shut.offsets, g.headers));
 }
 
 TEST(StepRowPosition, MovesThroughExpandedGroupsOnly) {
@@ -101,6 +103,30 @@ TEST(StepRowPosition, MovesThroughExpandedGroupsOnly) {
   EXPECT_EQ(step_row_position(open.offsets, g.headers, 5, 0, 1), 1u);
   EXPECT_EQ(step_row_position(open.offsets, g.headers, 5, 1, 2), 3u);
   EXPECT_EQ(step_row_position(open.offsets, g.headers, 5, 4, -4), 0u);
+}
+
+TEST(StepRowPosition, VisitsOnlyTheGroupsItPasses) {
+  // 2000 one-row groups, then G over positions 2000..2009. A key press, or a
+  // frame drawing the selection, on a list of millions of groups must not
+  // cost a pass over all of them, so the group holding a position is found
+  // by its start and a step walks from there. The early groups here are made to claim position 2005
+  // as well (no grouping makes such a list): a pass over every header would count from the first of
+  // them and land elsewhere.
+  constexpr std::uint32_t kEarly = 2000;
+  std::vector<GroupHeader> headers;
+  for (std::uint32_t i = 0; i < kEarly; ++i)
+    headers.push_back({"p", i, i + 1, kNoParent, 0});
+  headers.push_back({"G", kEarly, kEarly + 10, kNoParent, 0});
+  const auto layout = compute::build_grouped_layout(headers, {});
+  for (std::uint32_t i = 0; i < kEarly; ++i)
+    headers[i].start = kEarly + 5;
+  const std::uint64_t rows = kEarly + 10;
+  EXPECT_EQ(step_row_position(layout.offsets, headers, rows, kEarly + 5, 1), kEarly + 6);
+  EXPECT_EQ(step_row_position(layout.offsets, headers, rows, kEarly + 5, -3), kEarly + 2);
+  EXPECT_EQ(step_row_position(layout.offsets, headers, rows, kEarly + 5, 40), kEarly + 9);
+  // G's header row is display row 2 * 2000; position 2005 is 6 rows below it.
+  EXPECT_EQ(member_group_of(layout.offsets, headers, kEarly + 5), kEarly);
+  EXPECT_EQ(display_row_of(layout.offsets, headers, kEarly + 5), 2 * kEarly + 6);
 }
 
 TEST(StepRowPosition, EveryGroupCollapsedKeepsTheRow) {

@@ -110,6 +110,25 @@ TEST(PinnedHeaders, ManyCandidatesKeepTheirOrder) {
   }
 }
 
+TEST(PinnedHeaders, StackComesFromTheParentLinksNotAWalkOverEarlierSubgroups) {
+  // One top group of 2000 one-row subgroups, scrolled to the last one. The
+  // stack needs only the top row's header and its ancestors; a walk back
+  // over the headers would visit every earlier subgroup on every frame. The
+  // earlier subgroups here claim the top row's position too (a list no
+  // grouping makes), so any header the walk reads besides the parent chain
+  // would show up in the stack.
+  constexpr std::uint32_t kSubgroups = 2000;
+  std::vector<GroupHeader> hs{{"A", 0, kSubgroups, kNoParent, 0}};
+  for (std::uint32_t i = 0; i < kSubgroups; ++i)
+    hs.push_back({"a", i, i + 1, 0, 1});
+  Grouped g(hs);
+  for (std::uint32_t i = 1; i < kSubgroups; ++i)
+    g.headers[i].end = kSubgroups;
+  const std::uint64_t last_row = g.layout.offsets[kSubgroups];  // the last subgroup's header
+  const PinnedStack st = g.pin(last_row + 1, 10.0f, 0.0f);
+  EXPECT_EQ(st.pinned, (std::vector<HeaderEntry>{{kSubgroups, 10}, {0, 0}}));
+}
+
 TEST(PinnedHeaders, VisibleEntriesAndCoveredHeight) {
   const Grouped g = three_levels();
   EXPECT_EQ(visible_header_entries(g.layout.offsets, 1, 5, 10.0f, 2.0f),
