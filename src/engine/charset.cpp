@@ -100,7 +100,9 @@ struct TextDecoder::State {
   std::string encoding;
   UConverter* source = nullptr;  // the file's encoding, to UTF-16
   UConverter* utf8 = nullptr;    // UTF-16 to UTF-8; holds a lead surrogate between calls
-  std::array<UChar, 8192> units{};
+  // Scratch, written by the converter before it is read: left uninitialised,
+  // as zeroing 16 KiB per decoder costs more than decoding a small file.
+  std::array<UChar, 8192> units;
 
   ~State() {
     if (source) ucnv_close(source);
@@ -118,7 +120,7 @@ const std::string& TextDecoder::encoding() const {
 }
 
 Result<TextDecoder> TextDecoder::open(std::string_view encoding) {
-  auto s = std::make_unique<State>();
+  auto s = std::make_unique_for_overwrite<State>();  // no zeroing of the scratch
   s->encoding = std::string(encoding);
   UErrorCode err = U_ZERO_ERROR;
   s->source = ucnv_open(s->encoding.c_str(), &err);

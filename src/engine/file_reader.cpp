@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -259,12 +260,24 @@ Result<std::size_t> BufferedFile::next_bytes(char* dst, std::size_t n) {
 
 void BufferedFile::start_read_ahead() {
   if (fd_ < 0) return;
+  if (!ahead_ && rest_fits_one_read()) return;
   if (!ahead_) ahead_ = std::make_unique<ReadAhead>(fd_, path_);
   ahead_->start();
 }
 
 void BufferedFile::stop_read_ahead() {
   if (ahead_) ahead_->stop();
+}
+
+// A rest that one direct read takes is read sooner than a thread starts and
+// its first piece is allocated. Asked again at every start: a file that grows
+// gets its thread once the rest is big enough.
+bool BufferedFile::rest_fits_one_read() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return false;
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return false;
+  return st.st_size <= at || static_cast<std::uint64_t>(st.st_size - at) <= kReadStepBytes;
 }
 
 Result<std::size_t> BufferedFile::read(char* dst, std::size_t n) {

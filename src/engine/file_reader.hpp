@@ -42,7 +42,8 @@ class BufferedFile {
   Result<void> read_line(std::string& out, std::size_t max);
 
   // Lets a background thread read up to kReadAheadPieces pieces ahead of the
-  // reads; does nothing while it runs or once it met the end of the file. The
+  // reads; does nothing while it runs, once it met the end of the file, or
+  // while what is left of the file fits one read of kReadStepBytes. The
   // bytes and any read error come out of `read` in the same order as without.
   void start_read_ahead();
   // Stops and joins the background thread, waiting for at most one read in
@@ -54,6 +55,7 @@ class BufferedFile {
   BufferedFile(int fd, std::filesystem::path path);
   Result<std::size_t> raw_read(char* dst, std::size_t n);
   Result<std::size_t> next_bytes(char* dst, std::size_t n);
+  bool rest_fits_one_read() const;
 
   int fd_ = -1;
   std::filesystem::path path_;

@@ -1,6 +1,7 @@
 #include "engine/open_table_source.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -114,21 +115,21 @@ void encoding_probe_worker(Sender<ProbeAnswer> sender, std::filesystem::path pat
       sender.try_send(ProbeAnswer{});
       return;
     }
-    // Grows with what is read: a small file costs no 1 MiB buffer.
+    // Grows with what is read: a small file costs no 1 MiB buffer, nor a
+    // zero-filled read step.
     std::string collected;
+    std::array<char, kReadStepBytes> step;
     bool at_end = false;
     while (collected.size() < kProbeBytes) {
       if (is_cancelled(cancel)) return;
       std::size_t want = std::min(kProbeBytes - collected.size(), kReadStepBytes);
-      std::size_t old = collected.size();
-      collected.resize(old + want);
-      auto got = file->read(collected.data() + old, want);
-      collected.resize(old + (got ? *got : 0));
+      auto got = file->read(step.data(), want);
       if (!got) break;  // judge what was read
       if (*got == 0) {
         at_end = true;
         break;
       }
+      collected.append(step.data(), *got);
     }
     if (head_is_utf8(collected, at_end)) {
       sender.try_send(ProbeAnswer{});

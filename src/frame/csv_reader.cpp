@@ -138,6 +138,9 @@ Error piece_error(const PieceFault& pf, std::uint64_t row, const std::vector<std
 // unique with " (2)", " (3)", ... Duplicates are kept: columns are addressed
 // by index.
 std::vector<std::string> header_names(std::vector<std::string> names) {
+  // Most headers name every column: no set of every name for each batch.
+  if (std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); }))
+    return names;
   std::unordered_set<std::string> taken(names.begin(), names.end());
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (!names[k].empty()) continue;

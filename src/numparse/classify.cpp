@@ -10,6 +10,8 @@ namespace velmora::numparse {
 
 namespace {
 
+constexpr std::size_t kSerialCells = 4096;
+
 // A classification with the trials it was made from, so that resolving an
 // ambiguity later does not read the column again.
 struct Classified {
@@ -118,8 +120,14 @@ Numeric sorted_token_counts(const FormatTrial& trial, std::uint64_t index, bool 
 std::vector<ColumnClass> classify_text_columns(const frame::Table& table, std::uint8_t delimiter) {
   const std::size_t width = table.width();
   std::vector<Classified> all(width);
-  tbb::parallel_for(std::size_t{0}, width,
-                    [&](std::size_t i) { all[i] = classify(i, table.column(i)); });
+  auto one = [&](std::size_t i) { all[i] = classify(i, table.column(i)); };
+  // A small table is classified before the pool's workers could wake up.
+  if (width * table.height() < kSerialCells) {
+    for (std::size_t i = 0; i < width; ++i)
+      one(i);
+  } else {
+    tbb::parallel_for(std::size_t{0}, width, one);
+  }
 
   // Decided once, before any ambiguity is resolved.
   std::vector<NumberFormat> decided;

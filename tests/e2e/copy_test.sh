@@ -48,13 +48,13 @@ copy_whole_table() {
   # Something else owns the clipboard first, so the check below sees ours.
   printf 'before' | xclip -i -selection clipboard -quiet >/dev/null 2>&1 &
   marker_pid=$!
-  sleep 0.3
+  e2e_wait_clipboard before
   e2e_key ctrl+a
   e2e_wait_quiet
   first=$(e2e_trace_frames)
   local t0=$EPOCHREALTIME
   e2e_key ctrl+c
-  sleep 0.3
+  e2e_wait_drawn "$first"  # a frame of the running copy
   import -window root "$shots/copy-$case_name-running.png" || true
   wait_owned_by_program 300
   local t1=$EPOCHREALTIME

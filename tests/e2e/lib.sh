@@ -31,10 +31,13 @@ e2e_die() {
 }
 
 # A fresh home and data directory, so nothing of the user's leaks in or out.
+# The frame trace (the program's and the fixtures') tells the helpers below
+# when an input has been drawn and when the window has gone idle.
 e2e_home() {
   export HOME=$E2E_TMP/home
   export XDG_DATA_HOME=$E2E_TMP/data
   mkdir -p "$HOME" "$XDG_DATA_HOME"
+  export VELMORA_TRACE=${VELMORA_TRACE:-1}
 }
 
 # For the program itself: a fresh home, `data` (a directory for the case's
@@ -46,8 +49,6 @@ e2e_program_env() {
   mkdir -p "$data"
   session=$XDG_DATA_HOME/velmora/session/1.ron
   export VELMORA_RENDERER=${VELMORA_RENDERER:-gl}
-  # The frame trace tells the helpers below when an input has been drawn.
-  export VELMORA_TRACE=${VELMORA_TRACE:-1}
 }
 
 # The common start of a program test script called as CASE VELMORA SHOTS_DIR:
@@ -186,14 +187,13 @@ e2e_wait_frame_above() {
 # the frames it has drawn so far.
 e2e_trace_frames() { grep -c '^velmora-trace' "$E2E_ERR" || true; }
 
-# The frames drawn so far: the program's traced frames (VELMORA_TRACE=1),
-# else the number in the title of a fixture that shows "| frame N |".
-e2e_frames_drawn() {
-  if [ "${VELMORA_TRACE:-}" = 1 ]; then
-    e2e_trace_frames
-  else
-    e2e_frame
-  fi
+# The frames drawn so far: the trace's lines.
+e2e_frames_drawn() { e2e_trace_frames; }
+
+# The waits on drawing read the trace: without it there is no telling an idle
+# window from a slow one.
+e2e_need_trace() {
+  [ "${VELMORA_TRACE:-}" = 1 ] || e2e_die "waiting on frames needs VELMORA_TRACE=1"
 }
 
 # The clock in microseconds, without starting a process.
@@ -204,15 +204,14 @@ e2e_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 e2e_idle_last() { [ "$(grep '^velmora-' "$E2E_ERR" | tail -n 1)" = velmora-idle ]; }
 
 # e2e_wait_settled BEFORE: waits until a frame was drawn after the first
-# BEFORE and the window then has nothing more to draw. With the frame trace
-# the program says so itself (velmora-idle), however slowly a loaded machine
-# draws; a fixture without it counts as idle once no frame came for 0.3 s.
-# A window that keeps drawing (a spinner, a load) counts as settled 2 s
-# after that first frame once 10 more have come. At most E2E_WAIT.
+# BEFORE and the window then has nothing more to draw: the program or fixture
+# says so itself (velmora-idle), however slowly a loaded machine draws. A
+# window that keeps drawing (a spinner, a load) counts as settled 2 s after
+# that first frame once 10 more have come. At most E2E_WAIT.
 e2e_wait_settled() {
-  local n last=-1 now since first= first_n end
+  local n now first= first_n end
+  e2e_need_trace
   now=$(e2e_us)
-  since=$now
   end=$((now + E2E_WAIT * 1000000))
   while [ "$now" -lt "$end" ]; do
     n=$(e2e_frames_drawn)
@@ -220,16 +219,8 @@ e2e_wait_settled() {
       first=$now
       first_n=$n
     fi
-    if [ "$n" != "$last" ]; then
-      since=$now
-      last=$n
-    fi
     if [ -n "$first" ]; then
-      if [ "${VELMORA_TRACE:-}" = 1 ]; then
-        e2e_idle_last && return 0
-      else
-        [ $((now - since)) -ge 300000 ] && return 0
-      fi
+      e2e_idle_last && return 0
       [ $((now - first)) -ge 2000000 ] && [ "$n" -ge $((first_n + 10)) ] && return 0
     fi
     sleep 0.05
@@ -247,6 +238,7 @@ e2e_wait_quiet() { e2e_wait_settled $(($(e2e_frames_drawn) - 1)); }
 # BEFORE. Not an error when none comes: an input may change nothing.
 e2e_drawn_since() { [ "$(e2e_frames_drawn)" -gt "$1" ]; }
 e2e_wait_drawn() {
+  e2e_need_trace
   e2e_until 10 e2e_drawn_since "$1" || echo "note: no frame after frame $1 within 10 s" >&2
 }
 

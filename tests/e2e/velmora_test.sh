@@ -161,13 +161,19 @@ RON
   open-dialog-wait)
     e2e_big_file
     # No portal (no bus): zenity it is. The stand-in notes how many frames
-    # the program had traced when it opened and when the person cancelled.
+    # the program had traced when it opened and when the person cancelled,
+    # which is once the window has drawn 10 frames more (a window that waits
+    # for the dialog draws none), or after E2E_WAIT s: a count of frames, not
+    # a frame rate, which a loaded machine does not keep.
     mkdir -p "$E2E_TMP/bin"
     cat >"$E2E_TMP/bin/zenity" <<SH
 #!/bin/sh
-grep -c '^velmora-trace' "$E2E_ERR" >"$E2E_TMP/dialog-open"
-sleep 3
-grep -c '^velmora-trace' "$E2E_ERR" >"$E2E_TMP/dialog-closed"
+frames() { grep -c '^velmora-trace' "$E2E_ERR"; }
+opened=\$(frames)
+echo "\$opened" >"$E2E_TMP/dialog-open"
+end=\$((\$(date +%s) + $E2E_WAIT))
+while [ "\$(frames)" -lt \$((opened + 10)) ] && [ "\$(date +%s)" -lt "\$end" ]; do sleep 0.1; done
+frames >"$E2E_TMP/dialog-closed"
 exit 1
 SH
     chmod +x "$E2E_TMP/bin/zenity"
@@ -176,8 +182,8 @@ SH
     e2e_wait_title "Velmora — ref10m.csv"
     e2e_wait_trace 'load=loading'
     e2e_key ctrl+o
-    for _ in $(seq 1 100); do [ -s "$E2E_TMP/dialog-closed" ] && break; sleep 0.1; done
-    [ -s "$E2E_TMP/dialog-closed" ] || e2e_die "the dialog never opened or never closed"
+    dialog_closed() { [ -s "$E2E_TMP/dialog-closed" ]; }
+    e2e_until $((E2E_WAIT + 10)) dialog_closed || e2e_die "the dialog never opened or never closed"
     opened=$(cat "$E2E_TMP/dialog-open")
     closed=$(cat "$E2E_TMP/dialog-closed")
     loading=$(grep '^velmora-trace' "$E2E_ERR" | sed -n "$((opened + 1)),${closed}p" | grep -c 'load=loading' || true)

@@ -91,5 +91,29 @@ TEST(ReadAhead, FilledBufferIsTheFileByteForByteAcrossACancel) {
   ASSERT_EQ(std::string(st.buffer.data(), st.buffer.size()), direct);
 }
 
+// A small file is read without a background thread; once it has grown past
+// one read, the rest comes through the read-ahead, still in file order.
+TEST(ReadAhead, AFileThatGrowsPastOneReadIsReadWholeInOrder) {
+  TempDir dir;
+  const std::string head = "id,payload\n1,small\n";
+  const auto path = dir.write("grows.csv", head);
+  auto file = BufferedFile::open(path);
+  ASSERT_TRUE(file.has_value());
+  ReadingState st;
+  st.reader.emplace(std::move(*file));
+  auto cancel = testing::no_cancel();
+  ASSERT_TRUE(fill_read_buffer(st, 8, cancel).has_value());
+  ASSERT_FALSE(st.at_end);
+
+  const std::string more = many_pieces_csv();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << more;
+  }
+  for (std::uint64_t target = 4096; !st.at_end; target *= 2)
+    ASSERT_TRUE(fill_read_buffer(st, target, cancel).has_value());
+  ASSERT_EQ(std::string(st.buffer.data(), st.buffer.size()), head + more);
+}
+
 }  // namespace
 }  // namespace velmora::engine
