@@ -33,6 +33,35 @@ LaidOutRows::const_iterator nearest(const LaidOutRows& rows, std::uint64_t row) 
   return row - below->first <= above->first - row ? below : above;
 }
 
+// Member rows header i shows: those of an expanded innermost group, else 0
+// (an outer header is followed by its first child, a collapsed or hidden one
+// by the next visible header).
+std::uint64_t shown_rows(std::span<const std::uint32_t> offsets, std::size_t i) {
+  const std::uint64_t a = offsets[i];
+  const std::uint64_t b = offsets[i + 1];
+  return b >= a + 2 ? b - a - 1 : 0;
+}
+
+// Headers that have an offset (a stale layout may be longer or shorter).
+std::size_t laid_out_headers(std::span<const std::uint32_t> offsets,
+                             std::span<const compute::GroupHeader> headers) {
+  return offsets.size() < 2 ? 0 : std::min(offsets.size() - 1, headers.size());
+}
+
+// The first expanded group at or after `i`, or n.
+std::size_t next_expanded(std::span<const std::uint32_t> offsets, std::size_t n, std::size_t i) {
+  while (i < n && shown_rows(offsets, i) == 0)
+    ++i;
+  return i;
+}
+
+// The last expanded group before `i`, or nullopt.
+std::optional<std::size_t> prev_expanded(std::span<const std::uint32_t> offsets, std::size_t i) {
+  while (i-- > 0)
+    if (shown_rows(offsets, i) != 0) return i;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<RowPair> group_rows_in_range(std::span<const std::uint32_t> offsets, std::uint64_t from,
@@ -59,19 +88,22 @@ std::vector<RowPair> group_rows_in_range(std::span<const std::uint32_t> offsets,
   return out;
 }
 
-std::vector<RowPair> expanded_group_ranges(std::span<const std::uint32_t> offsets,
+std::optional<std::size_t> expanded_group_at(std::span<const std::uint32_t> offsets,
+                                             std::span<const compute::GroupHeader> headers,
+                                             std::uint64_t row) {
+  const std::size_t n = laid_out_headers(offsets, headers);
+  const std::optional<std::size_t> i = compute::innermost_group_at(headers.first(n), row);
+  if (!i || shown_rows(offsets, *i) == 0) return std::nullopt;
+  return i;
+}
+
+std::optional<RowPair> expanded_row_bounds(std::span<const std::uint32_t> offsets,
                                            std::span<const compute::GroupHeader> headers) {
-  std::vector<RowPair> out;
-  if (offsets.size() < 2) return out;
-  const std::size_t n = std::min(offsets.size() - 1, headers.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (offsets[i + 1] < offsets[i]) continue;
-    const std::uint64_t d = offsets[i + 1] - offsets[i];
-    if (d < 2) continue;
-    const std::uint64_t start = headers[i].start;
-    out.emplace_back(start, start + d - 1);
-  }
-  return out;
+  const std::size_t n = laid_out_headers(offsets, headers);
+  const std::size_t first = next_expanded(offsets, n, 0);
+  if (first == n) return std::nullopt;
+  const std::size_t last = *prev_expanded(offsets, n);
+  return RowPair{headers[first].start, headers[last].start + shown_rows(offsets, last) - 1};
 }
 
 std::uint64_t step_row_position(std::span<const std::uint32_t> offsets,
@@ -81,28 +113,38 @@ std::uint64_t step_row_position(std::span<const std::uint32_t> offsets,
   if (row_count == 0) return 0;
   if (offsets.size() < 2) return std::min(saturating_add(current, delta), row_count - 1);
 
-  const std::vector<RowPair> ranges = expanded_group_ranges(offsets, headers);
-  if (ranges.empty()) return current;
-
-  // The expanded rows laid end to end: `index` is current's place in them.
-  std::uint64_t index = 0;
-  std::uint64_t total = 0;
-  bool found = false;
-  for (const auto& [start, end] : ranges) {
-    if (!found && current >= start && current < end) {
-      index = total + (current - start);
-      found = true;
+  const std::size_t n = laid_out_headers(offsets, headers);
+  // Where the step starts: group i, w rows into its shown rows.
+  std::size_t i = 0;
+  std::uint64_t w = 0;
+  if (const std::optional<std::size_t> at = expanded_group_at(offsets, headers, current)) {
+    i = *at;
+    w = current - headers[i].start;
+  } else {
+    i = next_expanded(offsets, n, 0);
+    if (i == n) return current;
+  }
+  if (delta >= 0) {
+    auto left = static_cast<std::uint64_t>(delta);
+    for (;;) {
+      const std::uint64_t len = shown_rows(offsets, i);
+      if (left < len - w) return headers[i].start + w + left;
+      const std::size_t next = next_expanded(offsets, n, i + 1);
+      if (next == n) return headers[i].start + len - 1;
+      left -= len - w;  // to the first row of the next group
+      i = next;
+      w = 0;
     }
-    total += end - start;
   }
-
-  std::uint64_t target = std::min(saturating_add(index, delta), total - 1);
-  for (const auto& [start, end] : ranges) {
-    const std::uint64_t len = end - start;
-    if (target < len) return start + target;
-    target -= len;
+  std::uint64_t left = static_cast<std::uint64_t>(-(delta + 1)) + 1;
+  for (;;) {
+    if (left <= w) return headers[i].start + w - left;
+    const std::optional<std::size_t> prev = prev_expanded(offsets, i);
+    if (!prev) return headers[i].start;
+    left -= w + 1;  // to the last row of the group before
+    i = *prev;
+    w = shown_rows(offsets, i) - 1;
   }
-  return ranges.back().second - 1;  // not reached: target < total
 }
 
 std::vector<RowPair> sort_dedup_indices(std::vector<std::uint64_t> indices) {

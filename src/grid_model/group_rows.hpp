@@ -28,17 +28,26 @@ using RowPair = std::pair<std::uint64_t, std::uint64_t>;
 std::vector<RowPair> group_rows_in_range(std::span<const std::uint32_t> offsets, std::uint64_t from,
                                          std::uint64_t to);
 
-// Row-position ranges [start, end) of the groups whose member rows are on
-// display (expanded innermost groups with at least one row), in header
-// order. Offsets without a matching header are ignored.
-std::vector<RowPair> expanded_group_ranges(std::span<const std::uint32_t> offsets,
+// The expanded innermost group (one with member rows on display) whose rows
+// hold row position `row`, or nullopt. Offsets without a matching header are
+// ignored. O(log n).
+std::optional<std::size_t> expanded_group_at(std::span<const std::uint32_t> offsets,
+                                             std::span<const compute::GroupHeader> headers,
+                                             std::uint64_t row);
+
+// The first and the last row position on display in expanded groups, or
+// nullopt when every group is collapsed (or there are no groups). Walks in
+// from both ends to the nearest expanded group.
+std::optional<RowPair> expanded_row_bounds(std::span<const std::uint32_t> offsets,
                                            std::span<const compute::GroupHeader> headers);
 
 // The row position `delta` rows from `current`. Ungrouped (fewer than two
 // offsets): clamped into 0..row_count-1. Grouped: counted through the rows
 // of expanded groups only, clamped to the first and last of them, so the
-// result always lies in an expanded group; `current` comes back unchanged
-// when every group is collapsed. Row count 0 gives 0. O(headers).
+// result always lies in an expanded group; a `current` outside them counts
+// from the first expanded row, and comes back unchanged when every group is
+// collapsed. Row count 0 gives 0. Visits the groups the step crosses (a page
+// or a row), not the whole header list.
 std::uint64_t step_row_position(std::span<const std::uint32_t> offsets,
                                 std::span<const compute::GroupHeader> headers,
                                 std::uint64_t row_count, std::uint64_t current, std::int64_t delta);

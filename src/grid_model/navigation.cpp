@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "grid_model/group_rows.hpp"
+
 namespace velmora::grid {
 
 std::uint64_t clamp_index(std::int64_t a, std::uint64_t len) {
@@ -15,13 +17,9 @@ std::optional<std::uint64_t> display_row_of(std::span<const std::uint32_t> offse
                                             std::span<const compute::GroupHeader> headers,
                                             std::uint64_t row) {
   if (offsets.size() < 2) return row;
-  const std::size_t n = std::min(offsets.size() - 1, headers.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (offsets[i + 1] < offsets[i] + 2u) continue;  // collapsed, hidden or an outer level
-    const compute::GroupHeader& h = headers[i];
-    if (h.start <= row && row < h.end) return row - h.start + offsets[i] + 1;
-  }
-  return std::nullopt;
+  const std::optional<std::size_t> i = expanded_group_at(offsets, headers, row);
+  if (!i) return std::nullopt;
+  return row - headers[*i].start + offsets[*i] + 1;
 }
 
 ScrollTarget locate_scroll_target(std::span<const std::uint32_t> offsets,

@@ -53,12 +53,16 @@ CellPos default_cell(const NavContext& ctx, u64 n, u64 c) {
   u64 row = dr;
   if (ctx.offsets.size() >= 2) {
     row = 0;
+    // The last header at or above dr (offsets never decrease; a hidden
+    // header shares the offset of the visible one after it).
     const std::size_t headers = std::min(ctx.offsets.size() - 1, ctx.headers.size());
-    for (std::size_t i = headers; i-- > 0;) {
-      if (ctx.offsets[i] > dr) continue;
+    const auto begin = ctx.offsets.begin();
+    const auto it = std::upper_bound(begin, begin + static_cast<std::ptrdiff_t>(headers), dr,
+                                     [](u64 r, std::uint32_t o) { return r < o; });
+    if (it != begin) {
+      const auto i = static_cast<std::size_t>(it - begin) - 1;
       // A member row maps into its group; the header row itself gives 0.
       if (dr > ctx.offsets[i]) row = ctx.headers[i].start + dr - ctx.offsets[i] - 1;
-      break;
     }
   }
   const u64 col = sat_sub(std::min(sat_sub(v.col_end, 1), v.col_begin + 1), 1);
@@ -69,8 +73,7 @@ CellPos default_cell(const NavContext& ctx, u64 n, u64 c) {
 std::pair<u64, u64> first_last_rows(const NavContext& ctx, u64 n) {
   if (n == 0) return {0, 0};
   if (ctx.offsets.size() >= 2) {
-    const std::vector<RowPair> ranges = expanded_group_ranges(ctx.offsets, ctx.headers);
-    if (!ranges.empty()) return {ranges.front().first, ranges.back().second - 1};
+    if (const std::optional<RowPair> b = expanded_row_bounds(ctx.offsets, ctx.headers)) return *b;
   }
   return {0, n - 1};
 }
