@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "core/background_drop.hpp"
+#include "core/cancel.hpp"
 #include "core/unicode.hpp"
 #include "view/rule_ops.hpp"
 
@@ -157,6 +159,11 @@ TabDocument duplicate_tab_document(const TabContext& context, const TabDocument&
 
   tab.gui_context = context;
   return tab;
+}
+
+void release_tab_in_background(TabDocument tab) {
+  if (tab.load_link) raise_cancel(tab.load_link->cancel);
+  drop_in_background(std::move(tab));
 }
 
 void expand_groups_containing_row(TabDocument& tab, std::uint32_t position) {
