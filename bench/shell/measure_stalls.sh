@@ -66,13 +66,16 @@ start() {
   xdotool windowsize "$wid" 1920 1080 windowmove "$wid" 0 0
 }
 
-# Loaded and settled: the trace says done and no frame comes for 1.5 s.
+# Loaded and settled: the last frame says done, the window said it went
+# idle after it, and no frame comes for 1.5 s. (The periodic save adds lines
+# of its own, so only the frame and idle lines count.)
 wait_done() {
   local trace=$1 n
-  for _ in $(seq 1 1200); do
-    if tail -n1 "$trace" | grep -q 'load=done'; then
-      n=$(wc -l <"$trace"); sleep 1.5
-      [ "$(wc -l <"$trace")" = "$n" ] && return 0
+  for _ in $(seq 1 3000); do
+    if grep '^velmora-trace' "$trace" | tail -n1 | grep -q 'load=done' &&
+      [ "$(grep -E '^velmora-(trace|idle)' "$trace" | tail -n1)" = velmora-idle ]; then
+      n=$(grep -cE '^velmora-(trace|idle)' "$trace"); sleep 1.5
+      [ "$(grep -cE '^velmora-(trace|idle)' "$trace")" = "$n" ] && return 0
     fi
     sleep 0.1
   done

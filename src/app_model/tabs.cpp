@@ -58,8 +58,9 @@ void close_tab(AppState& app, std::size_t index) {
   engine::TabDocument& tab = app.tabs[index];
   if (!tab.path.empty()) send_watch(app, watch::WatchCommand::unwatch(tab.path));
   app.watch_events_while_loading.erase(tab.tab_id);
-  // Released here; the tab's own release never waits long for its worker.
+  engine::TabDocument closed = std::move(tab);
   app.tabs.erase(app.tabs.begin() + static_cast<std::ptrdiff_t>(index));
+  engine::release_tab_in_background(std::move(closed));
   adjust_after_close(app.split, index, app.tabs.size());
 }
 

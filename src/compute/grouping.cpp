@@ -1,5 +1,6 @@
 #include "compute/grouping.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/cancel.hpp"
@@ -152,6 +153,23 @@ std::vector<bool> collapsed_header_flags(std::span<const GroupHeader> headers,
     flags[i] = trie.marked(match[i]);
   }
   return flags;
+}
+
+std::optional<std::size_t> innermost_group_at(std::span<const GroupHeader> headers,
+                                              std::uint64_t position) {
+  const auto it =
+      std::upper_bound(headers.begin(), headers.end(), position,
+                       [](std::uint64_t p, const GroupHeader& h) { return p < h.start; });
+  if (it == headers.begin()) return std::nullopt;
+  std::size_t at = static_cast<std::size_t>(it - headers.begin()) - 1;
+  // Only an empty group can start here without holding the position; its
+  // ancestors may still hold it.
+  while (position >= headers[at].end) {
+    const std::uint32_t parent = headers[at].parent;
+    if (parent == kNoParent || parent >= at) return std::nullopt;
+    at = parent;
+  }
+  return at;
 }
 
 view::GroupPath group_header_path(std::span<const GroupHeader> headers, std::size_t index) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,6 +96,14 @@ class CollapsedTrie {
 // number of headers.
 std::vector<bool> collapsed_header_flags(std::span<const GroupHeader> headers,
                                          const view::CollapsedSet& collapsed);
+
+// The deepest header whose rows hold row position `position`, or nullopt.
+// Headers are depth-first, so their starts never decrease and a child
+// follows its parent with the same start: the last header starting at or
+// before the position is the deepest one holding it (its ancestors hold it
+// too). O(log n), for lookups that run per frame or per key press.
+std::optional<std::size_t> innermost_group_at(std::span<const GroupHeader> headers,
+                                              std::uint64_t position);
 
 // The labels of the header at `index` and its ancestors, outermost first.
 // Empty for an index out of range.

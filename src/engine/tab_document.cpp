@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "core/background_drop.hpp"
+#include "core/cancel.hpp"
 #include "core/unicode.hpp"
 #include "view/rule_ops.hpp"
 
@@ -158,12 +161,20 @@ TabDocument duplicate_tab_document(const TabContext& context, const TabDocument&
   return tab;
 }
 
+void release_tab_in_background(TabDocument tab) {
+  if (tab.load_link) raise_cancel(tab.load_link->cancel);
+  drop_in_background(std::move(tab));
+}
+
 void expand_groups_containing_row(TabDocument& tab, std::uint32_t position) {
   const std::vector<compute::GroupHeader>& headers = *tab.group_headers;
   bool changed = false;
-  for (std::size_t i = 0; i < headers.size(); ++i) {
-    if (headers[i].start > position || headers[i].end <= position) continue;
-    changed |= tab.view.collapsed.erase(compute::group_header_path(headers, i)) > 0;
+  // The groups holding the position: the deepest one and its ancestors.
+  std::optional<std::size_t> at = compute::innermost_group_at(headers, position);
+  while (at) {
+    changed |= tab.view.collapsed.erase(compute::group_header_path(headers, *at)) > 0;
+    const std::uint32_t parent = headers[*at].parent;
+    at = parent < *at ? std::optional<std::size_t>(parent) : std::nullopt;
   }
   // The grouped layout must be rebuilt for the expanded groups to show.
   if (changed) tab.grid.layout_changed = true;

@@ -357,6 +357,13 @@ TabDocument new_tab_document(const TabContext& context, std::filesystem::path pa
 TabDocument duplicate_tab_document(const TabContext& context, const TabDocument& source,
                                    std::uint64_t tab_id);
 
+// Lets go of a closed tab without the caller waiting for it: its load worker
+// is told to stop here, and the tab (the table, its orders, the chunks still
+// queued for it, the worker's hand-over to the reaper) is released on the
+// background drop thread, as a big tab's release costs the frame that closes
+// it tens of milliseconds. Main thread.
+void release_tab_in_background(TabDocument tab);
+
 // Expands every group whose range of display positions contains `position`.
 void expand_groups_containing_row(TabDocument& tab, std::uint32_t position);
 

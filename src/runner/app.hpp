@@ -29,8 +29,9 @@ class RunnerApp {
 
   // Once per presented frame (and again for each rerun pass after a discard).
   virtual void on_update(Frame& frame) = 0;
-  // Every auto_save_interval() and once at shutdown; the runner writes the
-  // store to disk right after. With no data directory the store is in memory.
+  // Every auto_save_interval() and once at shutdown; the runner hands the
+  // store's text to a background write right after (the shutdown save is on
+  // disk before on_exit). With no data directory the store is in memory.
   virtual void on_save(KeyValueStore& store) { (void)store; }
   // After the last on_save, before the application is released.
   virtual void on_exit() {}

@@ -85,7 +85,8 @@ class Frame {
   }
   const std::optional<std::string>& clipboard_failure() const { return info_.clipboard_failure; }
   // Runs the application's save (and writes the store) right after this
-  // frame; the 30 s auto-save clock starts again from then.
+  // frame, on disk before the next one; the 30 s auto-save clock starts
+  // again from then.
   void request_save() { out_.save = true; }
   std::string clipboard_text() const;
   Result<void> open_url(std::string_view url) const;

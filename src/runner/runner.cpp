@@ -454,7 +454,9 @@ class Loop {
     if (out.font_rebuild) font_rebuild_ = true;
     if (out.close) close_requested_ = true;
     if (out.save) {
+      // Asked for before a restart: on disk before the next frame.
       save();
+      store_writer_.flush();
       schedule.saved(now);
     }
 
@@ -484,16 +486,16 @@ class Loop {
     }
   }
 
+  // The snapshot here, the write and its fsync on the store writer's thread.
   void save() {
     app_->on_save(state_.store());
-    if (auto ok = state_.save(); !ok) {
-      std::fprintf(stderr, "velmora: %s\n", ok.error().message.c_str());
-    }
+    state_.save_in_background(store_writer_);
   }
 
   void finish() {
     if (!app_) return;
     save();
+    store_writer_.flush();  // the exit save is on disk before the process ends
     app_->on_exit();
   }
 
@@ -531,6 +533,7 @@ class Loop {
   std::unique_ptr<Renderer> renderer_;
   std::optional<CursorSet> cursors_;
   PersistedState state_;
+  BackgroundWriter store_writer_;  // writes state_'s file; see save()
   std::optional<WakeQueue> wake_;
   RepaintHandle repaint_;
   std::unique_ptr<RunnerApp> app_;

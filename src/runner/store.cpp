@@ -107,8 +107,7 @@ Result<void> PersistedState::load() {
   return {};
 }
 
-Result<void> PersistedState::save() {
-  if (!file_) return {};
+std::optional<std::string> PersistedState::snapshot() {
   widgets_.flush();
   std::vector<std::string> dropped;
   std::string text = encode_store(to_file_map(), &dropped);
@@ -116,17 +115,49 @@ Result<void> PersistedState::save() {
     std::fprintf(stderr, "velmora: not saving store entry with invalid UTF-8 (key of %zu bytes)\n",
                  key.size());
   }
-  if (last_written_ && *last_written_ == text) return {};
+  if (write_failed_->exchange(false)) last_written_.reset();
+  if (last_written_ && *last_written_ == text) return std::nullopt;
+  return text;
+}
+
+namespace {
+
+Result<void> write_store_file(const std::filesystem::path& file, std::string_view text) {
   std::error_code ec;
-  std::filesystem::create_directories(file_->parent_path(), ec);
+  std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) {
     return fail(ErrorKind::Io,
-                fmt::format("cannot create {}: {}", file_->parent_path().string(), ec.message()));
+                fmt::format("cannot create {}: {}", file.parent_path().string(), ec.message()));
   }
-  auto written = atomic_write_file(*file_, text);
+  return atomic_write_file(file, text);
+}
+
+}  // namespace
+
+Result<void> PersistedState::save() {
+  if (!file_) return {};
+  std::optional<std::string> text = snapshot();
+  if (!text) return {};
+  auto written = write_store_file(*file_, *text);
   if (!written) return written;
   last_written_ = std::move(text);
   return {};
+}
+
+void PersistedState::save_in_background(BackgroundWriter& writer) {
+  if (!file_) return;
+  std::optional<std::string> text = snapshot();
+  if (!text) return;
+  // Taken as written; a failed write raises the flag and the next save
+  // writes again.
+  last_written_ = text;
+  writer.submit(*file_, [file = *file_, text = std::move(*text), failed = write_failed_] {
+    auto written = write_store_file(file, text);
+    if (written) return true;
+    std::fprintf(stderr, "velmora: %s\n", written.error().message.c_str());
+    failed->store(true);
+    return false;
+  });
 }
 
 }  // namespace velmora::runner

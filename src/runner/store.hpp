@@ -1,16 +1,20 @@
 #pragma once
 // The runner's persistence: a key-value store of texts for the application
 // and the widgets' persisted memory, kept together in one file,
-// <data dir>/app.ron. Main thread only.
+// <data dir>/app.ron. Main thread only (a background save writes on the
+// writer's thread).
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/background_writer.hpp"
 #include "core/result.hpp"
 #include "runner/store_format.hpp"
 
@@ -70,6 +74,11 @@ class PersistedState {
   // Flushes widget memory and writes the file when its content changed since
   // the last load or save. Creates the data directory when missing.
   Result<void> save();
+  // The same save with the directory, the write and its fsync on `writer`'s
+  // thread; the snapshot (flush hooks, the text) is taken here. A failed
+  // write is reported on standard error and makes the next save write again.
+  // writer.flush() waits for it.
+  void save_in_background(BackgroundWriter& writer);
 
   // The combined flat map as written to the file.
   StoreMap to_file_map() const;
@@ -85,7 +94,12 @@ class PersistedState {
   std::optional<std::filesystem::path> file_;
   KeyValueStore store_;
   WidgetMemory widgets_;
+  // The text the file should hold now, or nullopt when it already does.
+  std::optional<std::string> snapshot();
+
   std::optional<std::string> last_written_;
+  // Raised by a background write that failed; the next save writes again.
+  std::shared_ptr<std::atomic<bool>> write_failed_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace velmora::runner

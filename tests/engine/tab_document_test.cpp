@@ -6,9 +6,11 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/background_drop.hpp"
 #include "engine/pump.hpp"
 #include "engine/tab_duplicates.hpp"
 #include "pump_harness.hpp"
@@ -74,6 +76,33 @@ TEST(TabDocument, ReleaseHandsAStuckWorkerToTheReaperAndWhatItSendsLaterReachesN
   EXPECT_EQ(late_send->load(), -1) << "the worker is still stuck";
   stuck->set_value();
   wait_for_reaped_workers();
+  EXPECT_EQ(late_send->load(), static_cast<int>(SendStatus::Closed));
+}
+
+// A closed tab: its worker is told to stop before the call returns; the
+// rest of the release (closing its channels) happens on the drop thread.
+TEST(TabDocument, ABackgroundReleaseCancelsAtOnceAndClosesTheChannelsLater) {
+  PumpHarness h;
+  TabContext ctx = h.context();
+  auto go = std::make_shared<std::promise<void>>();
+  std::shared_future<void> started = go->get_future().share();
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  auto late_send = std::make_shared<std::atomic<int>>(-1);
+  ctx.start_worker = [started, cancelled, late_send](LoadWorkerInputs in) {
+    auto t = WorkerThread::start([started, cancelled, late_send, in = std::move(in)]() mutable {
+      started.wait();
+      cancelled->store(in.cancel->load());
+      while (in.messages.try_send(LoadMsg{load_msg::End{}}) != SendStatus::Closed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      late_send->store(static_cast<int>(SendStatus::Closed));
+    });
+    return WorkerStart{t.has_value(), std::move(t)};
+  };
+  release_tab_in_background(new_tab_document(ctx, "/nonexistent/x.csv"));
+  go->set_value();
+  wait_for_background_drops();
+  wait_for_reaped_workers();
+  EXPECT_TRUE(cancelled->load());
   EXPECT_EQ(late_send->load(), static_cast<int>(SendStatus::Closed));
 }
 

@@ -1,5 +1,6 @@
 // Group-row helpers over layouts built by the real grouped-layout builder.
 
+#include <algorithm>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,52 @@ TEST(MemberRowBounds, OnlyExpandedInnermostGroupsWithRows) {
   EXPECT_FALSE(member_row_bounds(open.offsets, std::span(headers).first(1)));
   const auto shut = compute::build_grouped_layout(g.headers, view::CollapsedSet{{"A"}, {"B"}});
   EXPECT_FALSE(member_row_bounds(shut.offsets, g.headers));
+}
+
+// The expanded rows laid end to end, as the header list shows them: what a
+// step counts through. Built by a plain walk over every header.
+std::vector<std::uint64_t> expanded_rows_by_walk(const compute::GroupedLayout& layout,
+                                                 const std::vector<GroupHeader>& headers) {
+  std::vector<std::uint64_t> rows;
+  for (std::size_t i = 0; i + 1 < layout.offsets.size(); ++i) {
+    const std::uint64_t d = layout.offsets[i + 1] - layout.offsets[i];
+    for (std::uint64_t k = 1; k < d; ++k)
+      rows.push_back(headers[i].start + k - 1);
+  }
+  return rows;
+}
+
+// Three levels with one-row and empty leaves, under several collapsed sets:
+// every step from every row agrees with counting through the walked list.
+TEST(StepRowPosition, AgreesWithAWalkOverEveryHeader) {
+  const std::vector<GroupHeader> headers{
+      {"A", 0, 4, kNoParent, 0}, {"p", 0, 3, 0, 1},  {"1", 0, 1, 1, 2},
+      {"2", 1, 3, 1, 2},         {"q", 3, 4, 0, 1},  {"3", 3, 4, 4, 2},
+      {"B", 4, 4, kNoParent, 0}, {"r", 4, 4, 6, 1},  {"4", 4, 4, 7, 2},
+      {"C", 4, 9, kNoParent, 0}, {"s", 4, 9, 9, 1},  {"5", 4, 5, 10, 2},
+      {"6", 5, 6, 10, 2},        {"7", 6, 9, 10, 2},
+  };
+  const std::vector<view::CollapsedSet> sets{
+      {}, {{"A"}}, {{"A", "p"}}, {{"A", "p", "2"}, {"C", "s", "6"}}, {{"C"}}, {{"A"}, {"C", "s"}},
+  };
+  for (const view::CollapsedSet& collapsed : sets) {
+    const auto layout = compute::build_grouped_layout(headers, collapsed);
+    const std::vector<std::uint64_t> rows = expanded_rows_by_walk(layout, headers);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(member_row_bounds(layout.offsets, headers), (RowPair{rows.front(), rows.back()}));
+    for (std::uint64_t current = 0; current < 10; ++current) {
+      const auto it = std::find(rows.begin(), rows.end(), current);
+      EXPECT_EQ(member_group_of(layout.offsets, headers, current).has_value(), it != rows.end())
+          << current;
+      const std::int64_t index = it == rows.end() ? 0 : it - rows.begin();
+      for (std::int64_t delta = -10; delta <= 10; ++delta) {
+        const std::int64_t want =
+            std::clamp<std::int64_t>(index + delta, 0, static_cast<std::int64_t>(rows.size()) - 1);
+        EXPECT_EQ(step_row_position(layout.offsets, headers, 9, current, delta), rows[want])
+            << collapsed.size() << " collapsed, " << current << " + " << delta;
+      }
+    }
+  }
 }
 
 TEST(StepRowPosition, MovesThroughExpandedGroupsOnly) {

@@ -117,6 +117,36 @@ TEST_F(Store, UnchangedStateIsNotRewrittenAndBadUtf8DoesNotBlockTheRest) {
   EXPECT_EQ(again.store().get("path"), nullptr);
 }
 
+// The runner's save: the snapshot is taken in the call, the file is written
+// on the writer's thread, and a write that failed is tried again by the next
+// save even when nothing changed since.
+TEST_F(Store, ABackgroundSaveSnapshotsAtOnceAndRetriesAFailedWrite) {
+  fs::create_directories(dir_);
+  write_file(dir_ / "velmora", "a file where the data directory belongs");
+  BackgroundWriter writer;
+  PersistedState state(file_);
+  int counter = 1;
+  state.widgets().add_flush_hook([&](WidgetMemory& m) { m.set(7, std::to_string(counter)); });
+  state.save_in_background(writer);
+  EXPECT_FALSE(writer.flush());
+  EXPECT_FALSE(fs::exists(file_));
+
+  fs::remove(dir_ / "velmora");
+  state.save_in_background(writer);  // unchanged, but not on disk yet
+  counter = 2;                       // after the snapshot: not in this save
+  ASSERT_TRUE(writer.flush());
+  PersistedState again(file_);
+  ASSERT_TRUE(again.load());
+  ASSERT_NE(again.widgets().get(7), nullptr);
+  EXPECT_EQ(*again.widgets().get(7), "1");
+
+  write_file(file_, "{}");
+  counter = 1;
+  state.save_in_background(writer);  // unchanged since the last write: nothing handed over
+  ASSERT_TRUE(writer.flush());
+  EXPECT_EQ(read_file(file_), "{}");
+}
+
 TEST_F(Store, WithoutAFileNothingIsReadOrWritten) {
   PersistedState state;
   EXPECT_FALSE(state.has_file());
