@@ -107,7 +107,13 @@ TEST(StepRowPosition, AgreesWithAWalkOverEveryHeader) {
   for (const view::CollapsedSet& collapsed : sets) {
     const auto layout = compute::build_grouped_layout(headers, collapsed);
     const std::vector<std::uint64_t> rows = expanded_rows_by_walk(layout, headers);
-    ASSERT_FALSE(rows.empty());
+    if (rows.empty()) {
+      // Every group with rows is collapsed: a step stays where it is.
+      EXPECT_FALSE(member_row_bounds(layout.offsets, headers));
+      for (std::uint64_t current = 0; current < 10; ++current)
+        EXPECT_EQ(step_row_position(layout.offsets, headers, 9, current, 3), current);
+      continue;
+    }
     EXPECT_EQ(member_row_bounds(layout.offsets, headers), (RowPair{rows.front(), rows.back()}));
     for (std::uint64_t current = 0; current < 10; ++current) {
       const auto it = std::find(rows.begin(), rows.end(), current);
