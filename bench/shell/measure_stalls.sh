@@ -11,6 +11,8 @@
 #   close      a tab closed while it loads, another tab loading beside it
 #              (GEN_CSV, default the build's velmora-gen-csv, writes the second file)
 #   save       the 30 s save while the loaded tab is scrolled
+# SCENARIOS (comma-separated names, default all) runs only those, e.g.
+#   SCENARIOS=close,save
 # For each: frames, median, p99 and maximum update_ms (CPU time of the
 # frame's update), and the longest wall-clock gap between two frames (a wait
 # shows there, not in CPU time; it also counts idle pauses, so it means
@@ -29,6 +31,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+want() { [ -z "${SCENARIOS:-}" ] || [[ ",$SCENARIOS," == *",$1,"* ]]; }
 export VELMORA_RENDERER=gl VELMORA_TRACE=1
 # No desktop portal: the dialog is not measured here.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/no-bus
@@ -111,19 +114,24 @@ report() {
 }
 
 # 1. Grouped by id, one group collapsed, scrolled.
+if want grouped; then
 rm -rf "$tmp/data"
 write_session "$tmp/data" '(col: (name: "id", ordinal: 0), enabled: true)' '["5"]' '' 0 false ''
 start "$tmp/t1" ; wait_done "$tmp/t1"
 n=$(wc -l <"$tmp/t1"); scroll; report grouped "$tmp/t1" "$n"; stop
+fi
 
 # 2. Uniform height with wrapped text.
+if want uniform; then
 rm -rf "$tmp/data"
 write_session "$tmp/data" '' '' '(col: (name: "comment", ordinal: 0), on: true)' 3 true ''
 start "$tmp/t2" ; wait_done "$tmp/t2"
 n=$(wc -l <"$tmp/t2"); scroll; report uniform "$tmp/t2" "$n"; stop
+fi
 
 # 3. The type choices of a column turned into text: the Format columns panel,
 #    then the badge of "int_val" (the second column) opens its choices.
+if want choices; then
 rm -rf "$tmp/data"
 write_session "$tmp/data" '' '' '' 0 false '(col: (name: "int_val", ordinal: 0), kind: Text)'
 start "$tmp/t3" ; wait_done "$tmp/t3"
@@ -134,8 +142,10 @@ for _ in $(seq 1 30); do xdotool mousemove --window "$wid" 700 $((200 + _ % 5));
 [ -n "${SHOT:-}" ] && import -window root "$SHOT"
 xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.5
 report choices "$tmp/t3" "$n"; stop
+fi
 
 # 4. A tab closed while it loads; a second file loads in the other tab.
+if want close; then
 rm -rf "$tmp/data"; mkdir -p "$tmp/data"
 "$gen_csv" 3000000 >"$tmp/other.csv"
 start "$tmp/t4" "$tmp/other.csv" "$file"
@@ -144,8 +154,10 @@ n=$(wc -l <"$tmp/t4")
 xdotool key ctrl+w
 sleep 2
 report close "$tmp/t4" "$n"; stop
+fi
 
 # 5. The 30 s save while the loaded tab is scrolled across it.
+if want save; then
 rm -rf "$tmp/data"
 write_session "$tmp/data" '' '' '' 0 false ''
 start "$tmp/t5" ; wait_done "$tmp/t5"
@@ -159,3 +171,4 @@ for _ in $(seq 1 30); do xdotool click 5; sleep 0.03; done
 save_ms=$(sed -n "${line}p" "$tmp/t5" | sed 's/.*ms=\([0-9.]*\).*/\1/')
 report save "$tmp/t5" "$((line > 60 ? line - 60 : 0))" " save_wall_ms=$save_ms"
 stop
+fi

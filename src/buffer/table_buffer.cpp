@@ -86,6 +86,11 @@ void merge_ranges(std::vector<ColumnRange>& ranges, std::span<const ColumnRange>
 
 Result<void> append_batch(TableBuffer& buffer, frame::Table chunk) {
   const std::vector<ColumnRange> chunk_ranges = batch_min_max(chunk.columns());
+  return append_batch(buffer, std::move(chunk), chunk_ranges);
+}
+
+Result<void> append_batch(TableBuffer& buffer, frame::Table chunk,
+                          std::span<const ColumnRange> chunk_ranges) {
   if (!buffer.frame) {
     buffer.names = chunk.names();
     buffer.ranges.assign(buffer.names.size(), std::nullopt);

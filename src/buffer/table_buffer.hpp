@@ -58,6 +58,11 @@ void merge_ranges(std::vector<ColumnRange>& ranges, std::span<const ColumnRange>
 // "batch could not be appended (schema mismatch): <what differs>".
 Result<void> append_batch(TableBuffer& buffer, frame::Table chunk);
 
+// The same with the chunk's ranges computed beforehand (off this thread):
+// `chunk_ranges` must be batch_min_max(chunk.columns()).
+Result<void> append_batch(TableBuffer& buffer, frame::Table chunk,
+                          std::span<const ColumnRange> chunk_ranges);
+
 // Rebuilds every range from the whole table.
 void recompute_column_ranges(TableBuffer& buffer);
 

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "buffer/table_buffer.hpp"
 #include "core/channel.hpp"
 #include "engine/table_source.hpp"
 #include "frame/table.hpp"
@@ -24,8 +26,14 @@ namespace load_msg {
 struct ColumnNames {
   std::vector<std::string> names;
 };
+// The ranges are computed where the message is made (on the load worker), so
+// the tab's thread only appends: a scan of every value of a chunk there made
+// the frames that take in chunks the slowest of a load.
 struct Chunk {
+  explicit Chunk(frame::Table t)
+      : table(std::move(t)), ranges(buffer::batch_min_max(table.columns())) {}
   frame::Table table;
+  std::vector<buffer::ColumnRange> ranges;  // batch_min_max(table.columns())
 };
 struct ParseError {
   ParseErrorInfo info;

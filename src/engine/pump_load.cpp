@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -61,7 +62,7 @@ class Drain {
     // drawn on their own only while the rows are still being read.
     return true;
   }
-  bool on(msg::Chunk& m) { return apply_chunk(std::move(m.table)); }
+  bool on(msg::Chunk& m) { return apply_chunk(std::move(m.table), m.ranges); }
   bool on(msg::ParseError& m) {
     status = load_status::ParseError{std::move(m.info)};
     return false;
@@ -121,7 +122,8 @@ class Drain {
   }
 
   // The chunk steps. False (with `status` set) when the chunk cannot be taken.
-  bool apply_chunk(frame::Table chunk) {
+  // `ranges` came with the chunk: the worker scanned its values.
+  bool apply_chunk(frame::Table chunk, std::span<const buffer::ColumnRange> ranges) {
     if (!tab_.first_chunk_stats) {
       tab_.first_chunk_stats = FirstChunkStats{
           sat_cast<std::uint32_t>(static_cast<double>(chunk.height())), tab_.first_chunk_bytes};
@@ -141,7 +143,7 @@ class Drain {
       status = load_status::Failed{row_limit_text(ctx_.row_limit)};
       return false;
     }
-    if (Result<void> r = buffer::append_batch(tab_.buffer, std::move(chunk)); !r) {
+    if (Result<void> r = buffer::append_batch(tab_.buffer, std::move(chunk), ranges); !r) {
       status = load_status::Failed{r.error().message};
       return false;
     }

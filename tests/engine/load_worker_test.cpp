@@ -11,6 +11,7 @@
 
 #include "engine/fake_table_source.hpp"
 #include "engine/load_error_info.hpp"
+#include "engine/pump_harness.hpp"
 
 namespace velmora::engine {
 namespace {
@@ -761,6 +762,55 @@ TEST_F(LoadWorkerOnFiles, InvalidUtf8InALaterBatchNamesTheFileRowAndIgnoreLoadsI
       }
     }
     EXPECT_TRUE(found);
+  }
+}
+
+// The tab keeps the ranges the worker sent with each chunk; after a whole
+// load through the pump they equal a scan over the loaded cells: integers
+// and floats with nulls, a column null in every row of whole batches, and
+// dates (read as text, so without a range, as a scan of the cells says).
+TEST_F(LoadWorkerOnFiles, LoadedRangesEqualAScanOverTheCells) {
+  std::string csv = "id,amount,sparse,day,name\n";
+  for (int i = 0; i < 4000; ++i) {
+    const std::string amount = i % 7 == 3 ? "" : fmt::format("{:.2f}", (i * 53 % 2003) / 4.0 - 250);
+    const std::string sparse = i < 100 || i >= 3000 ? fmt::format("{}", i * 31 % 977 - 400) : "";
+    csv += fmt::format("{},{},{},2021-{:02}-{:02},n{}\n", i * 37 % 1009 - 500, amount, sparse,
+                       i % 12 + 1, i % 28 + 1, i);
+  }
+  LoadRun run = load(write("ranges.csv", csv));
+  ASSERT_TRUE(run.ended);
+  bool all_null_chunk = false;
+  for (const LoadMsg& m : run.raw) {
+    const auto* c = std::get_if<load_msg::Chunk>(&m);
+    if (c && c->table.height() > 0 && c->table.column(2).null_count() == c->table.height())
+      all_null_chunk = true;
+  }
+  EXPECT_TRUE(all_null_chunk) << "no batch held only nulls in \"sparse\"";
+
+  testing::PumpHarness h;
+  TabDocument tab = h.open();
+  for (LoadMsg& m : run.raw) {
+    h.send(std::move(m));
+    pump_tab_jobs(tab);
+  }
+  ASSERT_TRUE(is_done(tab.load_status));
+  const buffer::TableBuffer& b = tab.buffer;
+  ASSERT_EQ(b.row_count(), 4000u);
+  ASSERT_EQ(b.ranges.size(), 5u);
+  EXPECT_EQ(b.frame->column(0).type(), frame::DataType::Int64);
+  EXPECT_EQ(b.frame->column(1).type(), frame::DataType::Float64);
+  EXPECT_EQ(b.frame->column(2).type(), frame::DataType::Int64);
+  for (std::size_t col = 0; col < b.column_count(); ++col) {
+    SCOPED_TRACE(b.names[col]);
+    buffer::ColumnRange scan;
+    for (std::size_t row = 0; row < b.row_count(); ++row) {
+      const std::optional<double> v = buffer::cell_number(b, row, col);
+      if (!v) continue;
+      scan = scan ? buffer::MinMax{std::min(scan->min, *v), std::max(scan->max, *v)}
+                  : buffer::MinMax{*v, *v};
+    }
+    EXPECT_EQ(b.ranges[col], scan);
+    EXPECT_EQ(scan.has_value(), col < 3);
   }
 }
 
