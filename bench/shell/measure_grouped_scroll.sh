@@ -13,13 +13,8 @@ velmora=$1
 file=$2
 sort_col=$3
 group_cols=$4
-tmp=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/bench_lib.sh"
+bench_tmp
 export VELMORA_RENDERER=gl VELMORA_TRACE=1 DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/no-bus
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/data
 mkdir -p "$HOME" "$XDG_DATA_HOME/velmora/session"
@@ -38,16 +33,8 @@ cat >"$XDG_DATA_HOME/velmora/session/1.ron" <<RON
 RON
 "$velmora" 2>"$tmp/trace" &
 pid=$!
-wid=
-for _ in $(seq 1 300); do wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true); [ -n "$wid" ] && break; sleep 0.1; done
-# Loaded, typed, sorted and grouped: the trace says done and frames stop.
-for _ in $(seq 1 6000); do
-  if grep '^velmora-trace ' "$tmp/trace" | tail -n1 | grep -q 'load=done'; then
-    n=$(wc -l <"$tmp/trace"); sleep 2
-    [ "$(wc -l <"$tmp/trace")" = "$n" ] && break
-  fi
-  sleep 0.2
-done
+bench_find_window 300
+bench_wait_loaded "$tmp/trace" 2 6000 0.2
 xdotool windowsize "$wid" 1920 1080 windowmove "$wid" 0 0
 sleep 1
 xdotool mousemove --window "$wid" 900 500

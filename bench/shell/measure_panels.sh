@@ -15,13 +15,8 @@ query=$3
 filter_value=$4
 runs=${5:-3}
 out=${6:-}
-tmp=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/bench_lib.sh"
+bench_tmp
 export VELMORA_RENDERER=gl VELMORA_TRACE=1
 
 median() { sort -n | awk '{ a[NR] = $1 } END { if (NR == 0) print "nan"; else print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }

@@ -11,13 +11,8 @@ file=$2
 sort_col=$3
 group_col=$4
 runs=${5:-3}
-tmp=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/bench_lib.sh"
+bench_tmp
 export VELMORA_RENDERER=gl VELMORA_TRACE=1
 
 median() { sort -n | awk '{ a[NR] = $1 } END { if (NR == 0) print "nan"; else print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
@@ -56,16 +51,8 @@ for run in $(seq 1 "$runs"); do
   rm -rf "$XDG_DATA_HOME"; write_session "$XDG_DATA_HOME"
   "$velmora" 2>"$tmp/trace2" &
   pid=$!
-  wid=
-  for _ in $(seq 1 100); do wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true); [ -n "$wid" ] && break; sleep 0.1; done
-  # Loaded, typed, sorted and grouped: the trace says done and frames stop.
-  for _ in $(seq 1 600); do
-    if grep '^velmora-trace ' "$tmp/trace2" | tail -n1 | grep -q 'load=done'; then
-      n=$(wc -l <"$tmp/trace2"); sleep 1.5
-      [ "$(wc -l <"$tmp/trace2")" = "$n" ] && break
-    fi
-    sleep 0.1
-  done
+  bench_find_window 100
+  bench_wait_loaded "$tmp/trace2" 1.5 600 0.1
   # 3. idle: no frame at all for 3 s.
   n=$(wc -l <"$tmp/trace2"); sleep 3
   idle_frames+=("$(( $(wc -l <"$tmp/trace2") - n ))")

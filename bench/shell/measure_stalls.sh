@@ -24,13 +24,8 @@ set -euo pipefail
 velmora=$1
 file=$2
 gen_csv=${3:-$(dirname "$velmora")/tests/e2e/velmora-gen-csv}
-tmp=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/bench_lib.sh"
+bench_tmp
 want() { [ -z "${SCENARIOS:-}" ] || [[ ",$SCENARIOS," == *",$1,"* ]]; }
 export VELMORA_RENDERER=gl VELMORA_TRACE=1
 # No desktop portal: the dialog is not measured here.
@@ -59,12 +54,7 @@ start() {
   mkdir -p "$HOME"
   "$velmora" "$@" 2>"$trace" &
   pid=$!
-  wid=
-  for _ in $(seq 1 200); do
-    wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
+  bench_find_window 200
   [ -n "$wid" ] || { echo "no window" >&2; exit 1; }
   xdotool windowsize "$wid" 1920 1080 windowmove "$wid" 0 0
 }

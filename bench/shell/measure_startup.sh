@@ -12,13 +12,8 @@ bare_src=$1
 file=$2
 rounds=$3
 shift 3
-tmp=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/bench_lib.sh"
+bench_tmp
 gcc -O2 -o "$tmp/bare_sdl" "$bare_src" $(pkg-config --cflags --libs sdl2) -lGL
 
 median() { sort -n | awk '{ a[NR] = $1 } END { if (NR == 0) print "nan"; else print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }

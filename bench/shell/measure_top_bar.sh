@@ -12,24 +12,14 @@
 set -euo pipefail
 velmora=$1
 file=$2
-tmp=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/bench_lib.sh"
+bench_tmp
 export VELMORA_RENDERER=gl VELMORA_TRACE=1 HOME=$tmp/home XDG_DATA_HOME=$tmp/data
 mkdir -p "$HOME" "$XDG_DATA_HOME"
 
 "$velmora" "$file" >/dev/null 2>"$tmp/trace" &
 pid=$!
-wid=
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
+bench_find_window 100
 [ -n "$wid" ] || { echo "no window" >&2; exit 1; }
 
 # Seconds since the program started, on the clock the trace uses.
