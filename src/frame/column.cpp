@@ -9,10 +9,22 @@
 
 namespace velmora::frame {
 
+// A load makes one column per batch and column, so a wide file makes
+// thousands per batch: the given vector is kept rather than copied.
 Column::Column(DataType type, std::vector<ChunkPtr> chunks) : type_(type) {
-  chunks_.reserve(chunks.size());
-  for (auto& c : chunks)
-    push_chunk(std::move(c));
+  std::erase_if(chunks, [](const ChunkPtr& c) {
+    assert(c);
+    return c->length == 0;  // empty chunks would break locate's search
+  });
+  chunks_ = std::move(chunks);
+  if (chunks_.empty()) return;
+  starts_.reserve(chunks_.size() + 1);
+  starts_.push_back(0);
+  for (const ChunkPtr& c : chunks_) {
+    assert(c->type == type_);
+    starts_.push_back(starts_.back() + c->length);
+    null_count_ += c->null_count;
+  }
 }
 
 Column Column::from_chunk(ChunkPtr chunk) {

@@ -157,8 +157,7 @@ PodVector<T> make_vector(Arena* arena, Slab& slab, std::size_t n) {
 
 struct ColumnPlan {
   std::size_t nulls = 0;
-  std::size_t bytes = 0;               // Utf8 payload
-  std::vector<std::size_t> byte_base;  // per piece
+  std::size_t bytes = 0;  // Utf8 payload
 };
 
 // The byte sizes of the vectors a column's chunk gets (0: none).
@@ -218,6 +217,9 @@ struct ChunkAssembly::State {
   std::vector<PieceScratch*> pieces;
   std::vector<std::size_t> row_base;
   std::vector<ColumnPlan> plans;
+  // Piece k's first text byte in column c at [c * pieces + k]: one vector for
+  // all columns, as a wide table has thousands of them per batch.
+  std::vector<std::size_t> byte_base;
   std::vector<std::shared_ptr<Chunk>> chunks;
   std::size_t rows = 0;
   // Last: destroyed first, so the copy is over before the rest goes.
@@ -257,11 +259,15 @@ void ChunkAssembly::State::copy(std::size_t task) {
       break;
     case DataType::Utf8: {
       // Both within the limit (checked by the caller), so the sums fit.
-      const std::uint64_t base = plans[c].byte_base[k];
+      const std::uint64_t base = byte_base[c * npieces + k];
       std::uint32_t* dst = ch.offsets.data() + at;
       const std::uint32_t* src = s.offsets.data();
-      for (std::size_t i = 0; i < n; ++i)
-        dst[i] = static_cast<std::uint32_t>(std::uint64_t{src[i]} + base);
+      if (base == 0) {
+        std::memcpy(dst, src, n * sizeof(std::uint32_t));  // the first piece
+      } else {
+        for (std::size_t i = 0; i < n; ++i)
+          dst[i] = static_cast<std::uint32_t>(std::uint64_t{src[i]} + base);
+      }
       if (!s.bytes.empty()) std::memcpy(ch.bytes.data() + base, s.bytes.data(), s.bytes.size());
       break;
     }
@@ -287,15 +293,15 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
 
   std::vector<ColumnPlan>& plans = st.plans;
   plans.resize(ncols);
+  st.byte_base.resize(ncols * npieces);
   std::size_t footprint = 0;   // bytes of the big vectors, page-rounded
   std::size_t data_bytes = 0;  // bytes of all vectors
   for (std::size_t c = 0; c < ncols; ++c) {
     ColumnPlan& p = plans[c];
-    p.byte_base.resize(npieces);
     for (std::size_t k = 0; k < npieces; ++k) {
       const ColumnScratch& s = pieces[k]->columns[c];
       p.nulls += s.null_rows.size();
-      p.byte_base[k] = p.bytes;
+      st.byte_base[c * npieces + k] = p.bytes;
       p.bytes += s.bytes.size();
     }
     for (std::size_t b : column_vectors(types[c], rows, p)) {

@@ -2,6 +2,7 @@
 
 #include "core/unicode.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/chunk.hpp"
@@ -21,19 +22,33 @@ void ColumnScratch::clear() {
   too_much_text = false;
 }
 
+std::size_t ColumnScratch::capacity_bytes() const {
+  return ints.capacity() * 8 + floats.capacity() * 8 + bools.capacity() + offsets.capacity() * 4 +
+         bytes.capacity() + null_rows.capacity() * 8;
+}
+
+// Scratch is pooled across calls of every width. The columns past this call's
+// keep their memory for a wider call but are neither cleared nor counted
+// again, so a narrow read after a wide one costs only its own columns.
 void PieceScratch::reset(std::size_t column_count) {
-  if (columns.size() < column_count) columns.resize(column_count);
-  for (auto& c : columns)
-    c.clear();
+  if (column_count < used_) {
+    for (std::size_t c = column_count; c < used_; ++c)
+      idle_bytes_ += columns[c].capacity_bytes();
+  } else {
+    for (std::size_t c = used_; c < std::min(column_count, columns.size()); ++c)
+      idle_bytes_ -= columns[c].capacity_bytes();
+    if (columns.size() < column_count) columns.resize(column_count);
+  }
+  used_ = column_count;
+  for (std::size_t c = 0; c < column_count; ++c)
+    columns[c].clear();
   rows = 0;
 }
 
 std::size_t PieceScratch::capacity_bytes() const {
-  std::size_t b = 0;
-  for (const auto& c : columns) {
-    b += c.ints.capacity() * 8 + c.floats.capacity() * 8 + c.bools.capacity() +
-         c.offsets.capacity() * 4 + c.bytes.capacity() + c.null_rows.capacity() * 8;
-  }
+  std::size_t b = idle_bytes_;
+  for (std::size_t c = 0; c < used_; ++c)
+    b += columns[c].capacity_bytes();
   return b;
 }
 

@@ -39,14 +39,21 @@ struct ColumnScratch {
   PodVector<std::uint64_t> null_rows;  // ascending
   bool too_much_text = false;
   void clear();
+  std::size_t capacity_bytes() const;
 };
 
 struct PieceScratch {
+  // The first column_count of the last reset are this piece's; any others
+  // are kept from a wider piece.
   std::vector<ColumnScratch> columns;
   std::size_t rows = 0;
   std::string text;  // a rebuilt field text
   void reset(std::size_t column_count);
   std::size_t capacity_bytes() const;
+
+ private:
+  std::size_t used_ = 0;        // column_count of the last reset
+  std::size_t idle_bytes_ = 0;  // capacity of the columns past used_
 };
 
 // The first problem met in a piece. Rows are piece-local.

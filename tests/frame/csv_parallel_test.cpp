@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,37 @@ TEST(CsvParallel, WideTables) {
   ASSERT_EQ(one.width(), 3000u);
   EXPECT_EQ(one.height(), 299u);
   expect_same_table(one, read_ok(in, with_threads({}, 8)));
+}
+
+// Piece scratch is pooled across reads of every width: a read must see none
+// of the values a wider or narrower read before it left behind.
+TEST(CsvParallel, ReadsOfChangingWidthKeepTheirOwnValues) {
+  auto make = [](std::size_t width, std::size_t rows, char tag) {
+    std::string in;
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t c = 0; c < width; ++c) {
+        if (c) in += ',';
+        if ((r + c) % 4 != 0) in += tag + std::to_string(r * width + c);  // else a null
+      }
+      in += '\n';
+    }
+    return in;
+  };
+  CsvOptions o;
+  o.has_header = false;
+  o.all_text = true;
+  o.threads = 1;
+  for (auto [width, rows, tag] : {std::tuple<std::size_t, std::size_t, char>{40, 30, 'a'},
+                                  {3, 5, 'b'},
+                                  {60, 2, 'c'},
+                                  {40, 7, 'd'},
+                                  {1, 9, 'e'}}) {
+    SCOPED_TRACE(width);
+    const std::string in = make(width, rows, tag);
+    Table t = read_ok(in, o);
+    ASSERT_EQ(t.width(), width);
+    EXPECT_EQ(testing::table_rows(t), testing::reference_records(in, ','));
+  }
 }
 
 TEST(CsvParallel, BatchesOfAnySizeStackToTheWholeTable) {
