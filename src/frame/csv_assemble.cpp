@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,13 +17,22 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHuge = std::size_t{2} << 20;
+
+// kBigOutputBytes unless lowered.
+std::atomic<std::size_t> big_output_bytes{kBigOutputBytes};
+
 // Below this a call's columns go to the ordinary allocator: a mapping of our
 // own would waste a page per vector on small reads.
-constexpr std::size_t kArenaMin = std::size_t{1} << 20;
+std::size_t arena_min() {
+  return big_output_bytes.load(std::memory_order_relaxed);
+}
+
 // Vectors below this go to the ordinary allocator even when there is an
 // arena: each arena vector takes whole pages, which on a wide table (many
 // columns, few rows per batch) would cost far more than the values.
-constexpr std::size_t kArenaVectorMin = std::size_t{64} << 10;
+std::size_t arena_vector_min() {
+  return arena_min() / 16;
+}
 
 std::size_t page_round(std::size_t b) {
   return (b + kPage - 1) & ~(kPage - 1);
@@ -30,7 +40,7 @@ std::size_t page_round(std::size_t b) {
 
 // The arena bytes a vector of `bytes` takes: none when it is small.
 std::size_t arena_bytes(std::size_t bytes) {
-  return bytes >= kArenaVectorMin ? page_round(bytes) : 0;
+  return bytes >= arena_vector_min() ? page_round(bytes) : 0;
 }
 
 // Hands out page-aligned ranges of private huge-page mappings shared by all
@@ -119,7 +129,7 @@ class Slab {
  public:
   explicit Slab(std::size_t bytes) {
     if (bytes == 0) return;
-    if (bytes >= kArenaMin) {
+    if (bytes >= arena_min()) {
       const std::size_t len = page_round(bytes);
       void* raw = RegionPool::shared().take(len);
       block_ = std::shared_ptr<void>(raw, [len](void* p) { ::munmap(p, len); });
@@ -197,6 +207,13 @@ void fill_validity(Chunk& chunk, std::span<PieceScratch* const> pieces,
 }
 
 }  // namespace
+
+ScopedBigOutputBytes::ScopedBigOutputBytes(std::size_t bytes)
+    : saved_(big_output_bytes.exchange(bytes)) {}
+
+ScopedBigOutputBytes::~ScopedBigOutputBytes() {
+  big_output_bytes.store(saved_);
+}
 
 std::optional<std::size_t> text_over_limit(std::span<PieceScratch* const> pieces,
                                            const std::vector<DataType>& types) {
@@ -311,7 +328,7 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
   }
 
   std::unique_ptr<Arena> arena;
-  if (footprint >= kArenaMin) arena = std::make_unique<Arena>(footprint);
+  if (footprint >= arena_min()) arena = std::make_unique<Arena>(footprint);
   auto in_slab = [&](std::size_t b) { return b != 0 && !(arena && arena_bytes(b) != 0); };
   std::size_t slab_size = 0;
   std::vector<bool> borrows(ncols, false);
@@ -358,7 +375,7 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
   // Small outputs are copied on the calling thread: waking workers would
   // cost more. Big ones are first touched by the workers that copy them.
   const std::size_t tasks = npieces * ncols + ncols;
-  if (data_bytes >= kArenaMin) {
+  if (data_bytes >= arena_min()) {
     st.copying = workers.start(tasks, [s = &st](std::size_t t) { s->copy(t); });
   } else {
     for (std::size_t t = 0; t < tasks; ++t)

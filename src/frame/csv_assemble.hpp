@@ -17,6 +17,25 @@
 
 namespace velmora::frame::detail {
 
+// A call's output size from which its copy runs on the workers and its
+// vectors come from the shared huge-page regions; vectors of a sixteenth of
+// it get regions of their own.
+inline constexpr std::size_t kBigOutputBytes = std::size_t{1} << 20;
+
+// Lowers that size for its lifetime, so that a fuzz target reaches the
+// worker copy and the regions with inputs of a few KiB. Only while no read
+// runs on another thread.
+class ScopedBigOutputBytes {
+ public:
+  explicit ScopedBigOutputBytes(std::size_t bytes);
+  ~ScopedBigOutputBytes();
+  ScopedBigOutputBytes(const ScopedBigOutputBytes&) = delete;
+  ScopedBigOutputBytes& operator=(const ScopedBigOutputBytes&) = delete;
+
+ private:
+  std::size_t saved_;
+};
+
 // The first Utf8 column whose text in `pieces` passes the chunk text limit.
 // The reader assembles at most 64 MiB of input at a time, so only a record
 // of gigabytes can get there.

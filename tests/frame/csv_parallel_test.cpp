@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "csv_test_util.hpp"
+#include "frame/csv_assemble.hpp"
 #include "frame/csv_reader.hpp"
 
 namespace velmora::frame {
@@ -151,6 +152,24 @@ TEST(CsvParallel, ReadsOfChangingWidthKeepTheirOwnValues) {
     Table t = read_ok(in, o);
     ASSERT_EQ(t.width(), width);
     EXPECT_EQ(testing::table_rows(t), testing::reference_records(in, ','));
+  }
+}
+
+// The worker copy and the huge-page regions, reached with small outputs:
+// every size from which they start gives the table of the ordinary path.
+TEST(CsvParallel, TheBigOutputPathsGiveTheTablesOfTheSmallOne) {
+  const std::string in = awkward_csv(3000, 7);
+  for (unsigned t : {1u, 4u}) {
+    SCOPED_TRACE(t);
+    CsvOptions o = with_threads({}, t);
+    const Table expected = read_ok(in, o);
+    o.schema = expected.schema();  // batches after the first read no header
+    for (std::size_t bytes : {std::size_t{0}, std::size_t{4096}, std::size_t{40000}}) {
+      SCOPED_TRACE(bytes);
+      detail::ScopedBigOutputBytes lowered(bytes);
+      expect_same_table(expected, read_ok(in, o));
+      expect_same_table(expected, testing::read_in_batches(in, 5000, o));
+    }
   }
 }
 

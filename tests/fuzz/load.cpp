@@ -1,6 +1,10 @@
 // Opening and loading a file through the load worker: byte-order marks,
 // UTF-16, `sep=` lines and legacy encodings, small batches so that the
 // repairs and the dialog meet later batches, and scripted dialog answers.
+// Inputs are at most 64 KiB, so with bit 6 of the answers byte a load runs
+// with the output size for the worker copy and the huge-page regions lowered
+// from 1 MiB to 4 KiB: those paths are reached without tables of a million
+// cells, which under the sanitizers cost a tenth of a second each.
 // The worker runs on this thread with an unbounded message channel; its probe
 // thread must be joined by the time the source is gone (leak checking stays
 // on).
@@ -12,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "engine/load_worker.hpp"
+#include "frame/csv_assemble.hpp"
 #include "fuzz_input.hpp"
 
 using namespace velmora;
@@ -121,7 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           std::make_shared<std::atomic<bool>>(false),
                           {},
                           panicked};
-  load_worker(std::move(inputs));
+  {
+    std::optional<frame::detail::ScopedBigOutputBytes> lowered;
+    if (answers & 0x40) lowered.emplace(4096);
+    load_worker(std::move(inputs));
+  }
   VELMORA_FUZZ_CHECK(!panicked->load());
 
   // The stream: batches agree on their width with the names and the columns
