@@ -277,6 +277,42 @@ bool ChunkReader::force_text_column_at(std::size_t index) {
   return true;
 }
 
+// The batch's types as the first batch infers them: an integer column whose
+// values are not all integers, or a float column with a value that is no
+// number, would fail the typed parse. A column of nulls fits any type.
+std::vector<std::size_t> ChunkReader::unfit_numeric_columns() {
+  std::vector<std::size_t> out;
+  if (!s_.schema) return out;
+  const std::size_t cut = current_cut();
+  if (cut == 0) return out;
+  frame::CsvOptions o;
+  o.delimiter = s_.delimiter;
+  o.has_header = s_.first_batch;
+  o.infer_rows = 0;
+  o.truncate_long_lines = true;
+  o.final_input = true;
+  auto parsed = frame::read_csv(buffered().substr(0, cut), o);
+  if (!parsed) return out;
+  const frame::Table& t = parsed->table;
+  const frame::Schema& schema = *s_.schema;
+  for (std::size_t c = 0; c < std::min(t.width(), schema.size()); ++c) {
+    const frame::Column& col = t.column(c);
+    if (col.null_count() == col.size()) continue;
+    const frame::DataType want = schema[c].type;
+    const frame::DataType got = col.type();
+    if ((want == frame::DataType::Int64 && got != frame::DataType::Int64) ||
+        (want == frame::DataType::Float64 && got == frame::DataType::Utf8)) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string ChunkReader::column_name_at(std::size_t index) const {
+  if (!s_.schema || index >= s_.schema->size()) return {};
+  return (*s_.schema)[index].name;
+}
+
 std::vector<std::string> ChunkReader::take_text_columns() {
   return std::exchange(s_.forced_text_names, {});
 }

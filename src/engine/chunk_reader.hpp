@@ -44,6 +44,8 @@ class ChunkReader final : public TableSource {
   bool is_numeric_column(const std::string& name) const override;
   bool force_text_column(const std::string& name) override;
   bool force_text_column_at(std::size_t index) override;
+  std::vector<std::size_t> unfit_numeric_columns() override;
+  std::string column_name_at(std::size_t index) const override;
   std::vector<std::string> take_text_columns() override;
   std::optional<RaggedRows> recover_ragged_rows(const Error& error) override;
   Result<std::unique_ptr<TableSource>> reopen_with_detected_encoding(const Error& error) override;

@@ -38,7 +38,7 @@ class LoadWorker {
 
   Step deliver(frame::Table batch);
   Step recover(const Error& error);
-  std::optional<load_msg::ColumnAsText> force_unfit_column(const Error& error);
+  std::vector<load_msg::ColumnAsText> force_unfit_columns(const Error& error);
   Step ask_user(ParseErrorInfo info);
 
   Sender<LoadMsg>& messages_;
@@ -152,9 +152,11 @@ LoadWorker::Step LoadWorker::recover(const Error& error) {
   }
 
   source_->ensure_schema(false);
-  if (std::optional<load_msg::ColumnAsText> forced = force_unfit_column(error)) {
+  if (std::vector<load_msg::ColumnAsText> forced = force_unfit_columns(error); !forced.empty()) {
     columns_told_ = true;
-    if (!send(std::move(*forced))) return Step::End;
+    for (load_msg::ColumnAsText& f : forced) {
+      if (!send(std::move(f))) return Step::End;
+    }
     repaint();
     return Step::Continue;
   }
@@ -172,26 +174,34 @@ LoadWorker::Step LoadWorker::recover(const Error& error) {
 // beyond 64 bits): read it as text from now on. The tab turns the rows it
 // already holds to text, and the end-of-load typing makes it a number again
 // when every value is one. The structured fault addresses the column by
-// position, or by name where the reader knew no position.
-std::optional<load_msg::ColumnAsText> LoadWorker::force_unfit_column(const Error& error) {
-  if (!error.parse || error.parse->kind != ParseFault::Kind::UnfitValue) return std::nullopt;
+// position, or by name where the reader knew no position. The other columns
+// of the batch that would fail next go with the one at fault, so a batch
+// with text in many numeric columns is read again once, not once per column.
+std::vector<load_msg::ColumnAsText> LoadWorker::force_unfit_columns(const Error& error) {
+  std::vector<load_msg::ColumnAsText> out;
+  if (!error.parse || error.parse->kind != ParseFault::Kind::UnfitValue) return out;
   const ParseFault& fault = *error.parse;
   if (fault.column_index) {
     std::size_t index = *fault.column_index;
-    if (forced_indices_.count(index) || !source_->force_text_column_at(index)) {
-      return std::nullopt;
-    }
+    if (forced_indices_.count(index) || !source_->force_text_column_at(index)) return out;
     forced_indices_.insert(index);
-    return load_msg::ColumnAsText{fault.column_name, index};
+    out.push_back(load_msg::ColumnAsText{fault.column_name, index});
+    for (std::size_t i : source_->unfit_numeric_columns()) {
+      if (forced_indices_.count(i) || !source_->force_text_column_at(i)) continue;
+      forced_indices_.insert(i);
+      out.push_back(load_msg::ColumnAsText{source_->column_name_at(i), i});
+    }
+    return out;
   }
-  if (fault.column_name.empty()) return std::nullopt;
+  if (fault.column_name.empty()) return out;
   const std::string& name = fault.column_name;
   if (forced_names_.count(name) || !source_->is_numeric_column(name) ||
       !source_->force_text_column(name)) {
-    return std::nullopt;
+    return out;
   }
   forced_names_.insert(name);
-  return load_msg::ColumnAsText{name, std::nullopt};
+  out.push_back(load_msg::ColumnAsText{name, std::nullopt});
+  return out;
 }
 
 // Waits for the dialog's answer. It also stops when the cancel flag is set or

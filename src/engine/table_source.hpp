@@ -61,6 +61,12 @@ class TableSource {
   virtual bool force_text_column(const std::string& name) = 0;
   // As force_text_column, by schema position (for duplicate names).
   virtual bool force_text_column_at(std::size_t index) = 0;
+  // The numeric columns (schema positions) that values of the batch being
+  // read do not fit, found in one pass: forcing them one retry at a time
+  // would read the batch again for every such column.
+  virtual std::vector<std::size_t> unfit_numeric_columns() = 0;
+  // The schema name at a position ("" past the end).
+  virtual std::string column_name_at(std::size_t index) const = 0;
   virtual std::vector<std::string> take_text_columns() = 0;
   virtual std::optional<RaggedRows> recover_ragged_rows(const Error& error) = 0;
   // A new source for the same file in a detected legacy encoding; nullptr when

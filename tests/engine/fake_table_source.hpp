@@ -141,6 +141,10 @@ class FakeTableSource final : public TableSource {
     s_->schema[index].type = frame::DataType::Utf8;
     return true;
   }
+  std::vector<std::size_t> unfit_numeric_columns() override { return {}; }
+  std::string column_name_at(std::size_t index) const override {
+    return index < s_->schema.size() ? s_->schema[index].name : std::string();
+  }
   std::vector<std::string> take_text_columns() override { return std::exchange(pending_text_, {}); }
   std::optional<RaggedRows> recover_ragged_rows(const Error& e) override {
     return s_->ragged ? s_->ragged(e) : std::nullopt;

@@ -1,5 +1,6 @@
 #include "engine/load_worker.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "engine/fake_table_source.hpp"
 #include "engine/load_error_info.hpp"
+#include "engine/open_table_source.hpp"
 #include "engine/pump_harness.hpp"
 
 namespace velmora::engine {
@@ -675,6 +677,93 @@ TEST_F(LoadWorkerOnFiles, UnfitValueInALaterBatchTurnsTheColumnToText) {
     EXPECT_EQ(last_chunk(run)->column(1).type(), frame::DataType::Utf8);
     EXPECT_EQ(last_chunk(run)->column(0).type(), frame::DataType::Int64);
   }
+}
+
+// The real source, counting the batches asked of it.
+class CountingSource final : public TableSource {
+ public:
+  CountingSource(std::unique_ptr<TableSource> inner, std::shared_ptr<int> reads)
+      : in_(std::move(inner)), reads_(std::move(reads)) {}
+  Result<std::optional<frame::Table>> next_batch(bool ignore_errors,
+                                                 const CancelFlag& cancel) override {
+    ++*reads_;
+    return in_->next_batch(ignore_errors, cancel);
+  }
+  std::optional<char> declared_delimiter() const override { return in_->declared_delimiter(); }
+  SourceEncoding source_encoding() const override { return in_->source_encoding(); }
+  std::optional<char> effective_delimiter() const override { return in_->effective_delimiter(); }
+  void ensure_schema(bool ignore_errors) override { in_->ensure_schema(ignore_errors); }
+  bool is_numeric_column(const std::string& n) const override { return in_->is_numeric_column(n); }
+  bool force_text_column(const std::string& n) override { return in_->force_text_column(n); }
+  bool force_text_column_at(std::size_t i) override { return in_->force_text_column_at(i); }
+  std::vector<std::size_t> unfit_numeric_columns() override { return in_->unfit_numeric_columns(); }
+  std::string column_name_at(std::size_t i) const override { return in_->column_name_at(i); }
+  std::vector<std::string> take_text_columns() override { return in_->take_text_columns(); }
+  std::optional<RaggedRows> recover_ragged_rows(const Error& e) override {
+    return in_->recover_ragged_rows(e);
+  }
+  Result<std::unique_ptr<TableSource>> reopen_with_detected_encoding(const Error& e) override {
+    return in_->reopen_with_detected_encoding(e);
+  }
+
+ private:
+  std::unique_ptr<TableSource> in_;
+  std::shared_ptr<int> reads_;
+};
+
+// Text in many integer columns of a later batch (integers, floats and text
+// in columns guessed from integers, beside one that stays integer): every
+// such column turns to text after one failed read of the batch, not one per
+// column, and the columns that fit keep their types.
+TEST_F(LoadWorkerOnFiles, UnfitValuesInManyColumnsCostOneReadAgain) {
+  constexpr std::size_t kColumns = 40;
+  std::string csv = "id";
+  for (std::size_t c = 1; c <= kColumns; ++c)
+    csv += fmt::format(",c{}", c);
+  csv += '\n';
+  for (std::size_t r = 0; r < 600; ++r) {
+    csv += fmt::format("{}", r);
+    for (std::size_t c = 1; c <= kColumns; ++c) {
+      const bool odd = r == 500;
+      csv += odd && c % 2 == 0 ? fmt::format(",t{}", c) : odd && c % 5 == 1 ? ",1.5" : ",7";
+    }
+    csv += '\n';
+  }
+  auto reads = std::make_shared<int>(0);
+  SourceFactory counted = [reads](const std::string& path,
+                                  const LoadOptions& o) -> Result<std::unique_ptr<TableSource>> {
+    auto opened = open_table_source(path, o);
+    if (!opened) return opened;
+    return std::unique_ptr<TableSource>(
+        std::make_unique<CountingSource>(std::move(*opened), reads));
+  };
+  LoadOptions small;
+  small.first_chunk_bytes = 4096;
+  small.chunk_bytes = 16384;
+  LoadRun run = run_load(counted, {}, write("many.csv", csv), small);
+  ASSERT_TRUE(run.ended);
+  std::vector<std::string> forced;
+  std::size_t batches = 0;
+  for (const std::string& m : run.messages) {
+    if (m.rfind("ColumnAsText:", 0) == 0) forced.push_back(m);
+    if (m.rfind("Chunk:", 0) == 0) ++batches;
+  }
+  std::vector<std::string> expected;
+  for (std::size_t c = 1; c <= kColumns; ++c) {
+    if (c % 2 == 0 || c % 5 == 1) expected.push_back(fmt::format("ColumnAsText:c{}@{}", c, c));
+  }
+  std::sort(forced.begin(), forced.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(forced, expected);
+  EXPECT_EQ(rows(run), 600u);
+  // Each batch once, the failed one twice, and the call that finds the end.
+  EXPECT_EQ(*reads, static_cast<int>(batches) + 2);
+  const frame::Table* last = last_chunk(run);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->column(0).type(), frame::DataType::Int64);
+  EXPECT_EQ(last->column(1).type(), frame::DataType::Utf8);   // c1: 1.5 among integers
+  EXPECT_EQ(last->column(2).type(), frame::DataType::Utf8);   // c2: text
+  EXPECT_EQ(last->column(3).type(), frame::DataType::Int64);  // c3: integers only
 }
 
 TEST_F(LoadWorkerOnFiles, WideRowInALaterBatchAddsColumns) {
