@@ -18,8 +18,8 @@
 namespace velmora::frame::detail {
 
 // A call's output size from which its copy runs on the workers and its
-// vectors come from the shared huge-page regions; vectors of a sixteenth of
-// it get regions of their own.
+// vectors come from the shared huge-page regions; there, a vector of at
+// least a sixteenth of it takes whole pages of its own.
 inline constexpr std::size_t kBigOutputBytes = std::size_t{1} << 20;
 
 // Lowers that size for its lifetime, so that a fuzz target reaches the
