@@ -1,15 +1,15 @@
 #pragma once
-// Sorting a run of consecutive rows by one key read where it lies (internal
-// to src/frame): the arg-sort's path for a key whose ties nothing refines, such
-// as a sort by one number column.
+// Sorting a run of consecutive rows by one key read where it lies
+// (internal to src/frame): the arg-sort's path for a key whose ties nothing
+// refines, such as a sort by one number column.
 //
 // Same sample sort as parallel_sort_pairs, but the buffers of input size are
 // only the output and two bytes of bucket number per row: no copy of the
-// rows, no array of keys. Each bucket reads its keys again from the cells by
-// row. On a table that already fills most of memory, each byte per row of
-// scratch is a byte per row of the sort's peak. A bucket much larger than the mean (skewed data the
-// sample missed) is sorted by a nested parallel_sort_pairs over a copy of its rows, so per-thread
-// scratch stays bounded by the cap.
+// rows, no array of keys. Each bucket reads its keys again by row. On a table
+// that already fills most of memory, each byte per row of scratch is a byte
+// per row of the sort's peak. A bucket much larger than the mean (skewed data
+// the sample missed) is sorted by a nested parallel_sort_pairs over a copy of
+// its rows, so per-thread scratch stays bounded by the cap.
 
 #include <algorithm>
 #include <atomic>
