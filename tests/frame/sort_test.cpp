@@ -208,51 +208,47 @@ class ScopedBucketCap {
 TEST(ArgSort, MatchesStableSortOnRandomData) {
   // 4000 rows take the single-thread paths; 250000 rows the parallel ones
   // (sample sort of the whole column, parallel refinement of large ties, the
-  // in-place sort of a lone number key or of keys packed into one code).
-  // Under a small bucket cap the in-place sort passes every bucket to the
-  // nested sort.
-  for (std::size_t cap : {std::size_t{0}, std::size_t{3000}})
-    for (std::size_t n : {4000u, 250'000u}) {
-      ScopedBucketCap scoped(cap);
-      RandomTable t = random_table(n, n / 7 + 3, static_cast<unsigned>(n));
-      const std::vector<std::vector<SortColumn>> key_sets = {
-          {{t.floats, false}},
-          {{t.floats, true}},
-          {{t.ints, false}},
-          {{t.ints, true}},
-          {{t.flags, true}},
-          {{t.text, true}},
-          {{t.flags, false}, {t.ints, true}},
-          {{t.text, false}, {t.ints, false}},
-          {{t.flags, true}, {t.text, true}, {t.floats, false}},
-          {{t.ints, true}, {t.floats, true}, {t.text, false}, {t.flags, false}},
-          {{t.long_text, true}, {t.ints, false}},
-          // Keys packed into one code: text ranks and narrow integers, with
-          // keys left over for the run refinement.
-          {{t.text, true}, {t.small_ints, false}},
-          {{t.small_ints, true}, {t.long_text, false}, {t.flags, true}, {t.floats, false}},
-          {{t.flags, false}, {t.small_ints, true}},
-          {{t.small_ints, false}, {t.ints, false}},
-          // Packed codes wider than 32 bits, alone and with a key left over.
-          {{t.text, false}, {t.wide_ints, true}},
-          {{t.wide_ints, false}, {t.small_ints, true}, {t.floats, true}},
-          // Too many distinct texts to pack: the text key is refined by bytes.
-          {{t.unique_text, false}, {t.small_ints, true}},
-      };
-      for (std::size_t k = 0; k < key_sets.size(); ++k) {
-        auto got = sorted(key_sets[k]);
-        auto want = reference(key_sets[k]);
-        ASSERT_EQ(got.size(), want.size());
-        EXPECT_EQ(first_difference(got, want), got.size())
-            << "rows " << n << ", key set " << k << ", bucket cap " << cap;
-      }
+  // sort of a lone number key or of keys packed into one code where they lie).
+  for (std::size_t n : {4000u, 250'000u}) {
+    RandomTable t = random_table(n, n / 7 + 3, static_cast<unsigned>(n));
+    const std::vector<std::vector<SortColumn>> key_sets = {
+        {{t.floats, false}},
+        {{t.floats, true}},
+        {{t.ints, false}},
+        {{t.ints, true}},
+        {{t.flags, true}},
+        {{t.text, true}},
+        {{t.flags, false}, {t.ints, true}},
+        {{t.text, false}, {t.ints, false}},
+        {{t.flags, true}, {t.text, true}, {t.floats, false}},
+        {{t.ints, true}, {t.floats, true}, {t.text, false}, {t.flags, false}},
+        {{t.long_text, true}, {t.ints, false}},
+        // Keys packed into one code: text ranks and narrow integers, with
+        // keys left over for the run refinement.
+        {{t.text, true}, {t.small_ints, false}},
+        {{t.small_ints, true}, {t.long_text, false}, {t.flags, true}, {t.floats, false}},
+        {{t.flags, false}, {t.small_ints, true}},
+        {{t.small_ints, false}, {t.ints, false}},
+        // Packed codes wider than 32 bits, alone and with a key left over.
+        {{t.text, false}, {t.wide_ints, true}},
+        {{t.wide_ints, false}, {t.small_ints, true}, {t.floats, true}},
+        // Too many distinct texts to pack: the text key is refined by bytes.
+        {{t.unique_text, false}, {t.small_ints, true}},
+    };
+    for (std::size_t k = 0; k < key_sets.size(); ++k) {
+      auto got = sorted(key_sets[k]);
+      auto want = reference(key_sets[k]);
+      ASSERT_EQ(got.size(), want.size());
+      EXPECT_EQ(first_difference(got, want), got.size()) << "rows " << n << ", key set " << k;
     }
+  }
 }
 
 // Columns the sample misjudges or barely sees: the rows the sample reads hold
 // distinct values and every other row one value between two of them, so one
 // bucket gets nearly every row; a column of nulls with a few values; a column
-// of nulls only. Each sorted alone, both ways, against the plain definition.
+// of nulls only; and two keys packed into one code. Sorted both ways against
+// the plain definition.
 TEST(ArgSort, SkewedAndMostlyNullColumnsSortInPlace) {
   constexpr std::size_t n = std::size_t{1} << 18;
   // The sampler reads row (2i + 1) n / (2 s) for s = 16 times the bucket count.
@@ -264,16 +260,27 @@ TEST(ArgSort, SkewedAndMostlyNullColumnsSortInPlace) {
     skewed[i] = std::nullopt;
   for (std::size_t i = 0; i < n; i += 4099)
     sparse[i] = static_cast<double>((i * 7) % 5);
-  const std::vector<Column> columns = {f64s(skewed, 50'000), f64s(sparse, 50'000),
-                                       f64s(none, 50'000)};
+  // Two narrow keys that pack into one code, read from the code table.
+  std::vector<std::optional<std::int64_t>> small(n), tens(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    small[i] = i % 11 == 0 ? std::nullopt : std::optional<std::int64_t>((i * 31) % 7);
+    tens[i] = static_cast<std::int64_t>((i * 17) % 10);
+  }
+  const std::vector<std::vector<Column>> key_sets = {{f64s(skewed, 50'000)},
+                                                     {f64s(sparse, 50'000)},
+                                                     {f64s(none, 50'000)},
+                                                     {i64s(small, 50'000), i64s(tens, 50'000)}};
+  // Under a small bucket cap every bucket goes to the nested sort.
   for (std::size_t cap : {std::size_t{0}, std::size_t{10'000}}) {
     ScopedBucketCap scoped(cap);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
+    for (std::size_t k = 0; k < key_sets.size(); ++k) {
       for (bool desc : {false, true}) {
-        std::vector<SortColumn> keys = {{columns[c], desc}};
+        std::vector<SortColumn> keys;
+        for (const Column& c : key_sets[k])
+          keys.push_back({c, desc});
         auto got = sorted(keys);
         EXPECT_EQ(first_difference(got, reference(keys)), n)
-            << "column " << c << ", descending " << desc << ", bucket cap " << cap;
+            << "key set " << k << ", descending " << desc << ", bucket cap " << cap;
       }
     }
   }
