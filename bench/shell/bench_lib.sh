@@ -37,3 +37,19 @@ bench_wait_loaded() {
     sleep "$4"
   done
 }
+
+# bench_write_session DATA FILE SORTS GROUP_BY: a session in DATA (the
+# XDG_DATA_HOME) whose only tab is FILE with the given sort keys and group-by
+# levels (RON list items), and nothing else set.
+bench_write_session() {
+  mkdir -p "$1/velmora/session"
+  cat >"$1/velmora/session/1.ron" <<RON
+(version: 7, tabs: [(path: "$2",
+  sorts: [$3], filters: [], group_by: [$4],
+  collapsed: [], heat: [], hidden_cols: [], col_order: [], wrap_cols: [], col_widths: [],
+  row_lines: 0, uniform_height: false, viewport_top_row: 0,
+  search: (open: false, mode: Find, query: "", case_sensitive: false, regex: false,
+           by_row: false, scope: [], goto_input: ""),
+  size: None, mtime: None, col_agg_group: [], col_type: [])], active: 0)
+RON
+}

@@ -17,20 +17,12 @@ source "$(dirname "$0")/bench_lib.sh"
 bench_tmp
 export VELMORA_RENDERER=gl VELMORA_TRACE=1 DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/no-bus
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/data
-mkdir -p "$HOME" "$XDG_DATA_HOME/velmora/session"
+mkdir -p "$HOME"
 groups=""
 IFS=, read -ra cols <<<"$group_cols"
 for g in "${cols[@]}"; do groups="$groups(col: (name: \"$g\", ordinal: 0), enabled: true),"; done
-cat >"$XDG_DATA_HOME/velmora/session/1.ron" <<RON
-(version: 7, tabs: [(path: "$file",
-  sorts: [(col: (name: "$sort_col", ordinal: 0), dir: Asc, enabled: true)],
-  filters: [], group_by: [${groups%,}],
-  collapsed: [], heat: [], hidden_cols: [], col_order: [], wrap_cols: [], col_widths: [],
-  row_lines: 0, uniform_height: false, viewport_top_row: 0,
-  search: (open: false, mode: Find, query: "", case_sensitive: false, regex: false,
-           by_row: false, scope: [], goto_input: ""),
-  size: None, mtime: None, col_agg_group: [], col_type: [])], active: 0)
-RON
+bench_write_session "$XDG_DATA_HOME" "$file" "(col: (name: \"$sort_col\", ordinal: 0), dir: Asc, enabled: true)" \
+  "${groups%,}"
 "$velmora" 2>"$tmp/trace" &
 pid=$!
 bench_find_window 300

@@ -17,21 +17,6 @@ export VELMORA_RENDERER=gl VELMORA_TRACE=1
 
 median() { sort -n | awk '{ a[NR] = $1 } END { if (NR == 0) print "nan"; else print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
 
-# A session whose only tab is FILE sorted by SORT_COL and grouped by GROUP_COL.
-write_session() {
-  mkdir -p "$1/velmora/session"
-  cat >"$1/velmora/session/1.ron" <<RON
-(version: 7, tabs: [(path: "$file",
-  sorts: [(col: (name: "$sort_col", ordinal: 0), dir: Asc, enabled: true)],
-  filters: [], group_by: [(col: (name: "$group_col", ordinal: 0), enabled: true)],
-  collapsed: [], heat: [], hidden_cols: [], col_order: [], wrap_cols: [], col_widths: [],
-  row_lines: 0, uniform_height: false, viewport_top_row: 0,
-  search: (open: false, mode: Find, query: "", case_sensitive: false, regex: false,
-           by_row: false, scope: [], goto_input: ""),
-  size: None, mtime: None, col_agg_group: [], col_type: [])], active: 0)
-RON
-}
-
 first_rows=()
 scroll_ms=()
 idle_frames=()
@@ -48,7 +33,9 @@ for run in $(seq 1 "$runs"); do
   first_rows+=("$(grep -m1 -E 'rows=[1-9]' "$tmp/trace1" | sed 's/.* t=//')")
 
   # 2. sorted and grouped through a restored session, loaded, then scrolled.
-  rm -rf "$XDG_DATA_HOME"; write_session "$XDG_DATA_HOME"
+  rm -rf "$XDG_DATA_HOME"
+  bench_write_session "$XDG_DATA_HOME" "$file" "(col: (name: \"$sort_col\", ordinal: 0), dir: Asc, enabled: true)" \
+    "(col: (name: \"$group_col\", ordinal: 0), enabled: true)"
   "$velmora" 2>"$tmp/trace2" &
   pid=$!
   bench_find_window 100

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include <sys/mman.h>
 
@@ -16,6 +17,7 @@
 #include "frame/kernel_util.hpp"
 #include "frame/sort_packed.hpp"
 #include "frame/sort_pairs.hpp"
+#include "frame/sort_rows.hpp"
 
 // How it works: rows are sorted by the first key; rows that tie on it form
 // runs, and each run is sorted by the next key, and so on. Within a run the
@@ -45,6 +47,7 @@ struct IntKey {
   static std::uint64_t get(const Chunk& c, std::size_t i, unsigned) {
     return std::bit_cast<std::uint64_t>(c.ints[i]) ^ kSignBit;
   }
+  static const void* cell(const Chunk& c, std::size_t i) { return c.ints.data() + i; }
 };
 
 struct FloatKey {
@@ -55,6 +58,7 @@ struct FloatKey {
     std::uint64_t b = std::bit_cast<std::uint64_t>(d);
     return (b & kSignBit) ? ~b : (b | kSignBit);
   }
+  static const void* cell(const Chunk& c, std::size_t i) { return c.floats.data() + i; }
 };
 
 // Packed codes always come from a key table; the pass never reads cells.
@@ -64,7 +68,13 @@ struct PackedKey {
 
 struct BoolKey {
   static std::uint64_t get(const Chunk& c, std::size_t i, unsigned) { return c.bools[i]; }
+  static const void* cell(const Chunk& c, std::size_t i) { return c.bools.data() + i; }
 };
+
+// Keys of one fixed-width cell: cheap enough to read again by row.
+template <class Key>
+constexpr bool kFixedWidthKey =
+    std::is_same_v<Key, IntKey> || std::is_same_v<Key, FloatKey> || std::is_same_v<Key, BoolKey>;
 
 struct TextKey {
   // Bytes [7 depth, 7 depth + 7) big-endian, zero padded, then the number of
@@ -151,6 +161,7 @@ class CellReader {
     std::size_t off;
     return loc_.find(row, off).is_valid(off);
   }
+  bool has_table() const { return table_ != nullptr; }
   // Starts loading a row's key table entry, so scattered reads overlap.
   void prefetch(std::uint32_t row) {
     if (table_) __builtin_prefetch(table_->address(row));
@@ -260,9 +271,49 @@ struct Pass {
     void prefetch(std::uint32_t row) { cells.prefetch(row); }
   };
 
+  // Reads the keys of the rows start + j where they lie (parallel_sort_rows).
+  template <class Key>
+  struct RowReader {
+    CellReader<Key> cells;
+    ChunkLocator ahead;  // for prefetch, which runs ahead of the reads
+    std::uint32_t start;
+    bool read(std::size_t j, std::uint64_t& key) { return cells.read(row(j), key); }
+    std::uint32_t row(std::size_t j) const { return start + static_cast<std::uint32_t>(j); }
+    std::uint64_t key_of(std::uint32_t row) {
+      std::uint64_t key = 0;
+      cells.read(row, key);
+      return key;
+    }
+    void prefetch(std::uint32_t row) {
+      if constexpr (kFixedWidthKey<Key>) {
+        if (!cells.has_table()) {
+          std::size_t off;
+          const Chunk& c = ahead.find(row, off);
+          __builtin_prefetch(Key::cell(c, off));
+          return;
+        }
+      }
+      cells.prefetch(row);
+    }
+  };
+
   template <class Key>
   void large_run(Run r) {
     const std::size_t len = r.len;
+    // A run still in row order whose ties nothing refines (a sort by one
+    // number column, or by keys that all packed into one code) is sorted
+    // from its keys where they lie: no copy of its rows, no array of sorted
+    // keys. The keys are a key table's or fixed-width cells.
+    if (identity && !text && !emit_next && (table != nullptr || kFixedWidthKey<Key>)) {
+      detail::parallel_sort_rows(
+          len,
+          [&] {
+            return RowReader<Key>{CellReader<Key>(col, table, depth, flip), ChunkLocator(col),
+                                  r.start};
+          },
+          perm + r.start);
+      return;
+    }
     std::uint32_t* rows = perm + r.start;
     auto row_at = [&](std::size_t j) {
       return identity ? r.start + static_cast<std::uint32_t>(j) : rows[j];

@@ -1,5 +1,6 @@
 #include "frame/sort_pairs.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velmora::frame::detail {
@@ -64,6 +65,16 @@ Classifier::Classifier(const std::vector<KeyIdx>& sorted_splitters, std::size_t 
     : tree_(buckets), buckets_(buckets), levels_(std::countr_zero(buckets)) {
   std::size_t next = 0;
   build(1, sorted_splitters, next);
+}
+
+Classifier sample_classifier(std::vector<KeyIdx> sample, std::size_t buckets) {
+  std::sort(sample.begin(), sample.end());
+  std::vector<KeyIdx> splitters(buckets - 1, KeyIdx{~std::uint64_t{0}, ~std::uint32_t{0}});
+  if (!sample.empty()) {
+    for (std::size_t b = 0; b + 1 < buckets; ++b)
+      splitters[b] = sample[(b + 1) * sample.size() / buckets];
+  }
+  return Classifier(splitters, buckets);
 }
 
 void Classifier::build(std::size_t k, const std::vector<KeyIdx>& s, std::size_t& next) {

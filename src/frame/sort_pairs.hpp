@@ -81,6 +81,20 @@ class Classifier {
   int levels_;
 };
 
+// Buckets for a sample sort of m pairs: about 32 Ki pairs (512 KiB) each,
+// which keeps each radix sort in cache. A power of two.
+inline std::size_t sample_sort_buckets(std::size_t m) {
+  return std::clamp<std::size_t>(std::bit_ceil(m >> 15), 2, std::size_t{1} << 14);
+}
+
+// Samples drawn per bucket; the splitters are every this-many-th of them.
+inline constexpr std::size_t kSampleSortOversample = 16;
+
+// Splitters from a regular sample of the input: (key, idx) pairs are
+// distinct, so even long runs of one key spread over several buckets. An
+// empty sample sends every pair to the first bucket.
+Classifier sample_classifier(std::vector<KeyIdx> sample, std::size_t buckets);
+
 // Sorts the pairs reader(0), ..., reader(m - 1) by (key, idx) and writes the
 // result to out_idx and out_key (m entries each). The pairs must come in
 // ascending idx order. make_reader() returns a reader, a callable
@@ -105,25 +119,14 @@ void parallel_sort_pairs(std::size_t m, MakeReader make_reader, std::uint32_t* o
     }
     return;
   }
-  // Buckets of about 32 Ki pairs (512 KiB) keep each radix sort in cache.
-  const std::size_t buckets =
-      std::clamp<std::size_t>(std::bit_ceil(m >> 15), 2, std::size_t{1} << 14);
-
-  // Splitters from a regular sample: (key, idx) pairs are distinct, so even
-  // long runs of one key spread over several buckets.
-  constexpr std::size_t kOversample = 16;
-  const std::size_t samples = buckets * kOversample;
-  std::vector<KeyIdx> sample(samples);
+  const std::size_t buckets = sample_sort_buckets(m);
+  std::vector<KeyIdx> sample(buckets * kSampleSortOversample);
   {
     auto read = make_reader();
-    for (std::size_t i = 0; i < samples; ++i)
-      sample[i] = read((2 * i + 1) * m / (2 * samples));
+    for (std::size_t i = 0; i < sample.size(); ++i)
+      sample[i] = read((2 * i + 1) * m / (2 * sample.size()));
   }
-  std::sort(sample.begin(), sample.end());
-  std::vector<KeyIdx> splitters(buckets - 1);
-  for (std::size_t b = 0; b + 1 < buckets; ++b)
-    splitters[b] = sample[(b + 1) * samples / buckets];
-  const Classifier classify(splitters, buckets);
+  const Classifier classify = sample_classifier(std::move(sample), buckets);
 
   // Tiles are contiguous ranges of the input; scattering tile by tile keeps
   // every bucket in ascending idx order, as the per-bucket radix sort needs.

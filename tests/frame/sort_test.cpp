@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/sort.hpp"
+#include "frame/sort_rows.hpp"
 #include "kernel_fixtures.hpp"
 
 namespace velmora::frame {
@@ -186,15 +187,36 @@ RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
           texts(lv, chunk), i64s(sv, chunk), texts(uv, chunk), i64s(wv, chunk)};
 }
 
+// The first index at which got and want differ, or their size.
+std::size_t first_difference(const std::vector<std::uint32_t>& got,
+                             const std::vector<std::uint32_t>& want) {
+  if (got.size() != want.size()) return 0;
+  std::size_t i = 0;
+  while (i < got.size() && got[i] == want[i])
+    ++i;
+  return i;
+}
+
+// Lowers the bucket size above which the in-place row sort hands a bucket to
+// the nested sort, for its lifetime.
+class ScopedBucketCap {
+ public:
+  explicit ScopedBucketCap(std::size_t rows) { detail::sort_rows_bucket_cap = rows; }
+  ~ScopedBucketCap() { detail::sort_rows_bucket_cap = 0; }
+};
+
 TEST(ArgSort, MatchesStableSortOnRandomData) {
   // 4000 rows take the single-thread paths; 250000 rows the parallel ones
-  // (sample sort of the whole column, parallel refinement of large ties).
+  // (sample sort of the whole column, parallel refinement of large ties, the
+  // sort of a lone number key or of keys packed into one code where they lie).
   for (std::size_t n : {4000u, 250'000u}) {
     RandomTable t = random_table(n, n / 7 + 3, static_cast<unsigned>(n));
     const std::vector<std::vector<SortColumn>> key_sets = {
         {{t.floats, false}},
         {{t.floats, true}},
         {{t.ints, false}},
+        {{t.ints, true}},
+        {{t.flags, true}},
         {{t.text, true}},
         {{t.flags, false}, {t.ints, true}},
         {{t.text, false}, {t.ints, false}},
@@ -217,10 +239,49 @@ TEST(ArgSort, MatchesStableSortOnRandomData) {
       auto got = sorted(key_sets[k]);
       auto want = reference(key_sets[k]);
       ASSERT_EQ(got.size(), want.size());
-      std::size_t first_diff = 0;
-      while (first_diff < got.size() && got[first_diff] == want[first_diff])
-        ++first_diff;
-      EXPECT_EQ(first_diff, got.size()) << "rows " << n << ", key set " << k;
+      EXPECT_EQ(first_difference(got, want), got.size()) << "rows " << n << ", key set " << k;
+    }
+  }
+}
+
+// Columns the sample misjudges or barely sees: the rows the sample reads hold
+// distinct values and every other row one value between two of them, so one
+// bucket gets nearly every row; a column of nulls with a few values; a column
+// of nulls only; and two keys packed into one code. Sorted both ways against
+// the plain definition.
+TEST(ArgSort, SkewedAndMostlyNullColumnsSortInPlace) {
+  constexpr std::size_t n = std::size_t{1} << 18;
+  // The sampler reads row (2i + 1) n / (2 s) for s = 16 times the bucket count.
+  const std::size_t samples = detail::sample_sort_buckets(n) * detail::kSampleSortOversample;
+  std::vector<std::optional<double>> skewed(n, 3.5), sparse(n), none(n);
+  for (std::size_t i = 0; i < samples; ++i)
+    skewed[(2 * i + 1) * n / (2 * samples)] = static_cast<double>(i % 9) - 1;
+  for (std::size_t i = 7; i < n; i += 13)
+    skewed[i] = std::nullopt;
+  for (std::size_t i = 0; i < n; i += 4099)
+    sparse[i] = static_cast<double>((i * 7) % 5);
+  // Two narrow keys that pack into one code, read from the code table.
+  std::vector<std::optional<std::int64_t>> small(n), tens(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    small[i] = i % 11 == 0 ? std::nullopt : std::optional<std::int64_t>((i * 31) % 7);
+    tens[i] = static_cast<std::int64_t>((i * 17) % 10);
+  }
+  const std::vector<std::vector<Column>> key_sets = {{f64s(skewed, 50'000)},
+                                                     {f64s(sparse, 50'000)},
+                                                     {f64s(none, 50'000)},
+                                                     {i64s(small, 50'000), i64s(tens, 50'000)}};
+  // Under a small bucket cap every bucket goes to the nested sort.
+  for (std::size_t cap : {std::size_t{0}, std::size_t{10'000}}) {
+    ScopedBucketCap scoped(cap);
+    for (std::size_t k = 0; k < key_sets.size(); ++k) {
+      for (bool desc : {false, true}) {
+        std::vector<SortColumn> keys;
+        for (const Column& c : key_sets[k])
+          keys.push_back({c, desc});
+        auto got = sorted(keys);
+        EXPECT_EQ(first_difference(got, reference(keys)), n)
+            << "key set " << k << ", descending " << desc << ", bucket cap " << cap;
+      }
     }
   }
 }
