@@ -28,6 +28,10 @@ void exchange_keeping(ImVector<T>& to, ImVector<T>& from) {
 }  // namespace
 
 void adopt_idle_draw_buffers(ImGuiWindow& area) {
+  // An area drawn last frame keeps what it has: it took what it needs, and
+  // taking from an area that begins later this frame (the other pane of a
+  // split view) would only make that one grow, frame after frame.
+  if (area.WasActive) return;
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   ImGuiWindow* donor = nullptr;
   int best = area.DrawList->VtxBuffer.Capacity;

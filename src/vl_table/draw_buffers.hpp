@@ -15,10 +15,10 @@ namespace vl_table {
 // The window name part of every table scroll area.
 inline constexpr const char* kScrollAreaName = "vl_table";
 
-// Called right after `area` (a table scroll area) began: when an idle table
-// scroll area holds larger vertex buffers, the two exchange their buffers and
-// `area` keeps what it has drawn so far. The buffers' contents of the idle
-// area are dead; nothing else changes.
+// Called right after `area` (a table scroll area) began: when `area` was not
+// drawn last frame and an idle table scroll area holds larger vertex buffers,
+// the two exchange their buffers and `area` keeps what it has drawn so far.
+// The buffers' contents of the idle area are dead; nothing else changes.
 void adopt_idle_draw_buffers(ImGuiWindow& area);
 
 }  // namespace vl_table

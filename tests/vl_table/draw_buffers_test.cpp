@@ -116,5 +116,24 @@ TEST_F(DrawBuffers, AnAreaDrawnInTheSameFrameKeepsItsBuffers) {
   EXPECT_TRUE(b_drawn == drawn(*b.area->DrawList));
 }
 
+// Two areas drawn every frame (a split view): the first, though smaller,
+// never takes the buffers of the second, which has not begun yet.
+TEST_F(DrawBuffers, AreasDrawnEveryFrameKeepTheirOwnBuffers) {
+  TextTable a(1), b(2);
+  b.config.num_rows = 14;  // b draws more, so its buffers are the larger
+  frame({&a, &b});
+  frame({&a, &b});
+  const int a_capacity = a.area->DrawList->VtxBuffer.Capacity;
+  const int b_capacity = b.area->DrawList->VtxBuffer.Capacity;
+  ASSERT_LT(a_capacity, b_capacity);
+  const DrawnList b_drawn = drawn(*b.area->DrawList);
+  for (int i = 0; i < 3; ++i) {
+    frame({&a, &b});
+    EXPECT_EQ(a.area->DrawList->VtxBuffer.Capacity, a_capacity);
+    EXPECT_EQ(b.area->DrawList->VtxBuffer.Capacity, b_capacity);
+    EXPECT_TRUE(b_drawn == drawn(*b.area->DrawList));
+  }
+}
+
 }  // namespace
 }  // namespace vl_table::testing
