@@ -171,32 +171,24 @@ std::uint32_t length_at_rank(ColumnStats& s, std::uint64_t rank) {
   return s.long_lengths[i];
 }
 
-WidthSample sample_column(const frame::Column& col, std::size_t rows,
-                          const std::atomic<bool>* cancel) {
+// Adds rows [lo, hi) of `col` to `s`.
+void scan_rows(ColumnStats& s, const frame::Column& col, std::size_t lo, std::size_t hi) {
   const bool numeric = frame::is_numeric(col.type());
-  auto scan = [&](ColumnStats& s, std::size_t lo, std::size_t hi) {
-    visit_rows(col, lo, hi, [&](std::size_t, bool valid, std::string_view t, std::uint32_t n) {
-      if (n < kHistogramSize) {
-        ++s.counts[n];
-      } else {
-        s.long_lengths.push_back(n);
-      }
-      if (!valid) return;
-      s.max_len = std::max(s.max_len, n);
-      if (numeric) add_number_shape(s, t);
-    });
-  };
-  ColumnStats all;
-  if (rows <= kGrain) {
-    if (!is_cancelled(cancel)) scan(all, 0, rows);
-  } else {
-    tbb::combinable<ColumnStats> per_thread;
-    for_row_blocks(rows, cancel,
-                   [&](std::size_t lo, std::size_t hi) { scan(per_thread.local(), lo, hi); });
-    per_thread.combine_each([&](const ColumnStats& s) { all.merge(s); });
-  }
+  visit_rows(col, lo, hi, [&](std::size_t, bool valid, std::string_view t, std::uint32_t n) {
+    if (n < kHistogramSize) {
+      ++s.counts[n];
+    } else {
+      s.long_lengths.push_back(n);
+    }
+    if (!valid) return;
+    s.max_len = std::max(s.max_len, n);
+    if (numeric) add_number_shape(s, t);
+  });
+}
+
+// The sample of `rows` rows (at least 1) whose statistics are `all`.
+WidthSample finish_sample(ColumnStats& all, std::size_t rows, bool numeric) {
   WidthSample out;
-  if (is_cancelled(cancel)) return out;
   out.max_len = all.max_len;
   out.p95_len = length_at_rank(all, percentile_rank_index(rows, 0.95));
   out.p75_len = length_at_rank(all, percentile_rank_index(rows, 0.75));
@@ -206,6 +198,22 @@ WidthSample sample_column(const frame::Column& col, std::size_t rows,
     out.negative = all.negative;
   }
   return out;
+}
+
+WidthSample sample_column(const frame::Column& col, std::size_t rows,
+                          const std::atomic<bool>* cancel) {
+  ColumnStats all;
+  if (rows <= kGrain) {
+    if (!is_cancelled(cancel)) scan_rows(all, col, 0, rows);
+  } else {
+    tbb::combinable<ColumnStats> per_thread;
+    for_row_blocks(rows, cancel, [&](std::size_t lo, std::size_t hi) {
+      scan_rows(per_thread.local(), col, lo, hi);
+    });
+    per_thread.combine_each([&](const ColumnStats& s) { all.merge(s); });
+  }
+  if (is_cancelled(cancel)) return {};
+  return finish_sample(all, rows, frame::is_numeric(col.type()));
 }
 
 }  // namespace
@@ -248,6 +256,57 @@ std::vector<WidthSample> sample_column_widths(const buffer::TableBuffer& buffer,
   if (rows == 0) return out;
   for (std::size_t c = 0; c < table.width() && !is_cancelled(cancel); ++c)
     out[c] = sample_column(table.column(c), rows, cancel);
+  return out;
+}
+
+struct HeadWidthSampler::Columns {
+  std::vector<ColumnStats> stats;
+  std::vector<frame::DataType> types;
+};
+
+HeadWidthSampler::HeadWidthSampler() = default;
+HeadWidthSampler::~HeadWidthSampler() = default;
+HeadWidthSampler::HeadWidthSampler(HeadWidthSampler&&) noexcept = default;
+HeadWidthSampler& HeadWidthSampler::operator=(HeadWidthSampler&&) noexcept = default;
+
+bool HeadWidthSampler::full() const {
+  return stopped_ || (columns_ && rows_ >= limit_);
+}
+
+void HeadWidthSampler::add(const frame::Table& chunk) {
+  if (full()) return;
+  if (!columns_) {
+    columns_ = std::make_unique<Columns>();
+    columns_->stats.resize(chunk.width());
+    for (std::size_t c = 0; c < chunk.width(); ++c)
+      columns_->types.push_back(chunk.column(c).type());
+    limit_ = grid_sample_row_limit(chunk.width());
+  }
+  // Another shape: what was taken no longer describes the table's first rows.
+  bool same = chunk.width() == columns_->stats.size();
+  for (std::size_t c = 0; same && c < chunk.width(); ++c)
+    same = chunk.column(c).type() == columns_->types[c];
+  if (!same || chunk.width() == 0) {
+    stopped_ = true;
+    return;
+  }
+  const auto take =
+      static_cast<std::size_t>(std::min<std::uint64_t>(limit_ - rows_, chunk.height()));
+  for (std::size_t c = 0; c < chunk.width(); ++c)
+    scan_rows(columns_->stats[c], chunk.column(c), 0, take);
+  rows_ += take;
+}
+
+std::optional<HeadSample> HeadWidthSampler::sample() const {
+  if (stopped_ || !columns_ || rows_ == 0) return std::nullopt;
+  HeadSample out;
+  out.rows = rows_;
+  out.samples.reserve(columns_->stats.size());
+  for (std::size_t c = 0; c < columns_->stats.size(); ++c) {
+    ColumnStats copy = columns_->stats[c];  // the selection reorders the long lengths
+    out.samples.push_back(finish_sample(copy, static_cast<std::size_t>(rows_),
+                                        frame::is_numeric(columns_->types[c])));
+  }
   return out;
 }
 

@@ -15,12 +15,14 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
 #include "frame/column.hpp"
+#include "frame/table.hpp"
 #include "grid_state/width_sample.hpp"
 
 namespace velmora::compute {
@@ -41,6 +43,40 @@ std::uint64_t grid_sample_row_limit(std::size_t column_count);
 std::vector<WidthSample> sample_column_widths(const buffer::TableBuffer& buffer,
                                               std::uint64_t limit,
                                               const std::atomic<bool>* cancel = nullptr);
+
+// The samples of a table's first `rows` rows, one per column.
+struct HeadSample {
+  std::vector<WidthSample> samples;
+  std::uint64_t rows = 0;
+};
+
+// The grid's synchronous sample taken chunk by chunk as a load reads them, so
+// the load worker takes it instead of the UI thread: after each add, sample()
+// equals sample_column_widths(<the chunks added so far>, grid_sample_row_limit(
+// column count)). A chunk whose column count or column types differ from
+// the first's stops it (sample() is then empty for good). Not thread-safe;
+// the worker owns it.
+class HeadWidthSampler {
+ public:
+  HeadWidthSampler();
+  ~HeadWidthSampler();
+  HeadWidthSampler(HeadWidthSampler&&) noexcept;
+  HeadWidthSampler& operator=(HeadWidthSampler&&) noexcept;
+
+  // Takes the chunk's first rows up to the limit; nothing once full().
+  void add(const frame::Table& chunk);
+  // The limit is reached, or a chunk stopped it.
+  bool full() const;
+  // Empty before a row was taken and once stopped.
+  std::optional<HeadSample> sample() const;
+
+ private:
+  struct Columns;
+  std::unique_ptr<Columns> columns_;
+  std::uint64_t limit_ = 0;
+  std::uint64_t rows_ = 0;
+  bool stopped_ = false;
+};
 
 // Nearest-rank percentile by selection: the element a full ascending sort
 // would put at index min(n - 1, ceil(p * n) - 1) (0 when that is negative).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
+#include "compute/width_sampling.hpp"
 #include "core/channel.hpp"
 #include "engine/table_source.hpp"
 #include "frame/table.hpp"
@@ -34,6 +35,9 @@ struct Chunk {
       : table(std::move(t)), ranges(buffer::batch_min_max(table.columns())) {}
   frame::Table table;
   std::vector<buffer::ColumnRange> ranges;  // batch_min_max(table.columns())
+  // While the first rows are still arriving: the grid's width sample of the
+  // first rows read so far, this chunk's included.
+  std::optional<compute::HeadSample> head;
 };
 struct ParseError {
   ParseErrorInfo info;

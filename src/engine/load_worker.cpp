@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "compute/width_sampling.hpp"
 #include "core/cancel.hpp"
 #include "engine/load_error_info.hpp"
 #include "engine/open_table_source.hpp"
@@ -56,6 +57,9 @@ class LoadWorker {
   // be no repair, and retrying would loop.
   std::set<std::size_t> forced_indices_;
   std::set<std::string> forced_names_;
+  // The grid's width sample of the first rows, sent with the chunks that
+  // bring them so the tab's thread need not take it.
+  compute::HeadWidthSampler head_sampler_;
 };
 
 void LoadWorker::run() {
@@ -108,7 +112,12 @@ LoadWorker::Step LoadWorker::deliver(frame::Table batch) {
     if (!send(load_msg::ColumnNames{batch.names()})) return Step::End;
     repaint();
   }
-  if (!send(load_msg::Chunk{std::move(batch)})) return Step::End;
+  load_msg::Chunk chunk{std::move(batch)};
+  if (!head_sampler_.full()) {
+    head_sampler_.add(chunk.table);
+    chunk.head = head_sampler_.sample();
+  }
+  if (!send(std::move(chunk))) return Step::End;
   repaint();
   delimiter_sent_ = true;
   names_sent_ = true;

@@ -62,7 +62,12 @@ class Drain {
     // drawn on their own only while the rows are still being read.
     return true;
   }
-  bool on(msg::Chunk& m) { return apply_chunk(std::move(m.table), m.ranges); }
+  bool on(msg::Chunk& m) {
+    const bool first = !tab_.buffer.has_data();
+    if (!apply_chunk(std::move(m.table), m.ranges)) return false;
+    if (m.head) take_head_sample(std::move(*m.head), first);
+    return true;
+  }
   bool on(msg::ParseError& m) {
     status = load_status::ParseError{std::move(m.info)};
     return false;
@@ -119,6 +124,16 @@ class Drain {
       tab_.ragged_rows.push_back(row);
     }
     return true;
+  }
+
+  // The worker's sample describes the first rows as they were read: kept
+  // only while no column has changed since the first chunk (a change bumps
+  // the data version, after which the grid samples on its own).
+  void take_head_sample(compute::HeadSample head, bool first) {
+    const auto& kept = tab_.head_width_sample;
+    if (!first && !(kept && kept->data_version == tab_.data_version)) return;
+    tab_.head_width_sample =
+        WidthSampleRecord{std::move(head.samples), head.rows, tab_.data_version};
   }
 
   // The chunk steps. False (with `status` set) when the chunk cannot be taken.

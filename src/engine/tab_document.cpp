@@ -141,6 +141,7 @@ TabDocument duplicate_tab_document(const TabContext& context, const TabDocument&
   // The width and height caches describe the same data; the queued width
   // fits and the jobs in flight stay with the source.
   tab.latest_width_sample = source.latest_width_sample;
+  tab.head_width_sample = source.head_width_sample;
   tab.widths_outdated = source.widths_outdated;
   tab.heights_key = source.heights_key;
   // The search state is left empty: the copy's search bar starts closed.

@@ -263,6 +263,10 @@ struct TabDocument {
   // widths against it; the unlabelled width job serves the queued "Fit to
   // data" requests one at a time. Both leave their sample here.
   std::optional<WidthSampleRecord> latest_width_sample;
+  // The load worker's sample of the first rows (row_count is how many); the
+  // grid's first draw builds its width statistics from it when it still
+  // describes the rows it would sample.
+  std::optional<WidthSampleRecord> head_width_sample;
   bool widths_outdated = false;  // some automatic width no longer fits the latest sample
   JobSlot<compute::WidthScanResult> width_scan_slot;
   std::deque<grid::WidthFitRequest> width_fit_queue;

@@ -104,9 +104,16 @@ ColumnWidthStats column_width_profiles(const buffer::TableBuffer& table,
   return stats;
 }
 
-void ensure_width_statistics(GridLayoutCache& cache, const buffer::TableBuffer& table) {
+void ensure_width_statistics(GridLayoutCache& cache, const buffer::TableBuffer& table,
+                             std::optional<SampledHead> head) {
   if (cache.statistics) return;
   const std::uint64_t rows = compute::grid_sample_row_limit(table.names.size());
+  const std::size_t width = table.frame ? table.frame->width() : 0;
+  if (head && head->rows > 0 && head->rows == std::min<std::uint64_t>(rows, table.row_count()) &&
+      width == table.names.size() && head->samples.size() == width) {
+    cache.statistics = column_width_profiles(table, head->samples);
+    return;
+  }
   const std::vector<WidthSample> samples = compute::sample_column_widths(table, rows);
   cache.statistics = column_width_profiles(table, samples);
 }

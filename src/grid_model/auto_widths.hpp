@@ -50,8 +50,18 @@ float header_base_width(float scale);
 ColumnWidthStats column_width_profiles(const buffer::TableBuffer& table,
                                        std::span<const WidthSample> samples);
 
-// Builds the cache's statistics from the first rows when it holds none.
-void ensure_width_statistics(GridLayoutCache& cache, const buffer::TableBuffer& table);
+// A sample of the table's first `rows` rows taken elsewhere (the load
+// worker), one entry per column.
+struct SampledHead {
+  std::span<const WidthSample> samples;
+  std::uint64_t rows = 0;
+};
+
+// Builds the cache's statistics from the first rows when it holds none:
+// from `head` when it is a sample of exactly the rows this would sample now,
+// one per column (then the statistics are the same), else by sampling here.
+void ensure_width_statistics(GridLayoutCache& cache, const buffer::TableBuffer& table,
+                             std::optional<SampledHead> head = std::nullopt);
 
 // I + s + (F + 1 when F > 0) + (floor((I - 1) / 3) when I >= 5); F capped at
 // 2 for compact numbers.

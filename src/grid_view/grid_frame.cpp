@@ -107,7 +107,10 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   const float avail_h = std::max(region.available().y, 0.0f);
 
   // 5. Widths.
-  ensure_width_statistics(tab.layout_cache, table);
+  std::optional<SampledHead> head;
+  if (const auto& h = tab.head_width_sample; h && h->data_version == tab.data_version)
+    head = SampledHead{h->samples, h->row_count};
+  ensure_width_statistics(tab.layout_cache, table, head);
   GutterInputs gin;
   gin.loading = inputs.loading;
   gin.rows = n_rows;

@@ -2,6 +2,8 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include "vl_table/table_frame.hpp"
 
+#include "vl_table/draw_buffers.hpp"
+
 #include "kit/imgui_util.hpp"
 
 #include <algorithm>
@@ -12,8 +14,6 @@ namespace vl_table {
 using velmora::kit::to_im;
 
 namespace {
-
-constexpr const char* kScrollAreaName = "vl_table";
 
 // ImGui's own rule for a scroll offset it is given: whole points, clamped.
 float imgui_scroll(float requested, float max) {
@@ -42,6 +42,7 @@ SplitResult split_scroll_body(Region& table_region, const SplitScroll& p, Vec2& 
                       false, flags);
   ImGui::PopStyleVar();
   ImGuiWindow* w = ImGui::GetCurrentWindow();
+  adopt_idle_draw_buffers(*w);
   out.bars_x = w->ScrollbarX;
   out.bars_y = w->ScrollbarY;
 

@@ -146,6 +146,93 @@ TEST(SampleColumnWidths, LargeColumnsMatchFrameCastAndSortedPercentiles) {
   EXPECT_GE(sample_of(cols[0]).p95_len, 1000u);  // the long tail was reached
 }
 
+// The sample taken chunk by chunk, after every chunk, against the one-pass
+// sample of the rows read so far: chunk splits that reach the limit inside a
+// chunk, stay under it, or start empty; texts with a tail past the histogram
+// (so the percentiles fall among the long lengths), floats, integers and
+// booleans, with nulls.
+TEST(HeadWidthSampler, AfterEveryChunkEqualsTheSampleOfTheRowsSoFar) {
+  std::mt19937_64 rng(11);
+  constexpr std::size_t kRows = 14000;
+  std::vector<std::optional<std::string>> texts;
+  std::vector<std::optional<double>> floats;
+  std::vector<std::optional<std::int64_t>> ints;
+  std::vector<std::optional<bool>> bools;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    const std::size_t r = rng() % 100;
+    texts.emplace_back(r < 4    ? std::nullopt
+                       : r < 90 ? std::optional<std::string>(std::string(rng() % 20, 'x'))
+                                : std::optional<std::string>(std::string(1000 + rng() % 500, 'y')));
+    floats.emplace_back(
+        r % 7 == 0 ? std::nullopt
+                   : std::optional<double>(
+                         static_cast<double>(rng() % 2000000) / (1 << (rng() % 12)) - 5000.0));
+    ints.emplace_back(r == 50 ? std::nullopt
+                              : std::optional<std::int64_t>(
+                                    static_cast<std::int64_t>(rng() % (10000 + i * 40)) - 3000));
+    bools.emplace_back(r % 5 == 0 ? std::nullopt : std::optional<bool>(r % 2 == 0));
+  }
+  auto rows = [](const auto& v, std::size_t lo, std::size_t hi) {
+    return std::vector(v.begin() + static_cast<std::ptrdiff_t>(lo),
+                       v.begin() + static_cast<std::ptrdiff_t>(hi));
+  };
+  auto table = [&](std::size_t lo, std::size_t hi) {
+    return table_of({"t", "f", "i", "b"},
+                    {text_col(rows(texts, lo, hi)), f64_col(rows(floats, lo, hi)),
+                     i64_col(rows(ints, lo, hi)), testing::bool_col(rows(bools, lo, hi))});
+  };
+  const std::uint64_t limit = grid_sample_row_limit(4);
+  ASSERT_EQ(limit, 10000u);
+  const std::vector<std::vector<std::size_t>> splits = {
+      {2500, 9000, 2500}, {10000, 4000}, {3, 40, 700}, {0, 12000}, {9999, 1, 1}};
+  for (const std::vector<std::size_t>& split : splits) {
+    SCOPED_TRACE(::testing::PrintToString(split));
+    HeadWidthSampler head;
+    std::size_t read = 0;
+    for (std::size_t n : split) {
+      head.add(table(read, read + n));  // once full, it takes nothing more
+      read += n;
+      const std::uint64_t taken = std::min<std::uint64_t>(read, limit);
+      const std::optional<HeadSample> got = head.sample();
+      if (taken == 0) {
+        EXPECT_FALSE(got);
+        continue;
+      }
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->rows, taken);
+      EXPECT_EQ(got->samples, sample_column_widths(buffer_of(table(0, read)), limit));
+      EXPECT_EQ(head.full(), read >= limit);
+    }
+  }
+  // The long lengths were reached by the percentiles.
+  HeadWidthSampler head;
+  head.add(table(0, kRows));
+  EXPECT_GE(head.sample()->samples[0].p95_len, 1000u);
+}
+
+TEST(HeadWidthSampler, AChunkOfAnotherShapeStopsIt) {
+  const auto ints = [](std::int64_t v) { return i64_col({v, v + 1}); };
+  struct Case {
+    const char* name;
+    frame::Table second;
+  };
+  const std::vector<Case> cases = {
+      {"a column more", table_of({"a", "b"}, {ints(1), ints(2)})},
+      {"a column turned into text", table_of({"a"}, {text_col({"x", "y"})})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadWidthSampler head;
+    head.add(table_of({"a"}, {ints(5)}));
+    ASSERT_TRUE(head.sample());
+    head.add(c.second);
+    EXPECT_FALSE(head.sample());
+    EXPECT_TRUE(head.full());
+    head.add(table_of({"a"}, {ints(5)}));
+    EXPECT_FALSE(head.sample()) << "stopped for good";
+  }
+}
+
 TEST(LengthPercentile, NearestRankBySelection) {
   struct Case {
     std::vector<std::uint32_t> lengths;

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "compute/width_sampling.hpp"
 #include "engine/fake_table_source.hpp"
 #include "engine/load_error_info.hpp"
 #include "engine/open_table_source.hpp"
@@ -900,6 +901,51 @@ TEST_F(LoadWorkerOnFiles, LoadedRangesEqualAScanOverTheCells) {
     }
     EXPECT_EQ(b.ranges[col], scan);
     EXPECT_EQ(scan.has_value(), col < 3);
+  }
+}
+
+// The worker's sample of the first rows, taken over the chunks that bring
+// them: after a load through the pump it is the grid's own sample of those
+// rows. A column read as text part way through changes the data version,
+// after which the tab holds no sample the grid would take.
+TEST_F(LoadWorkerOnFiles, HeadWidthSampleIsTheGridsSampleOfTheFirstRows) {
+  const std::uint64_t limit = compute::grid_sample_row_limit(4);
+  auto file = [&](std::size_t text_at) {
+    std::string csv = "id,amount,name,flag\n";
+    for (std::size_t i = 0; i < limit + 2000; ++i) {
+      const std::string id = i == text_at ? "n/a" : fmt::format("{}", i * 37 % 100003);
+      csv += fmt::format("{},{:.3f},{},{}\n", id, (i * 53 % 2003) / 8.0 - 99,
+                         std::string(i % 23, 'w'), i % 3 == 0 ? "true" : "false");
+    }
+    return csv;
+  };
+  for (bool revert : {false, true}) {
+    SCOPED_TRACE(revert ? "a column read as text" : "plain");
+    LoadRun run = load(write("head.csv", file(revert ? 5000 : SIZE_MAX)));
+    ASSERT_TRUE(run.ended);
+    testing::PumpHarness h;
+    TabDocument tab = h.open();
+    for (LoadMsg& m : run.raw) {
+      h.send(std::move(m));
+      pump_tab_jobs(tab);
+    }
+    for (int i = 0; i < 200 && !is_done(tab.load_status); ++i) {
+      std::this_thread::sleep_for(10ms);  // a text revert runs as a job
+      pump_tab_jobs(tab);
+    }
+    ASSERT_TRUE(is_done(tab.load_status));
+    ASSERT_GT(tab.first_chunk_stats->rows, 0u);
+    ASSERT_LT(tab.first_chunk_stats->rows, limit) << "the sample spans several chunks";
+    const auto& head = tab.head_width_sample;
+    if (revert) {
+      EXPECT_GT(tab.data_version, 0u);
+      EXPECT_FALSE(head && head->data_version == tab.data_version);
+      continue;
+    }
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->data_version, tab.data_version);
+    EXPECT_EQ(head->row_count, limit);
+    EXPECT_EQ(head->samples, compute::sample_column_widths(tab.buffer, limit));
   }
 }
 

@@ -63,6 +63,35 @@ TEST(WidthStatistics, ProfilesFromTheFirstRows) {
   EXPECT_EQ(cache.statistics->p75[0], 99.0f);
 }
 
+// A sample of the first rows taken elsewhere stands in for the grid's own
+// only when it covers exactly the rows the grid would sample, one per column.
+TEST(WidthStatistics, AHeadSampleIsUsedOnlyWhenItCoversTheRowsTheGridWouldSample) {
+  const buffer::TableBuffer b = sample_table();  // 21 rows, under the limit
+  // Recognisable: the text column's maximum is 33 here, 80 in the table.
+  std::vector<WidthSample> marked(4);
+  marked[0] = WidthSample{33, 33, 33, 0, 0, false};
+  struct Case {
+    const char* name;
+    std::size_t samples;
+    std::uint64_t rows;
+    bool used;
+  };
+  const std::vector<Case> cases = {
+      {"every row the grid samples", 4, 21, true},
+      {"fewer rows", 4, 20, false},
+      {"no rows", 4, 0, false},
+      {"a column short", 3, 21, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridLayoutCache cache;
+    ensure_width_statistics(
+        cache, b, SampledHead{std::span<const WidthSample>(marked.data(), c.samples), c.rows});
+    ASSERT_TRUE(cache.statistics);
+    EXPECT_EQ(cache.statistics->profiles[0].wide_chars, c.used ? 33.0f : 80.0f);
+  }
+}
+
 TEST(WidthStatistics, TextWithinTenOfP95UsesTheMaximumAndMissingSamplesAreZero) {
   buffer::TableBuffer b = sample_table();
   std::vector<WidthSample> samples(2);
