@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "agg/agg_jobs.hpp"
+#include "buffer/cell_cache.hpp"
 #include "buffer/table_buffer.hpp"
 #include "compute/compute_worker.hpp"
 #include "compute/grouped_layout.hpp"
@@ -193,6 +194,7 @@ struct TabDocument {
   std::vector<std::uint64_t> ragged_rows;  // the first 64
 
   // Grid caches.
+  buffer::CellCache cell_cache;
   std::optional<grid::FittedWidths> fitted_widths;
   grid::GridLayoutCache layout_cache;
   std::optional<grid::TableViewport> table_viewport;

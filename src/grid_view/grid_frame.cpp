@@ -295,6 +295,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   }
 
   // 13. Show.
+  tab.cell_cache.begin_frame();
   vl_table::TableUi ui{dc.frame, tables};
   const ImRect rect = vl_table::table_show(ui, region, config, del);
   const Rect table_box = box_of(rect);
