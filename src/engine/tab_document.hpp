@@ -311,6 +311,13 @@ struct TabDocument {
   JobSlot<SelectionCopy> copy_slot;
   std::optional<SelectionCopy> copy_done;
 
+  // The cells around the grid's view, read ahead into cell_cache by a job:
+  // the grid writes cells_ahead every frame, the pump starts a job when it
+  // differs from the request of the last one (cells_ahead_started).
+  std::vector<buffer::CellAddress> cells_ahead;
+  std::vector<buffer::CellAddress> cells_ahead_started;
+  JobSlot<std::vector<buffer::ReadCell>> cells_ahead_slot;
+
   // Notices.
   std::vector<std::string> auto_typed_columns;
   std::optional<std::string> auto_type_format_label;

@@ -110,5 +110,41 @@ TEST(CellCache, AppendedRowsLeaveTheKeptCellsAlone) {
   EXPECT_EQ(cache.get(b, 3, 2).number, 4.5);
 }
 
+TEST(CellCache, CellsReadAheadServeLaterFramesUntilReplacedAndStayChecked) {
+  TableBuffer b = sample();
+  CellCache cache;
+  const std::vector<CellAddress> wanted{{2, 0}, {1, 1}, {5, 0}, {0, 9}};
+  std::vector<ReadCell> read = read_cells(b.frame->columns(), wanted);
+  ASSERT_EQ(read.size(), 2u);  // (5, 0) and (0, 9) lie outside the table
+  EXPECT_EQ(read[0].content.text, "é€");
+  EXPECT_EQ(read[1].content, (CellContent{"-3", -3.0}));
+
+  cache.keep_ahead(std::move(read));
+  cache.begin_frame();
+  cache.begin_frame();  // kept although no frame read them
+  EXPECT_EQ(cache.get(b, 2, 0).text, "é€");
+  EXPECT_EQ(cache.reads(), 0u);
+
+  // A cell read ahead from a column replaced since is read again.
+  ASSERT_TRUE(b.frame->replace_column(1, int_column({1, 2, 3})).has_value());
+  EXPECT_EQ(cache.get(b, 1, 1).text, "2");
+  EXPECT_EQ(cache.reads(), 1u);
+
+  // The next read-ahead replaces the cells of the last one, never a shown cell.
+  cache.keep_ahead(read_cells(b.frame->columns(), std::vector<CellAddress>{{0, 0}}));
+  cache.begin_frame();
+  EXPECT_EQ(cache.size(), 3u);  // (2, 0) and (1, 1) shown last frame, (0, 0) ahead
+  cache.begin_frame();
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache.get(b, 0, 0).text, "ab");
+  EXPECT_EQ(cache.reads(), 1u);
+}
+
+TEST(ReadCells, StopsOnceCancelled) {
+  const TableBuffer b = sample();
+  std::atomic<bool> cancel{true};
+  EXPECT_TRUE(read_cells(b.frame->columns(), std::vector<CellAddress>{{0, 0}}, &cancel).empty());
+}
+
 }  // namespace
 }  // namespace velmora::buffer
