@@ -116,17 +116,31 @@ frame::Value cell_value(const TableBuffer& buffer, std::size_t row, std::size_t 
   return c.value(row);
 }
 
-std::string cell_text(const TableBuffer& buffer, std::size_t row, std::size_t column) {
-  frame::Value v = cell_value(buffer, row, column);
+namespace {
+
+std::string text_of(const frame::Value& v) {
   if (const auto* s = std::get_if<std::string_view>(&v)) return std::string(*s);
   return frame::display_text(v);
 }
 
-std::optional<double> cell_number(const TableBuffer& buffer, std::size_t row, std::size_t column) {
-  frame::Value v = cell_value(buffer, row, column);
+std::optional<double> number_of(const frame::Value& v) {
   if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
   if (const auto* d = std::get_if<double>(&v)) return *d;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::string cell_text(const TableBuffer& buffer, std::size_t row, std::size_t column) {
+  return text_of(cell_value(buffer, row, column));
+}
+
+std::optional<double> cell_number(const TableBuffer& buffer, std::size_t row, std::size_t column) {
+  return number_of(cell_value(buffer, row, column));
+}
+
+CellContent cell_content(const frame::Value& v) {
+  return {text_of(v), number_of(v)};
 }
 
 }  // namespace velmora::buffer

@@ -83,4 +83,12 @@ std::string cell_text(const TableBuffer& buffer, std::size_t row, std::size_t co
 // range.
 std::optional<double> cell_number(const TableBuffer& buffer, std::size_t row, std::size_t column);
 
+// What cell_text and cell_number give for a cell holding `v`.
+struct CellContent {
+  std::string text;
+  std::optional<double> number;
+  bool operator==(const CellContent&) const = default;
+};
+CellContent cell_content(const frame::Value& v);
+
 }  // namespace velmora::buffer

@@ -48,11 +48,30 @@ void pump_tab_jobs(TabDocument& tab) {
 
   // 17. "copy": started by the copy command, taken by the window.
   poll_copy_job(tab);
+
+  // The grid's cells around its view, for its next frames.
+  run_cells_ahead_step(tab);
 }
 
 void poll_copy_job(TabDocument& tab) {
   if (std::optional<SelectionCopy> r = poll_job_result(tab.copy_slot, "copy"))
     tab.copy_done = std::move(*r);
+}
+
+void run_cells_ahead_step(TabDocument& tab) {
+  if (std::optional<std::vector<buffer::ReadCell>> r = poll_job_result(tab.cells_ahead_slot, ""))
+    tab.cell_cache.keep_ahead(std::move(*r));
+  if (!tab.cells_ahead_slot.empty() || is_loading(tab.load_status) || !tab.buffer.frame) return;
+  if (tab.cells_ahead.empty() || tab.cells_ahead == tab.cells_ahead_started) return;
+  tab.cells_ahead_started = tab.cells_ahead;
+  // No repaint when done: the cells serve the frames that scroll to them.
+  spawn_job(
+      tab.cells_ahead_slot, std::string(),
+      [columns = tab.buffer.frame->columns(), cells = tab.cells_ahead](
+          const std::atomic<bool>& cancel) -> std::optional<std::vector<buffer::ReadCell>> {
+        return buffer::read_cells(columns, cells, &cancel);
+      },
+      *tab.gui_context.spawner);
 }
 
 }  // namespace velmora::engine

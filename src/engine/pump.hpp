@@ -23,6 +23,11 @@ void pump_tab_jobs(TabDocument& tab);
 // The pump's "copy" step: a finished copy moves from copy_slot to copy_done.
 void poll_copy_job(TabDocument& tab);
 
+// Takes the cells a finished read-ahead job read into the cell cache, and
+// starts a job for the grid's latest request when it is new. Not while the
+// file loads, when the cells change faster than they are read.
+void run_cells_ahead_step(TabDocument& tab);
+
 // Shows the incremental grouped layout of a loading tab when it holds rows
 // not shown yet, at most every 400 ms unless `force`.
 void apply_pending_group_layout(TabDocument& tab, bool force);

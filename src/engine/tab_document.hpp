@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "agg/agg_jobs.hpp"
+#include "buffer/cell_cache.hpp"
 #include "buffer/table_buffer.hpp"
 #include "compute/compute_worker.hpp"
 #include "compute/grouped_layout.hpp"
@@ -193,6 +194,7 @@ struct TabDocument {
   std::vector<std::uint64_t> ragged_rows;  // the first 64
 
   // Grid caches.
+  buffer::CellCache cell_cache;
   std::optional<grid::FittedWidths> fitted_widths;
   grid::GridLayoutCache layout_cache;
   std::optional<grid::TableViewport> table_viewport;
@@ -312,6 +314,13 @@ struct TabDocument {
   // copy_done until the window takes it.
   JobSlot<SelectionCopy> copy_slot;
   std::optional<SelectionCopy> copy_done;
+
+  // The cells around the grid's view, read ahead into cell_cache by a job:
+  // the grid writes cells_ahead every frame, the pump starts a job when it
+  // differs from the request of the last one (cells_ahead_started).
+  std::vector<buffer::CellAddress> cells_ahead;
+  std::vector<buffer::CellAddress> cells_ahead_started;
+  JobSlot<std::vector<buffer::ReadCell>> cells_ahead_slot;
 
   // Notices.
   std::vector<std::string> auto_typed_columns;

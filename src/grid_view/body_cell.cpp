@@ -71,7 +71,11 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
 
   std::uint64_t position = display_row;
   if (grouped()) {
-    const BodyRow located = locate_body_row(group_header_rows, group_headers, display_row);
+    // The cells of a row come one after another: the row is located once.
+    if (!located_row || located_row->first != display_row)
+      located_row.emplace(display_row,
+                          locate_body_row(group_header_rows, group_headers, display_row));
+    const BodyRow& located = located_row->second;
     if (const auto* header = std::get_if<GroupHeaderRow>(&located)) {
       if (k == 0 || sizing || alt || cell.clip_empty()) return;
       vl_table::ClipScope clip(cell.clip_rect());
@@ -126,14 +130,18 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   const std::size_t data_row =
       position < display_rows.size() ? display_rows[position] : static_cast<std::size_t>(position);
   const buffer::TableBuffer& table = tab.buffer;
+  const bool group_col = is_group_column(col);
+  const bool heated = col < tab.view.heat.size() && tab.view.heat[col];
+  // Read through the tab's cache: a cell shown last frame touches no column data.
+  const buffer::CellContent* content =
+      heated || !group_col ? &tab.cell_cache.get(table, data_row, col) : nullptr;
 
   // Background, heat, selection.
   fill_rect(dl, box, stripe_color(pal, position));
-  if (col < tab.view.heat.size() && tab.view.heat[col]) {
+  if (heated) {
     const buffer::ColumnRange range =
         col < table.ranges.size() ? table.ranges[col] : buffer::ColumnRange{};
-    if (auto heat = cell_heat_color(*tab.view.heat[col], pal, position, range,
-                                    buffer::cell_number(table, data_row, col)))
+    if (auto heat = cell_heat_color(*tab.view.heat[col], pal, position, range, content->number))
       fill_rect(dl, box, *heat);
   }
   const ui::Rgba tint = selection_fill(pal, grid.selection_kind);
@@ -156,19 +164,17 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
               1.0f);
 
   // Text.
-  const bool group_col = is_group_column(col);
   const ColumnDisplayInfo* display = j < display_info.size() ? &display_info[j] : nullptr;
   std::string raw;
   std::string shown;
   bool formatted = false;
   if (!group_col) {
-    raw = buffer::cell_text(table, data_row, col);
+    raw = content->text;
     if (display == nullptr || display->kind == kNumericClassText || !display->spec) {
       shown = raw;
     } else {
       formatted = true;
-      shown = format_cell_number(raw, buffer::cell_number(table, data_row, col), display->kind == 1,
-                                 *display->spec);
+      shown = format_cell_number(raw, content->number, display->kind == 1, *display->spec);
     }
   }
   const bool right = numeric_column(table, col);

@@ -12,6 +12,7 @@
 #include "compute/grouping.hpp"
 #include "engine/tab_document.hpp"
 #include "grid_model/auto_widths.hpp"
+#include "grid_model/body_cells.hpp"
 #include "grid_model/frame_overlays.hpp"
 #include "grid_model/row_height_index.hpp"
 #include "grid_state/grid_state.hpp"
@@ -91,6 +92,7 @@ class GridCellDelegate final : public vl_table::TableDelegate {
   std::optional<std::uint64_t> drag_started_column;
   bool drop_done = false;
   std::uint64_t rows_drawn = 0;
+  std::optional<std::pair<std::uint64_t, BodyRow>> located_row;  // the last display row located
 
   bool grouped() const { return group_header_rows.size() > 1; }
   bool is_group_column(std::size_t d) const {

@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "grid_model/auto_widths.hpp"
+#include "grid_model/cells_ahead.hpp"
 #include "grid_model/gutter.hpp"
 #include "grid_model/navigation.hpp"
 #include "grid_model/row_geometry.hpp"
@@ -298,6 +299,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   }
 
   // 13. Show.
+  tab.cell_cache.begin_frame();
   vl_table::TableUi ui{dc.frame, tables};
   const ImRect rect = vl_table::table_show(ui, region, config, del);
   const Rect table_box = box_of(rect);
@@ -319,6 +321,17 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
     const std::uint64_t c = tab.table_viewport->col_begin + tab.table_viewport->num_sticky_cols;
     if (c < del.col_left.size() && del.col_left[c])
       g.col_anchor = ColAnchor{c, *del.col_left[c] - (rect.Min.x + gutter_w)};
+  }
+  // The cells around the view, for the read-ahead job: those the delegate reads.
+  tab.cells_ahead.clear();
+  if (tab.table_viewport) {
+    std::vector<std::size_t> read_columns;
+    for (std::size_t c : visible)
+      if (!del.is_group_column(c) || (c < tab.view.heat.size() && tab.view.heat[c]))
+        read_columns.push_back(c);
+    tab.cells_ahead =
+        cells_around_view(offsets, headers, order, display_count, tab.table_viewport->row_begin,
+                          tab.table_viewport->row_end, read_columns);
   }
   // 16. Body rectangle.
   if (del.widest_row) {

@@ -1,0 +1,87 @@
+#pragma once
+// The cells the grid showed lately, with the text and number it needs for
+// each, kept from one frame to the next, and the cells just outside the
+// view, read ahead on a worker. A frame that shows cells it showed before,
+// or cells read ahead, reads no column data: the columns of a large table
+// are spread over a gigabyte in huge pages, and on these machines touching
+// a page again after the thread slept can cost microseconds per page, so a
+// sorted view read its visible cells from scattered pages every frame.
+//
+// An entry belongs to the immutable chunk the cell was read from (held
+// weakly) and its offset in it: any change to a column gives new chunks, so
+// a replaced or converted column can never show a kept value. The cache is
+// main thread only; read_cells runs anywhere on its own column snapshot.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "buffer/table_buffer.hpp"
+
+namespace velmora::buffer {
+
+// A cell by data indices (row in the table, column in names order).
+struct CellAddress {
+  std::size_t row = 0;
+  std::size_t column = 0;
+  bool operator==(const CellAddress&) const = default;
+};
+
+// A cell's content with the chunk and offset it was read from.
+struct ReadCell {
+  CellAddress at;
+  std::weak_ptr<const frame::Chunk> chunk;
+  const frame::Chunk* chunk_address = nullptr;
+  std::size_t offset = 0;
+  CellContent content;
+};
+
+// The cells of `cells` that lie inside `columns` (indexed by data column),
+// read in order; stops early, with what it has, once `cancel` is raised.
+std::vector<ReadCell> read_cells(std::span<const frame::Column> columns,
+                                 std::span<const CellAddress> cells,
+                                 const std::atomic<bool>* cancel = nullptr);
+
+class CellCache {
+ public:
+  // The cell at data row `row` and column `column` of `buffer`, read from
+  // the buffer only when no entry of the same chunk and offset is kept. The
+  // reference stays valid until the next begin_frame() or keep_ahead().
+  const CellContent& get(const TableBuffer& buffer, std::size_t row, std::size_t column);
+
+  // Drops the entries the previous frame did not read, except those read
+  // ahead. Call once per frame.
+  void begin_frame();
+
+  // Replaces the cells read ahead (never read by get() since) with `cells`;
+  // a cell get() read during this or the last frame keeps its entry.
+  void keep_ahead(std::vector<ReadCell> cells);
+
+  std::size_t size() const { return entries_.size(); }
+  std::uint64_t reads() const { return reads_; }  // cells get() read from the buffer so far
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(const CellAddress& k) const {
+      return std::hash<std::size_t>{}(k.row * 0x9E3779B97F4A7C15ull ^ k.column);
+    }
+  };
+  struct Entry {
+    ReadCell cell;
+    std::uint64_t last_used = 0;
+    bool ahead = false;  // read ahead and not shown since
+  };
+
+  std::unordered_map<CellAddress, Entry, KeyHash> entries_;
+  CellContent empty_;
+  std::uint64_t frame_ = 0;
+  std::uint64_t reads_ = 0;
+};
+
+}  // namespace velmora::buffer
