@@ -10,9 +10,13 @@
 #              columns panel), then the panel closed
 #   close      a tab closed while it loads, another tab loading beside it
 #              (GEN_CSV, default the build's velmora-gen-csv, writes the second file)
+#   close_retyped  the same, a column of the second file turning to text as it loads
 #   save       the 30 s save while the loaded tab is scrolled
 # SCENARIOS (comma-separated names, default all) runs only those, e.g.
 #   SCENARIOS=close,save
+# CLOSE_AFTER_S delays the close after the first loading frame (default 0,
+# close_retyped 1).
+# TRACE_DIR, when set, keeps each scenario's whole trace there as NAME.trace.
 # For each: frames, median, p99 and maximum update_ms (CPU time of the
 # frame's update), and the longest wall-clock gap between two frames (a wait
 # shows there, not in CPU time; it also counts idle pauses, so it means
@@ -91,6 +95,7 @@ scroll() {
 # report NAME TRACE FROM_LINE [EXTRA]: the frame lines after FROM_LINE.
 report() {
   local name=$1 trace=$2 from=$3 extra=${4:-}
+  [ -n "${TRACE_DIR:-}" ] && cp "$trace" "$TRACE_DIR/$name.trace"
   tail -n +"$((from + 1))" "$trace" | grep '^velmora-trace' | awk -v name="$name" -v extra="$extra" '
     { for (i = 1; i <= NF; i++) { split($i, kv, "="); if (kv[1] == "update_ms") u = kv[2]; if (kv[1] == "t") t = kv[2] }
       ms[NR] = u + 0; if (NR > 1 && (t - last) * 1000 > gap) gap = (t - last) * 1000; last = t }
@@ -135,15 +140,26 @@ report choices "$tmp/t3" "$n"; stop
 fi
 
 # 4. A tab closed while it loads; a second file loads in the other tab.
-if want close; then
-rm -rf "$tmp/data"; mkdir -p "$tmp/data"
-"$gen_csv" 3000000 >"$tmp/other.csv"
-start "$tmp/t4" "$tmp/other.csv" "$file"
-for _ in $(seq 1 200); do grep -qE 'rows=[1-9].*load=loading' "$tmp/t4" && break; sleep 0.1; done
-n=$(wc -l <"$tmp/t4")
-xdotool key ctrl+w
-sleep 2
-report close "$tmp/t4" "$n"; stop
+#    close_retyped: the same with a text value in the second file's "int_val"
+#    after its first 10,000 rows, so that column turns to text while loading
+#    and the load worker's width sample of the first rows no longer applies;
+#    the close waits 1 s (CLOSE_AFTER_S) so the second file has turned.
+close_while_loading() {
+  local name=$1 other=$2 delay=$3
+  rm -rf "$tmp/data"; mkdir -p "$tmp/data"
+  start "$tmp/t4" "$other" "$file"
+  for _ in $(seq 1 200); do grep -qE 'rows=[1-9].*load=loading' "$tmp/t4" && break; sleep 0.1; done
+  sleep "${CLOSE_AFTER_S:-$delay}"
+  n=$(wc -l <"$tmp/t4")
+  xdotool key ctrl+w
+  sleep 2
+  report "$name" "$tmp/t4" "$n"; stop
+}
+if want close || want close_retyped; then "$gen_csv" 3000000 >"$tmp/other.csv"; fi
+if want close; then close_while_loading close "$tmp/other.csv" 0; fi
+if want close_retyped; then
+  sed 's/^20000,-\{0,1\}[0-9]*,/20000,n\/a,/' "$tmp/other.csv" >"$tmp/retyped.csv"
+  close_while_loading close_retyped "$tmp/retyped.csv" 1
 fi
 
 # 5. The 30 s save while the loaded tab is scrolled across it.
