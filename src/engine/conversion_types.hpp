@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
+#include "compute/width_sampling.hpp"
 #include "frame/types.hpp"
 #include "numparse/number_format.hpp"
 #include "numparse/parse_number.hpp"
@@ -71,6 +72,9 @@ struct ConversionResult {
   buffer::TableBuffer table;
   std::vector<NulledCells> nulled;
   std::vector<FailedColumn> failed;
+  // The grid's width sample of the new table's first rows, taken on the
+  // job's thread, so the first draw after the swap does not sample them.
+  std::optional<compute::HeadSample> head;
 };
 
 // A token that stands for a missing value: after trimming white space and

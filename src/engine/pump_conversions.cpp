@@ -34,6 +34,17 @@ bool may_replace_buffer(const TabDocument& tab) {
          !std::holds_alternative<load_status::ParseError>(tab.load_status);
 }
 
+// On the job's thread: the sample the grid's statistics take of the new
+// table's first rows (compute::grid_sample_row_limit of its column count).
+std::optional<ConversionResult> with_head_sample(std::optional<ConversionResult> r) {
+  if (!r || !r->table.frame) return r;
+  const buffer::TableBuffer& t = r->table;
+  const std::uint64_t limit = compute::grid_sample_row_limit(t.names.size());
+  r->head = compute::HeadSample{compute::sample_column_widths(t, limit),
+                                std::min<std::uint64_t>(limit, t.row_count())};
+  return r;
+}
+
 bool whole_table_job_running(const TabDocument& tab) {
   return !tab.rechunk_slot.empty() || !tab.sentinel_cast_slot.empty() ||
          !tab.reconvert_slot.empty();
@@ -90,6 +101,10 @@ void apply_table_result(TabDocument& tab, ConversionResult& result,
   tab.data_version += 1;
   tab.layout_cache.statistics.reset();
   tab.fitted_widths.reset();
+  if (result.head) {
+    tab.head_width_sample =
+        WidthSampleRecord{std::move(result.head->samples), result.head->rows, tab.data_version};
+  }
   std::vector<std::string> notes;
   for (std::uint64_t column : changed) {
     std::vector<std::string> dropped = view::drop_column_rules(
@@ -208,7 +223,8 @@ void run_cast_step(TabDocument& tab) {
   const TabContext& ctx = tab.gui_context;
   auto body = [casts, reverts, table = buffer::clone_table_buffer(tab.buffer)](
                   const std::atomic<bool>&) mutable -> std::optional<ConversionResult> {
-    return sentinel_cast_job(std::move(casts), std::move(table), std::move(reverts));
+    return with_head_sample(
+        sentinel_cast_job(std::move(casts), std::move(table), std::move(reverts)));
   };
   if (!spawn_job(tab.sentinel_cast_slot, std::string(kCast), std::move(body), *ctx.spawner,
                  ctx.repaint)) {
@@ -259,7 +275,7 @@ void run_reconvert_step(TabDocument& tab) {
   const TabContext& ctx = tab.gui_context;
   auto body = [req = std::move(req)](
                   const std::atomic<bool>& cancel) mutable -> std::optional<ConversionResult> {
-    return reconvert_job(std::move(req), cancel);
+    return with_head_sample(reconvert_job(std::move(req), cancel));
   };
   if (!spawn_job(tab.reconvert_slot, std::string(kReconvert), std::move(body), *ctx.spawner,
                  ctx.repaint)) {

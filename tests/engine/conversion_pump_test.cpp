@@ -6,6 +6,7 @@
 
 #include "engine/conversion_notice.hpp"
 #include "engine/pump.hpp"
+#include "grid_model/auto_widths.hpp"
 #include "pump_harness.hpp"
 #include "view/rules.hpp"
 
@@ -221,6 +222,29 @@ TEST(ConversionUser, ACastDropsTheColumnsRulesAndTellsOfLostCells) {
             "2 cells of n held no number and became empty");
   h.clock.advance(std::chrono::seconds(6));
   EXPECT_FALSE(conversion_notice_text(tab, tab.gui_context));
+  settle(h, tab);
+}
+
+// A cast or re-read replaces the table and drops the grid's width statistics;
+// the job sends the sample of the new table's first rows with its result, so
+// the next draw builds the same statistics without sampling them itself.
+TEST(ConversionUser, TheNewTablesWidthSampleComesWithTheResult) {
+  PumpHarness h;
+  TabDocument tab = loaded(h, text_chunk({"10", "oops", "-7.25", "123456"}));
+  tab.layout_cache.statistics = grid::ColumnWidthStats{};
+  tab.grid.number_requests.push_back({1, numparse::kFormatPoint});
+  pump_tab_jobs(tab);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  ASSERT_EQ(type_of(tab, 1), frame::DataType::Float64);
+  EXPECT_FALSE(tab.layout_cache.statistics);
+  ASSERT_TRUE(tab.head_width_sample);
+  const WidthSampleRecord& head = *tab.head_width_sample;
+  EXPECT_EQ(head.data_version, tab.data_version);
+  EXPECT_EQ(head.samples, compute::sample_column_widths(tab.buffer, compute::kAllRows));
+  // The grid takes it for exactly these rows, so it builds the same statistics.
+  EXPECT_TRUE(grid::head_sample_fits(tab.buffer, grid::SampledHead{head.samples, head.row_count}));
   settle(h, tab);
 }
 
