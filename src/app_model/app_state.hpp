@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "agg/agg_fn.hpp"
+#include "app_model/hidden_head_samples.hpp"
 #include "app_model/panel_state.hpp"
 #include "app_model/split_view.hpp"
 #include "engine/tab_document.hpp"
@@ -68,6 +69,8 @@ struct AppState {
   // Whether each tab had view rules in the last frame, by tab id; a tab
   // not listed is not seen yet (its first frame opens no rules bar).
   std::unordered_map<std::uint64_t, bool> rules_seen;
+  // The width samples taken for tabs no pane shows (hidden_head_samples.hpp).
+  HiddenHeadSamples hidden_head_samples;
 
   FilterPanelState filter_panel;
   ui::HeatPanelState heat_panel;

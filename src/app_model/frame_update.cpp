@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app_model/frame_update_steps.hpp"
+#include "app_model/hidden_head_samples.hpp"
 #include "app_model/tabs.hpp"
 
 namespace velmora::app {
@@ -38,6 +39,7 @@ FrameOutput update_frame(AppState& app, const FrameInput& input, const FrameHook
 
   pump_all_tabs(app);
   finish_waiting_duplicates(app);
+  run_hidden_head_samples(app);
   out.repaint_now = any_tab_loading(app);
 
   const rebind::TabLookup find_tab = rebind::tabs_by_id(app.tabs);

@@ -11,6 +11,14 @@ std::optional<std::size_t> active_tab_index(const SplitView& split, std::size_t 
   return static_cast<std::size_t>(std::min<std::uint64_t>(p, count - 1));
 }
 
+bool tab_shown(const SplitView& split, std::size_t index, std::size_t count) {
+  if (index >= count) return false;
+  if (index == active_tab_index(split, count)) return true;
+  if (!split.is_split) return false;
+  const auto clamped = [count](std::uint64_t p) { return std::min<std::uint64_t>(p, count - 1); };
+  return index == clamped(split.panes[0]) || index == clamped(split.panes[1]);
+}
+
 void show_single(SplitView& split, std::uint64_t index) {
   split.is_split = false;
   split.panes[0] = index;

@@ -32,6 +32,10 @@ struct SplitView {
 // last tab.
 std::optional<std::size_t> active_tab_index(const SplitView& split, std::size_t count);
 
+// Whether a pane shows the tab at `index` among `count` tabs: the active
+// tab, and in split view the other pane's tab too (indices clamped alike).
+bool tab_shown(const SplitView& split, std::size_t index, std::size_t count);
+
 // Single view on `index`; the ratio is kept for the next split.
 void show_single(SplitView& split, std::uint64_t index);
 

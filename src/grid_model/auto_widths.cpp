@@ -104,17 +104,26 @@ ColumnWidthStats column_width_profiles(const buffer::TableBuffer& table,
   return stats;
 }
 
+std::uint64_t statistics_sample_rows(const buffer::TableBuffer& table) {
+  return std::min<std::uint64_t>(compute::grid_sample_row_limit(table.names.size()),
+                                 table.row_count());
+}
+
+bool head_sample_fits(const buffer::TableBuffer& table, const SampledHead& head) {
+  const std::size_t width = table.frame ? table.frame->width() : 0;
+  return head.rows > 0 && head.rows == statistics_sample_rows(table) &&
+         width == table.names.size() && head.samples.size() == width;
+}
+
 void ensure_width_statistics(GridLayoutCache& cache, const buffer::TableBuffer& table,
                              std::optional<SampledHead> head) {
   if (cache.statistics) return;
-  const std::uint64_t rows = compute::grid_sample_row_limit(table.names.size());
-  const std::size_t width = table.frame ? table.frame->width() : 0;
-  if (head && head->rows > 0 && head->rows == std::min<std::uint64_t>(rows, table.row_count()) &&
-      width == table.names.size() && head->samples.size() == width) {
+  if (head && head_sample_fits(table, *head)) {
     cache.statistics = column_width_profiles(table, head->samples);
     return;
   }
-  const std::vector<WidthSample> samples = compute::sample_column_widths(table, rows);
+  const std::vector<WidthSample> samples =
+      compute::sample_column_widths(table, compute::grid_sample_row_limit(table.names.size()));
   cache.statistics = column_width_profiles(table, samples);
 }
 

@@ -57,9 +57,16 @@ struct SampledHead {
   std::uint64_t rows = 0;
 };
 
+// The rows the statistics are sampled from now: the first
+// min(compute::grid_sample_row_limit(column count), row count).
+std::uint64_t statistics_sample_rows(const buffer::TableBuffer& table);
+
+// Whether `head` is a sample of exactly those rows, one per column, so that
+// statistics built from it equal those of sampling the table now.
+bool head_sample_fits(const buffer::TableBuffer& table, const SampledHead& head);
+
 // Builds the cache's statistics from the first rows when it holds none:
-// from `head` when it is a sample of exactly the rows this would sample now,
-// one per column (then the statistics are the same), else by sampling here.
+// from `head` when it fits (head_sample_fits), else by sampling here.
 void ensure_width_statistics(GridLayoutCache& cache, const buffer::TableBuffer& table,
                              std::optional<SampledHead> head = std::nullopt);
 

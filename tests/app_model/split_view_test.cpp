@@ -3,12 +3,13 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app_fixture.hpp"
 #include "app_model/split_view.hpp"
 #include "app_model/tabs.hpp"
-#include "app_fixture.hpp"
 
 namespace velmora::app {
 namespace {
@@ -37,6 +38,26 @@ TEST(SplitView, TheActiveTabIsTheFocusedPaneClampedToTheLastTab) {
   for (const Case& c : cases)
     EXPECT_EQ(active_tab_index(c.split, c.count), c.active)
         << c.split.is_split << " " << c.split.panes[0] << "," << c.split.panes[1];
+}
+
+TEST(SplitView, APaneShowsTheActiveTabAndInSplitViewTheOtherPanesTab) {
+  struct Case {
+    SplitView split;
+    std::size_t count;
+    std::vector<bool> shown;
+  };
+  const Case cases[] = {
+      {{false, 0, {1, 2}}, 3, {false, true, false}},  // single: the second index is unused
+      {{false, 0, {7, 0}}, 3, {false, false, true}},  // clamped to the last tab
+      {{true, 1, {0, 2}}, 3, {true, false, true}},
+      {{true, 0, {0, 9}}, 3, {true, false, true}},
+      {{false, 0, {0, 0}}, 0, {false}},  // no tabs: nothing is shown
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < c.shown.size(); ++i)
+      EXPECT_EQ(tab_shown(c.split, i, c.count), c.shown[i])
+          << c.split.is_split << " " << c.split.panes[0] << "," << c.split.panes[1] << " #" << i;
+  }
 }
 
 TEST(CloseTab, AdjustsTheSplitViewByTheTable) {
