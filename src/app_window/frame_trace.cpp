@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -15,6 +16,12 @@ namespace velmora::app::window {
 std::string format_trace_line(const TraceLine& l) {
   return fmt::format("velmora-trace frame={} update_ms={:.3f} rows={} load={} t={:.3f}\n", l.frame,
                      l.update_ms, l.rows_drawn, l.load_state, l.since_start_s);
+}
+
+std::optional<double> FramePassTotal::add(double ms, bool rerun_follows) {
+  ms_ += ms;
+  if (rerun_follows) return std::nullopt;
+  return std::exchange(ms_, 0.0);
 }
 
 std::string format_save_trace_line(double wall_ms, double since_start_s) {

@@ -3,10 +3,10 @@
 // per frame on standard error, for measurements and the end-to-end tests:
 //   velmora-trace frame=N update_ms=T rows=R load=STATE t=S
 // N the frame number, T the CPU time update_frame took on the main thread in
-// milliseconds, R the body rows the panes drew, STATE the active tab's load
-// state (none, loading, parse_error, done, failed) and S the seconds since
-// the process started. The runner's save between frames (every 30 s and at
-// exit) adds a line of its own:
+// milliseconds over all the frame's passes (a discard runs the update again
+// at once; the line follows the last pass), R the body rows the panes drew, STATE the active tab's
+// load state (none, loading, parse_error, done, failed) and S the seconds since the process
+// started. The runner's save between frames (every 30 s and at exit) adds a line of its own:
 //   velmora-save ms=W t=S
 // W the wall time the save held the main thread, in milliseconds. After the
 // frames an input asked for, once the window has nothing more to draw:
@@ -14,6 +14,7 @@
 // Main thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,17 @@ struct TraceLine {
 };
 
 std::string format_trace_line(const TraceLine& line);
+
+// The update time of a frame's passes, summed until the pass after which no
+// rerun follows.
+class FramePassTotal {
+ public:
+  // This pass took `ms`; the frame's total when it was the last pass.
+  std::optional<double> add(double ms, bool rerun_follows);
+
+ private:
+  double ms_ = 0;
+};
 std::string format_save_trace_line(double wall_ms, double since_start_s);
 
 inline constexpr const char* kTraceIdleLine = "velmora-idle\n";

@@ -30,6 +30,7 @@
 #include "panels/filter_panel_view.hpp"
 #include "panels/search_bar_view.hpp"
 #include "runner/frame.hpp"
+#include "runner/frame_passes.hpp"
 #include "session/prefs.hpp"
 #include "toolbar/toolbar_views.hpp"
 #include "toolbar/top_bar.hpp"
@@ -222,10 +223,15 @@ class WindowApp final : public runner::RunnerApp {
     if (kit_.fonts().needs_rebuild()) frame.request_font_rebuild();
     if (requests.quit) frame.close();
 
-    if (trace_enabled() && !frame.is_rerun()) {
+    // The runner reruns the update at once after a discard (up to its limit).
+    const bool rerun_follows = frame.outputs().discard && frame.pass() < runner::kMaxReruns;
+    const std::optional<double> frame_ms =
+        trace_enabled() ? trace_passes_.add(thread_cpu_ms() - cpu_start, rerun_follows)
+                        : std::nullopt;
+    if (frame_ms) {
       TraceLine t;
       t.frame = frame.number();
-      t.update_ms = thread_cpu_ms() - cpu_start;
+      t.update_ms = *frame_ms;
       t.rows_drawn = rows_drawn;
       t.load_state = load_state_name(app_);
       t.since_start_s = seconds_since_process_start();
@@ -270,6 +276,7 @@ class WindowApp final : public runner::RunnerApp {
   std::optional<std::string> notice_;
   Instant notice_until_{};
   bool restart_saved_ = false;
+  FramePassTotal trace_passes_;
   OpenDialogJob dialog_{[](const std::atomic<bool>& cancel) {
     return open_file_dialog_native(PortalBounds{}, cancel);
   }};

@@ -86,6 +86,15 @@ TEST(OpenDialog, FileUrisDecodeAndOtherSchemesAreRefused) {
   EXPECT_FALSE(path_from_file_uri("file:///bad%zz"));
 }
 
+TEST(FrameTrace, AFramesLineCountsEveryPassOfIt) {
+  FramePassTotal total;
+  EXPECT_EQ(total.add(1.5, false), 1.5);  // one pass
+  EXPECT_EQ(total.add(2.0, true), std::nullopt);
+  EXPECT_EQ(total.add(0.25, true), std::nullopt);
+  EXPECT_EQ(total.add(0.5, false), 2.75);  // the discard's reruns counted in
+  EXPECT_EQ(total.add(1.0, false), 1.0) << "the next frame starts from zero";
+}
+
 TEST(FrameTrace, OneLineWithEveryField) {
   TraceLine t{12, 1.23456, 40, "loading", 0.5};
   EXPECT_EQ(format_trace_line(t),
