@@ -1,7 +1,6 @@
 #include "compute/width_sampling.hpp"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -126,15 +125,27 @@ void for_row_blocks(std::size_t n, const std::atomic<bool>* cancel, F&& f) {
 
 // What one thread saw of one column.
 struct ColumnStats {
-  std::array<std::uint64_t, kHistogramSize> counts{};
+  // Counts by length below kHistogramSize, as long as the longest one seen:
+  // a sample of a few short rows per column costs a few words, not 8 KiB.
+  std::vector<std::uint64_t> counts;
   std::vector<std::uint32_t> long_lengths;  // lengths of kHistogramSize and more
   std::uint32_t max_len = 0;
   std::uint32_t int_digits = 0;
   std::uint32_t frac_digits = 0;
   bool negative = false;
 
+  void count(std::uint32_t n) {
+    if (n >= kHistogramSize) {
+      long_lengths.push_back(n);
+      return;
+    }
+    if (n >= counts.size()) counts.resize(n + 1);
+    ++counts[n];
+  }
+
   void merge(const ColumnStats& o) {
-    for (std::size_t v = 0; v < kHistogramSize; ++v)
+    if (o.counts.size() > counts.size()) counts.resize(o.counts.size());
+    for (std::size_t v = 0; v < o.counts.size(); ++v)
       counts[v] += o.counts[v];
     long_lengths.insert(long_lengths.end(), o.long_lengths.begin(), o.long_lengths.end());
     max_len = std::max(max_len, o.max_len);
@@ -161,9 +172,9 @@ void add_number_shape(ColumnStats& s, std::string_view t) {
 // The length at a 0-based rank of the sorted lengths described by `s`.
 std::uint32_t length_at_rank(ColumnStats& s, std::uint64_t rank) {
   std::uint64_t seen = 0;
-  for (std::uint32_t v = 0; v < kHistogramSize; ++v) {
+  for (std::size_t v = 0; v < s.counts.size(); ++v) {
     seen += s.counts[v];
-    if (rank < seen) return v;
+    if (rank < seen) return static_cast<std::uint32_t>(v);
   }
   const std::size_t i = static_cast<std::size_t>(rank - seen);
   std::nth_element(s.long_lengths.begin(), s.long_lengths.begin() + static_cast<std::ptrdiff_t>(i),
@@ -175,11 +186,7 @@ std::uint32_t length_at_rank(ColumnStats& s, std::uint64_t rank) {
 void scan_rows(ColumnStats& s, const frame::Column& col, std::size_t lo, std::size_t hi) {
   const bool numeric = frame::is_numeric(col.type());
   visit_rows(col, lo, hi, [&](std::size_t, bool valid, std::string_view t, std::uint32_t n) {
-    if (n < kHistogramSize) {
-      ++s.counts[n];
-    } else {
-      s.long_lengths.push_back(n);
-    }
+    s.count(n);
     if (!valid) return;
     s.max_len = std::max(s.max_len, n);
     if (numeric) add_number_shape(s, t);

@@ -67,6 +67,14 @@ TEST(SampleColumnWidths, ColumnCases) {
       {"nan and inf", f64_col({std::nan(""), -INFINITY}), make(4, 4, 4, 3, 0, true)},
       {"all null floats", f64_col({std::nullopt}), make(0, 0, 0)},
       {"booleans", testing::bool_col({true, false, std::nullopt}), make(5, 5, 5)},
+      // Lengths from 1024 on are kept apart from the counted ones.
+      {"at the histogram's end",
+       text_col({std::string(1024, 'x'), "abc", std::string(2000, 'x'), std::string(1023, 'x')}),
+       make(2000, 2000, 1024)},
+      {"only long texts",
+       text_col({std::string(1300, 'x'), std::string(1100, 'x'), std::string(1500, 'x'),
+                 std::string(1200, 'x')}),
+       make(1500, 1500, 1300)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

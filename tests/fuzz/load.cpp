@@ -7,7 +7,10 @@
 // cells, which under the sanitizers cost a tenth of a second each.
 // The worker runs on this thread with an unbounded message channel; its probe
 // thread must be joined by the time the source is gone (leak checking stays
-// on).
+// on). The reader's pool keeps one worker thread besides this one: the
+// batches still go to it (the background copy, the parallel loops), but every
+// instrumented loop bumps the same coverage counters, so a copy spread over
+// all cores spent its time moving their cache lines between them.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <variant>
+
+#include <tbb/global_control.h>
 
 #include "engine/load_worker.hpp"
 #include "frame/csv_assemble.hpp"
@@ -100,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t answers = in.byte();
   const std::string_view bytes = in.rest();
 
+  static tbb::global_control pool(tbb::global_control::max_allowed_parallelism, 2);
   static MemoryFile file;
   const std::filesystem::path path = file.hold(bytes, (choice & 1) != 0);
 
