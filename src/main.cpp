@@ -4,21 +4,15 @@
 // the window closes.
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include <tbb/global_control.h>
 
 #include "app_window/icon.hpp"
 #include "app_window/window_app.hpp"
 #include "core/repaint.hpp"
+#include "core/startup_hold.hpp"
 #include "runner/runner.hpp"
 #include "update/apply.hpp"
-
-namespace {
-constexpr std::size_t kStartupParseThreads = 2;
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace velmora;
@@ -32,12 +26,11 @@ int main(int argc, char** argv) {
   }
   runner::RunnerOptions options;
   options.repaint = RepaintHandle::unattached();
-  // Until the first frame is up, the loads' parse pool keeps to a few
-  // threads: all of them beside the window's start-up take the cores the
+  // Until the first frame is up, loads stop after their first batch: a load
+  // running on all cores beside the window's start-up takes the CPU the
   // main thread, the font bake and the GL driver need for it.
-  options.on_first_frame = [pool = std::make_shared<tbb::global_control>(
-                                tbb::global_control::max_allowed_parallelism,
-                                kStartupParseThreads)]() mutable { pool.reset(); };
+  startup_hold().close();
+  options.on_first_frame = [] { startup_hold().open(); };
   app::window::start_loads_early(args, options.repaint);
   options.icon = app::window::window_icon;
   auto result =
