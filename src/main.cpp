@@ -10,6 +10,7 @@
 #include "app_window/icon.hpp"
 #include "app_window/window_app.hpp"
 #include "core/repaint.hpp"
+#include "core/startup_hold.hpp"
 #include "runner/runner.hpp"
 #include "update/apply.hpp"
 
@@ -25,6 +26,11 @@ int main(int argc, char** argv) {
   }
   runner::RunnerOptions options;
   options.repaint = RepaintHandle::unattached();
+  // Until the first frame is up, loads stop after their first batch: a load
+  // running on all cores beside the window's start-up takes the CPU the
+  // main thread, the font bake and the GL driver need for it.
+  startup_hold().close();
+  options.on_first_frame = [] { startup_hold().open(); };
   app::window::start_loads_early(args, options.repaint);
   options.icon = app::window::window_icon;
   auto result =

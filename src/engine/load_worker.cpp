@@ -1,5 +1,6 @@
 #include "engine/load_worker.hpp"
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <thread>
@@ -7,12 +8,16 @@
 
 #include "compute/width_sampling.hpp"
 #include "core/cancel.hpp"
+#include "core/startup_hold.hpp"
 #include "engine/load_error_info.hpp"
 #include "engine/open_table_source.hpp"
 
 namespace velmora::engine {
 
 namespace {
+
+// A window that takes longer than this to start gets no more of the cores.
+constexpr std::chrono::milliseconds kLongestStartupHold{1000};
 
 // Content errors can be repaired or skipped; every other kind (read errors
 // first of all) ends the load.
@@ -90,6 +95,8 @@ void LoadWorker::run() {
       return;
     } else {
       step = deliver(std::move(**batch));
+      // The first rows are out; the rest waits while the window starts.
+      if (step == Step::Continue) startup_hold().wait(kLongestStartupHold);
     }
     if (step == Step::End) return;
   }

@@ -48,18 +48,19 @@ class RunnerApp {
   // point size times pixels_per_point; the runner sets FontGlobalScale to
   // 1 / pixels_per_point so layout stays in points and glyphs stay crisp.
   // Called before the first frame (on a helper thread while the main thread
-  // opens the window; nothing else of the application runs meanwhile), when
-  // the scale changes and on request, always between frames. The default bakes ImGui's built-in
-  // font at 13 pt.
+  // starts SDL and opens the window; nothing else of the application runs
+  // meanwhile), when the scale changes and on request, always between
+  // frames. The default bakes ImGui's built-in font at 13 pt.
   virtual void build_fonts(ImFontAtlas& atlas, float pixels_per_point);
 };
 
-// What the creator callback receives. It runs before the window opens, so
-// work it starts overlaps the window's and the GPU's start-up: the ImGui
-// context, the store and the repaint handle exist; `renderer` is the first
-// renderer to be tried (Frame::Info tells the one that started) and
-// `pixels_per_point` the scale expected from the environment. Fonts are
-// built after the creator returns (through build_fonts).
+// What the creator callback receives. It runs before SDL starts, so it must
+// not call SDL, and work it starts overlaps SDL's, the window's and the
+// GPU's start-up: the ImGui context, the store and the repaint handle exist;
+// `renderer` is the first renderer to be tried (Frame::Info tells the one
+// that started) and `pixels_per_point` the scale expected from the
+// environment. Fonts are built after the creator returns (through
+// build_fonts).
 struct CreationContext {
   ImGuiContext* imgui = nullptr;
   KeyValueStore* store = nullptr;  // null when the runner has no persistence
@@ -96,6 +97,8 @@ struct RunnerOptions {
   RepaintHandle repaint;
   // Frame-rate cap for back-to-back frames.
   std::chrono::microseconds min_frame_interval{8000};
+  // Main thread, once, right after the first frame was handed to the GPU.
+  std::function<void()> on_first_frame;
 };
 
 }  // namespace velmora::runner

@@ -1,12 +1,14 @@
 #include "runner/runner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -99,15 +101,17 @@ class Loop {
   Loop(std::string_view name, RunnerOptions options) : name_(name), options_(std::move(options)) {}
   ~Loop() { teardown(); }
 
-  // The application is built and its fonts are baked on a helper thread
-  // before the window opens: SDL's window and the GPU context take most of
-  // the start-up, and nothing they do needs the application or its fonts.
-  // The icon is decoded on a thread of its own for the same reason.
+  // The application is built before SDL starts and its fonts are baked on a
+  // helper thread meanwhile: SDL, its window and the GPU context take most
+  // of the start-up, and nothing they do needs the application or its
+  // fonts. The icon is decoded on a thread of its own for the same reason.
   Result<void> run(AppCreator& creator) {
+    use_utf8_ctype();  // before any thread of ours formats text
     start_icon_decode();
-    if (auto ok = start_toolkit(); !ok) return ok;
+    if (auto ok = start_imgui(); !ok) return ok;
     if (auto ok = create_app(creator); !ok) return ok;
     start_font_bake();
+    if (auto ok = start_sdl(); !ok) return ok;
     if (auto ok = open_window(); !ok) return ok;
     if (auto ok = finish_fonts(); !ok) return ok;
     Result<void> result = loop();
@@ -116,26 +120,10 @@ class Loop {
   }
 
  private:
-  Result<void> start_toolkit() {
-    use_utf8_ctype();
-    prepare_gl_hints();
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a viewer must not keep the screen on
-    // Video only: joystick or sensor subsystems make SDL poll instead of sleep.
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      return fail(ErrorKind::Internal, fmt::format("cannot start SDL: {}", SDL_GetError()));
-    }
-    sdl_up_ = true;
+  // Nothing here needs SDL: the renderer plan and the display scale come
+  // from the environment, the wake-up event type is only a number.
+  Result<void> start_imgui() {
     wake_event_ = SDL_RegisterEvents(1);
-    // Under X11 copies are served by our own selection owner: SDL's answers
-    // a request with one property of the whole text, which the server
-    // refuses above its request limit. Wayland keeps SDL's pipes.
-    if (const char* driver = SDL_GetCurrentVideoDriver();
-        driver && std::strcmp(driver, "x11") == 0) {
-      selection_owner_ = SelectionOwner::start();
-      x11_ = true;
-    }
-
     auto plan = renderer_plan(std::getenv("VELMORA_RENDERER"));
     if (!plan) return fail(plan.error());
     plan_ = std::move(*plan);
@@ -150,6 +138,27 @@ class Loop {
     io.GetClipboardTextFn = get_clipboard;
     ImGui::StyleColorsDark();
     display_override_ = display_scale_from_env();
+    return {};
+  }
+
+  Result<void> start_sdl() {
+    prepare_gl_hints();
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a viewer must not keep the screen on
+    // Video only: joystick or sensor subsystems make SDL poll instead of sleep.
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      return fail(ErrorKind::Internal, fmt::format("cannot start SDL: {}", SDL_GetError()));
+    }
+    sdl_up_ = true;
+    sdl_events_up_.store(true, std::memory_order_release);
+    // Under X11 copies are served by our own selection owner: SDL's answers
+    // a request with one property of the whole text, which the server
+    // refuses above its request limit. Wayland keeps SDL's pipes.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver && std::strcmp(driver, "x11") == 0) {
+      selection_owner_ = SelectionOwner::start();
+      x11_ = true;
+    }
     return {};
   }
 
@@ -267,7 +276,11 @@ class Loop {
         std::fprintf(stderr, "velmora: %s\n", ok.error().message.c_str());
       }
     }
-    wake_.emplace([type = wake_event_] {
+    // Loads started before the window may ask for frames while SDL starts;
+    // such a wish stays pending in the queue and the loop's first take()
+    // finds it, so no event is pushed into a queue SDL has yet to create.
+    wake_.emplace([type = wake_event_, up = &sdl_events_up_] {
+      if (!up->load(std::memory_order_acquire)) return;
       SDL_Event e{};
       e.type = type;
       SDL_PushEvent(&e);  // thread-safe; wakes SDL_WaitEventTimeout
@@ -472,7 +485,9 @@ class Loop {
       schedule.request_frame_at(now +
                                 std::chrono::duration_cast<Clock::duration>(*out.repaint_after));
     }
-    return renderer_->render(ImGui::GetDrawData(), app_->clear_color());
+    Result<void> shown = renderer_->render(ImGui::GetDrawData(), app_->clear_color());
+    if (frame_number_ == 1 && options_.on_first_frame) std::exchange(options_.on_first_frame, {})();
+    return shown;
   }
 
   void put_on_clipboard(Frame::Outputs& out) {
@@ -513,6 +528,7 @@ class Loop {
     imgui_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    sdl_events_up_.store(false, std::memory_order_release);
     if (sdl_up_) SDL_Quit();
     sdl_up_ = false;
   }
@@ -525,6 +541,7 @@ class Loop {
   std::thread icon_decode_;
   RgbaImage icon_;
   bool sdl_up_ = false;
+  std::atomic<bool> sdl_events_up_{false};  // set once SDL_Init returned; read by any thread
   bool x11_ = false;
   std::unique_ptr<SelectionOwner> selection_owner_;
   Uint32 wake_event_ = 0;

@@ -1,0 +1,28 @@
+#include "core/startup_hold.hpp"
+
+namespace velmora {
+
+void StartupHold::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+}
+
+void StartupHold::open() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = false;
+  }
+  opened_.notify_all();
+}
+
+void StartupHold::wait(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  opened_.wait_for(lock, limit, [&] { return !closed_; });
+}
+
+StartupHold& startup_hold() {
+  static StartupHold* hold = new StartupHold;  // never destroyed: workers may outlive main
+  return *hold;
+}
+
+}  // namespace velmora

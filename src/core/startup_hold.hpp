@@ -1,0 +1,30 @@
+#pragma once
+// A process-wide hold on bulk background work while the window starts: the
+// program closes it before its loads start and opens it once the first
+// frame is presented, so a load's later batches do not take the cores the
+// window's start-up needs. Open unless closed: programs without a window
+// never wait. Thread-safe.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace velmora {
+
+class StartupHold {
+ public:
+  void close();
+  void open();
+  // Returns once the hold is open or `limit` has passed, whichever is first.
+  void wait(std::chrono::milliseconds limit);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool closed_ = false;  // guarded by mutex_
+};
+
+// The hold the program's loads wait at after their first batch.
+StartupHold& startup_hold();
+
+}  // namespace velmora

@@ -1,0 +1,47 @@
+#include "core/startup_hold.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A waiter that never returned while the hold was closed and returned once
+// it opened; the limit is far beyond the test so only open() can end it.
+TEST(StartupHold, ClosedHoldsUntilOpened) {
+  StartupHold hold;
+  hold.close();
+  std::atomic<bool> passed{false};
+  std::thread waiter([&] {
+    hold.wait(60s);
+    passed = true;
+  });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(passed);
+  hold.open();
+  waiter.join();
+  EXPECT_TRUE(passed);
+}
+
+TEST(StartupHold, OpenOrExpiredDoesNotHold) {
+  StartupHold fresh;
+  fresh.wait(60s);  // never closed: returns at once
+
+  StartupHold reopened;
+  reopened.close();
+  reopened.open();
+  reopened.wait(60s);
+
+  StartupHold forgotten;  // closed and never opened: the limit ends the wait
+  forgotten.close();
+  forgotten.wait(1ms);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace velmora
