@@ -17,7 +17,9 @@ void StartupHold::open() {
 
 void StartupHold::wait(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
-  opened_.wait_for(lock, limit, [&] { return !closed_; });
+  // A window that never shows its first frame must not hold every later
+  // batch for the limit again: once it has passed, the hold stays open.
+  if (!opened_.wait_for(lock, limit, [&] { return !closed_; })) closed_ = false;
 }
 
 StartupHold& startup_hold() {

@@ -15,7 +15,8 @@ class StartupHold {
  public:
   void close();
   void open();
-  // Returns once the hold is open or `limit` has passed, whichever is first.
+  // Returns once the hold is open or `limit` has passed, whichever is first;
+  // a wait that reaches the limit opens the hold.
   void wait(std::chrono::milliseconds limit);
 
  private:

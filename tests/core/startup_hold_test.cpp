@@ -37,10 +37,14 @@ TEST(StartupHold, OpenOrExpiredDoesNotHold) {
   reopened.open();
   reopened.wait(60s);
 
-  StartupHold forgotten;  // closed and never opened: the limit ends the wait
+  // Closed and never opened: the limit ends the first wait, and the hold
+  // is open from then on, so the load's later batches do not each wait.
+  StartupHold forgotten;
   forgotten.close();
   forgotten.wait(1ms);
-  SUCCEED();
+  const auto before = std::chrono::steady_clock::now();
+  forgotten.wait(60s);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 30s);
 }
 
 }  // namespace
