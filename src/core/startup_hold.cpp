@@ -22,6 +22,11 @@ void StartupHold::wait(std::chrono::milliseconds limit) {
   if (!opened_.wait_for(lock, limit, [&] { return !closed_; })) closed_ = false;
 }
 
+bool StartupHold::is_closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
 StartupHold& startup_hold() {
   static StartupHold* hold = new StartupHold;  // never destroyed: workers may outlive main
   return *hold;

@@ -18,9 +18,11 @@ class StartupHold {
   // Returns once the hold is open or `limit` has passed, whichever is first;
   // a wait that reaches the limit opens the hold.
   void wait(std::chrono::milliseconds limit);
+  // For work that is put off rather than waited for while the window starts.
+  bool is_closed() const;
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable opened_;
   bool closed_ = false;  // guarded by mutex_
 };

@@ -11,6 +11,7 @@
 #include "compute/compute_worker_rows.hpp"
 #include "core/background_drop.hpp"
 #include "core/sat_cast.hpp"
+#include "core/startup_hold.hpp"
 #include "engine/jobs.hpp"
 #include "engine/pump.hpp"
 #include "engine/pump_steps.hpp"
@@ -230,8 +231,12 @@ std::uint64_t estimated_file_rows(const TabDocument& tab) {
 // costs no memory. Beyond that, more room is asked for only when the
 // estimate proves short (fifteen sixteenths of the room used), half as much
 // again: room the file will not fill is memory the order would keep.
+// Not while the window starts: populating tens of MiB of huge pages on the
+// pool holds the process's memory map and the cores the first frame needs;
+// the next chunk after the first frame asks instead.
 void request_display_room(TabDocument& tab, const compute::RowList& rows) {
   if (!tab.display_room_slot.empty() || !is_loading(tab.load_status)) return;
+  if (startup_hold().is_closed()) return;
   const std::uint64_t capacity = rows.capacity();
   const std::uint64_t estimate = estimated_file_rows(tab);
   std::uint64_t fill = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "buffer/table_buffer.hpp"
+#include "core/startup_hold.hpp"
 #include "engine/pump.hpp"
 #include "engine/pump_steps.hpp"
 #include "pump_harness.hpp"
@@ -105,6 +106,34 @@ TEST(PumpDrain, ALongPlainOrderGrowsIntoRoomBuiltByAWorker) {
   pump_tab_jobs(tab);
   EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(8 * n));
   EXPECT_TRUE(tab.display_room_slot.empty()) << "no room is kept once loaded";
+}
+
+// While the window starts, building that room would take the cores and the
+// memory map the first frame needs: the chunk that comes after the first
+// frame asks for it instead.
+TEST(PumpDrain, TheRoomWaitsForTheFirstFrame) {
+  struct Reopen {
+    ~Reopen() { startup_hold().open(); }
+  } reopen;
+  startup_hold().close();
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  const auto n = static_cast<std::uint32_t>(pump::kDisplayRoomMinRows + 10);
+  tab.file_size = 8 * tab.first_chunk_bytes;
+  h.chunk(rows_chunk(n));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(n));
+  EXPECT_EQ(h.spawner.pending(""), 0u) << "no room while the window starts";
+
+  startup_hold().open();
+  h.chunk(rows_chunk(n, n));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(h.spawner.pending(""), 1u);
+  h.spawner.run_labelled("");
+  h.chunk(rows_chunk(n, 2 * n));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(3 * n));
+  EXPECT_GE(tab.display_rows->capacity(), 9u * n) << "room for the estimated file";
 }
 
 // Whether the whole page at `p` is in memory.
