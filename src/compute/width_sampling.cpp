@@ -230,6 +230,12 @@ std::uint64_t grid_sample_row_limit(std::size_t column_count) {
   return std::clamp<std::uint64_t>(per_column, 100, 10000);
 }
 
+HeadSample sample_grid_head(const buffer::TableBuffer& buffer, const std::atomic<bool>* cancel) {
+  const std::uint64_t limit = grid_sample_row_limit(buffer.names.size());
+  return HeadSample{sample_column_widths(buffer, limit, cancel),
+                    std::min<std::uint64_t>(limit, buffer.row_count())};
+}
+
 std::size_t percentile_rank_index(std::size_t n, double p) {
   const auto k = sat_cast<std::uint64_t>(std::ceil(p * static_cast<double>(n)));
   if (k == 0) return 0;

@@ -50,6 +50,11 @@ struct HeadSample {
   std::uint64_t rows = 0;
 };
 
+// The grid's synchronous sample of `buffer`: its first grid_sample_row_limit(
+// column count) rows, or all of them when fewer.
+HeadSample sample_grid_head(const buffer::TableBuffer& buffer,
+                            const std::atomic<bool>* cancel = nullptr);
+
 // The grid's synchronous sample taken chunk by chunk as a load reads them, so
 // the load worker takes it instead of the UI thread: after each add, sample()
 // equals sample_column_widths(<the chunks added so far>, grid_sample_row_limit(

@@ -37,11 +37,7 @@ bool may_replace_buffer(const TabDocument& tab) {
 // On the job's thread: the sample the grid's statistics take of the new
 // table's first rows (compute::grid_sample_row_limit of its column count).
 std::optional<ConversionResult> with_head_sample(std::optional<ConversionResult> r) {
-  if (!r || !r->table.frame) return r;
-  const buffer::TableBuffer& t = r->table;
-  const std::uint64_t limit = compute::grid_sample_row_limit(t.names.size());
-  r->head = compute::HeadSample{compute::sample_column_widths(t, limit),
-                                std::min<std::uint64_t>(limit, t.row_count())};
+  if (r && r->table.frame) r->head = compute::sample_grid_head(r->table);
   return r;
 }
 

@@ -122,9 +122,7 @@ void ensure_width_statistics(GridLayoutCache& cache, const buffer::TableBuffer& 
     cache.statistics = column_width_profiles(table, head->samples);
     return;
   }
-  const std::vector<WidthSample> samples =
-      compute::sample_column_widths(table, compute::grid_sample_row_limit(table.names.size()));
-  cache.statistics = column_width_profiles(table, samples);
+  cache.statistics = column_width_profiles(table, compute::sample_grid_head(table).samples);
 }
 
 bool fit_due(const std::optional<FittedWidths>& fitted, const GridLayoutCache& cache,
