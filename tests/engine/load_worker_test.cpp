@@ -15,6 +15,7 @@
 #include "engine/load_error_info.hpp"
 #include "engine/open_table_source.hpp"
 #include "engine/pump_harness.hpp"
+#include "engine/source_test_files.hpp"
 
 namespace velmora::engine {
 namespace {
@@ -604,17 +605,11 @@ TEST(ParseErrorInfoTest, MessageIsTheTrimmedHeadAndValueColumnComeFromTheFault) 
 // business.
 class LoadWorkerOnFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           fmt::format("load_worker_{}", ::testing::UnitTest::GetInstance()->random_seed());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
+  // A directory of this process's own: ctest runs the cases of this
+  // fixture side by side, and a shared one let one case's clean-up delete
+  // the file another was reading.
   std::string write(const std::string& name, const std::string& bytes) {
-    std::filesystem::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
+    return dir_.write(name, bytes).string();
   }
 
   // id,val,name rows 0..n-1 with `odd` placed as row `at`'s line.
@@ -660,7 +655,7 @@ class LoadWorkerOnFiles : public ::testing::Test {
     return t;
   }
 
-  std::filesystem::path dir_;
+  testing::TempDir dir_;
 };
 
 // A later value that does not fit the integer column: the column turns to
