@@ -140,6 +140,7 @@ void print_accounting(const engine::TabDocument& tab) {
     double values = 0, offsets = 0, text = 0, validity = 0, room = 0;
     for (const frame::ChunkPtr& ch : col.chunks()) {
       values += 8.0 * static_cast<double>(ch->ints.size() + ch->floats.size()) +
+                4.0 * static_cast<double>(ch->ints32.size()) +
                 static_cast<double>(ch->bools.size());
       offsets += 4.0 * static_cast<double>(ch->offsets.size());
       text += static_cast<double>(ch->bytes.size());
@@ -147,7 +148,8 @@ void print_accounting(const engine::TabDocument& tab) {
       room += 8.0 * static_cast<double>(ch->ints.capacity() - ch->ints.size() +
                                         ch->floats.capacity() - ch->floats.size() +
                                         ch->validity.capacity() - ch->validity.size()) +
-              4.0 * static_cast<double>(ch->offsets.capacity() - ch->offsets.size()) +
+              4.0 * static_cast<double>(ch->offsets.capacity() - ch->offsets.size() +
+                                        ch->ints32.capacity() - ch->ints32.size()) +
               static_cast<double>(ch->bytes.capacity() - ch->bytes.size() + ch->bools.capacity() -
                                   ch->bools.size());
     }

@@ -92,7 +92,9 @@ void read_rows(const frame::Column& col, std::size_t lo, std::size_t end, Collec
     if (numeric && needs.values) {
       const std::size_t before = out.values.size();
       if (c.type == frame::DataType::Int64) {
-        append_valid(c, a, b, out.values, [&](std::size_t r) { return double(c.ints[r]); });
+        frame::visit_ints(c, [&](const auto* v) {
+          append_valid(c, a, b, out.values, [v](std::size_t r) { return double(v[r]); });
+        });
       } else {
         append_valid(c, a, b, out.values, [&](std::size_t r) { return c.floats[r]; });
       }

@@ -18,39 +18,36 @@ void take_max(double& acc, double v) {
   if (std::isnan(acc) || v > acc) acc = v;
 }
 
-// Values of one chunk row as a double: get(chunk, row).
+// Folds the valid rows of chunk c into out; get(i) is row i's value as a double.
 template <class Get>
-ColumnRange range_of(const frame::Column& column, Get get) {
-  ColumnRange out;
-  for (const auto& c : column.chunks()) {
-    for (std::size_t i = 0; i < c->length; ++i) {
-      if (!c->is_valid(i)) continue;
-      const double d = get(*c, i);
-      if (!out) {
-        out = MinMax{d, d};
-        continue;
-      }
-      take_min(out->min, d);
-      take_max(out->max, d);
+void fold_range(const frame::Chunk& c, Get get, ColumnRange& out) {
+  for (std::size_t i = 0; i < c.length; ++i) {
+    if (!c.is_valid(i)) continue;
+    const double d = get(i);
+    if (!out) {
+      out = MinMax{d, d};
+      continue;
     }
+    take_min(out->min, d);
+    take_max(out->max, d);
   }
-  return out;
 }
 
 ColumnRange column_range(const frame::Column& column) {
-  switch (column.type()) {
-    case frame::DataType::Int64:
-      return range_of(column, [](const frame::Chunk& c, std::size_t i) {
-        return static_cast<double>(c.ints[i]);
+  if (!frame::is_numeric(column.type())) return std::nullopt;
+  ColumnRange out;
+  for (const auto& c : column.chunks()) {
+    if (c->type == frame::DataType::Int64) {
+      frame::visit_ints(*c, [&](const auto* v) {
+        fold_range(
+            *c, [v](std::size_t i) { return static_cast<double>(v[i]); }, out);
       });
-    case frame::DataType::Float64:
-      return range_of(column, [](const frame::Chunk& c, std::size_t i) { return c.floats[i]; });
-    case frame::DataType::Null:
-    case frame::DataType::Bool:
-    case frame::DataType::Utf8:
-      break;
+    } else {
+      fold_range(
+          *c, [&c](std::size_t i) { return c->floats[i]; }, out);
+    }
   }
-  return std::nullopt;
+  return out;
 }
 
 }  // namespace

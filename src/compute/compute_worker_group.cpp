@@ -103,7 +103,7 @@ class BlockReader {
         return add(texts_, text, [&] { return text_key(text); });
       }
       case frame::DataType::Int64:
-        return add_value(static_cast<std::uint64_t>(chunk_->ints[at]));
+        return add_value(static_cast<std::uint64_t>(chunk_->int_at(at)));
       case frame::DataType::Float64:
         return add_value(float_bits(chunk_->floats[at]));
       case frame::DataType::Bool:

@@ -75,7 +75,7 @@ GroupValue group_key_of_cell(const GroupAccess& access, std::uint32_t row, TextI
     case frame::DataType::Utf8:
       return text(intern_text(interner, chunk.text(offset)));
     case frame::DataType::Int64:
-      return text(intern_int(interner, chunk.ints[offset]));
+      return text(intern_int(interner, chunk.int_at(offset)));
     case frame::DataType::Float64:
       return text(intern_float(interner, chunk.floats[offset]));
     case frame::DataType::Bool:

@@ -49,19 +49,20 @@ void visit_chunk_texts(const frame::Chunk& c, std::size_t lo, std::size_t hi, F&
         f(i, true, t, clamp_u32(frame::utf8_char_count(t)));
       }
       return;
-    case frame::DataType::Int64: {
-      char buf[24];
-      for (std::size_t i = lo; i < hi; ++i) {
-        if (!c.is_valid(i)) {
-          f(i, false, std::string_view(), 0u);
-          continue;
+    case frame::DataType::Int64:
+      frame::visit_ints(c, [&](const auto* v) {
+        char buf[24];
+        for (std::size_t i = lo; i < hi; ++i) {
+          if (!c.is_valid(i)) {
+            f(i, false, std::string_view(), 0u);
+            continue;
+          }
+          char* end = std::to_chars(buf, buf + sizeof buf, v[i]).ptr;
+          const auto n = static_cast<std::size_t>(end - buf);
+          f(i, true, std::string_view(buf, n), static_cast<std::uint32_t>(n));
         }
-        char* end = std::to_chars(buf, buf + sizeof buf, c.ints[i]).ptr;
-        const auto n = static_cast<std::size_t>(end - buf);
-        f(i, true, std::string_view(buf, n), static_cast<std::uint32_t>(n));
-      }
+      });
       return;
-    }
     case frame::DataType::Float64: {
       char buf[frame::kFloatTextMax];
       for (std::size_t i = lo; i < hi; ++i) {

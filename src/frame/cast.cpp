@@ -25,10 +25,11 @@ Column cast_to_float64(const Column& col) {
       return Column::nulls(DataType::Float64, col.size());
     case DataType::Int64:
       return map_chunks(col, DataType::Float64, [](const Chunk& c) {
-        const std::int64_t* in = c.ints.data();
-        return map_fixed<double>(c, DataType::Float64, [in](std::size_t i, double& out) {
-          out = static_cast<double>(in[i]);
-          return true;
+        return visit_ints(c, [&c](const auto* in) {
+          return map_fixed<double>(c, DataType::Float64, [in](std::size_t i, double& out) {
+            out = static_cast<double>(in[i]);
+            return true;
+          });
         });
       });
     case DataType::Bool:
@@ -107,9 +108,10 @@ Column cast_to_string(const Column& col) {
       return Column::nulls(DataType::Utf8, col.size());
     case DataType::Int64:
       return map_chunks(col, DataType::Utf8, [](const Chunk& c) {
-        const std::int64_t* in = c.ints.data();
-        return map_text(c, 20, [in](std::size_t i, char* buf) {
-          return std::to_chars(buf, buf + 20, in[i]).ptr;
+        return visit_ints(c, [&c](const auto* in) {
+          return map_text(c, 20, [in](std::size_t i, char* buf) {
+            return std::to_chars(buf, buf + 20, in[i]).ptr;
+          });
         });
       });
     case DataType::Float64:

@@ -24,8 +24,8 @@ void chunk_text_overflow(std::size_t bytes) {
 }  // namespace detail
 
 std::size_t Chunk::byte_size() const {
-  return validity.size() * 8 + ints.size() * 8 + floats.size() * 8 + bools.size() +
-         offsets.size() * sizeof(offsets[0]) + bytes.size();
+  return validity.size() * 8 + ints.size() * 8 + ints32.size() * 4 + floats.size() * 8 +
+         bools.size() + offsets.size() * sizeof(offsets[0]) + bytes.size();
 }
 
 ChunkBuilder::ChunkBuilder(DataType type, std::size_t reserve_rows, std::size_t reserve_bytes)
@@ -103,6 +103,22 @@ ChunkPtr ChunkBuilder::finish() {
   if (done->type == DataType::Utf8) chunk_->offsets.push_back(0);
   if (done->null_count == 0) done->validity.clear();
   return ChunkPtr(std::move(done));
+}
+
+ChunkPtr narrowed_ints(ChunkPtr chunk) {
+  const Chunk& c = *chunk;
+  if (c.type != DataType::Int64 || c.narrow_ints() || c.length == 0) return chunk;
+  for (std::size_t i = 0; i < c.length; ++i)
+    if (!fits_narrow_ints(c.ints[i], c.ints[i])) return chunk;
+  auto out = std::make_shared<Chunk>();
+  out->type = c.type;
+  out->length = c.length;
+  out->null_count = c.null_count;
+  out->validity.append(c.validity.data(), c.validity.size());
+  out->ints32.resize(c.length);
+  for (std::size_t i = 0; i < c.length; ++i)
+    out->ints32[i] = static_cast<std::int32_t>(c.ints[i]);
+  return out;
 }
 
 ChunkPtr make_null_chunk(DataType type, std::size_t length) {

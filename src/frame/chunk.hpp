@@ -64,7 +64,11 @@ struct Chunk {
   // Bit i set = row i holds a value. Empty when null_count == 0 (all valid),
   // except for Null chunks, where every row is null and no bitmap is kept.
   PodVector<std::uint64_t> validity;
-  PodVector<std::int64_t> ints;      // Int64
+  // Int64 values live in exactly one of ints and ints32: ints32 (4 bytes a
+  // row) when the producer knew every value of the chunk fits 32 bits, else
+  // ints. Width is storage only; readers go through int_at() or visit_ints().
+  PodVector<std::int64_t> ints;      // Int64, wide
+  PodVector<std::int32_t> ints32;    // Int64, narrow
   PodVector<double> floats;          // Float64
   PodVector<std::uint8_t> bools;     // Bool, 0 or 1 per row
   PodVector<std::uint32_t> offsets;  // Utf8: length + 1 entries into bytes
@@ -75,6 +79,8 @@ struct Chunk {
     if (null_count == 0) return true;
     return (validity[i >> 6] >> (i & 63)) & 1;
   }
+  bool narrow_ints() const { return !ints32.empty(); }
+  std::int64_t int_at(std::size_t i) const { return narrow_ints() ? ints32[i] : ints[i]; }
   std::string_view text(std::size_t i) const {
     return {bytes.data() + offsets[i], static_cast<std::size_t>(offsets[i + 1] - offsets[i])};
   }
@@ -83,6 +89,25 @@ struct Chunk {
 };
 
 using ChunkPtr = std::shared_ptr<const Chunk>;
+
+// Calls f(values) with an Int64 chunk's values as stored, a const int32_t* or
+// a const int64_t*: kernels instantiate their loop for both widths and pick
+// one per chunk, not per row.
+template <class F>
+decltype(auto) visit_ints(const Chunk& c, F&& f) {
+  if (c.narrow_ints()) return f(c.ints32.data());
+  return f(c.ints.data());
+}
+
+// Whether every value in [lo, hi] fits a narrow Int64 chunk.
+inline bool fits_narrow_ints(std::int64_t lo, std::int64_t hi) {
+  return lo >= std::numeric_limits<std::int32_t>::min() &&
+         hi <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The chunk with its Int64 values stored in 4 bytes a row when they all fit;
+// otherwise (or for another type, or when already narrow) the chunk itself.
+ChunkPtr narrowed_ints(ChunkPtr chunk);
 
 // Appends values of one type. Validity is only materialised once a null
 // appears, so columns without nulls pay nothing for it.

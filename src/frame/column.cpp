@@ -67,7 +67,7 @@ Value Column::value(std::size_t row) const {
     case DataType::Bool:
       return c.bools[at.offset] != 0;
     case DataType::Int64:
-      return c.ints[at.offset];
+      return c.int_at(at.offset);
     case DataType::Float64:
       return c.floats[at.offset];
     case DataType::Utf8:
@@ -172,6 +172,7 @@ struct ConcatPiece {
 struct ConcatOutput {
   std::size_t rows = 0, bytes = 0, nulls = 0;
   std::size_t first_piece = 0, pieces = 0;
+  bool narrow = true;  // Int64: every piece comes from a narrow chunk
 };
 
 struct ConcatPlan {
@@ -213,6 +214,7 @@ ConcatPlan plan_concat(DataType type, std::span<const ChunkPtr> chunks) {
       cur.rows += hi - r;
       cur.bytes += text_bytes(c, r, hi);
       cur.nulls += nulls_in(c, r, hi);
+      cur.narrow = cur.narrow && c.narrow_ints();
       r = hi;
       if (r < c.length) close();
     }
@@ -230,7 +232,11 @@ std::shared_ptr<Chunk> allocate_output(DataType type, const ConcatOutput& o) {
   if (o.nulls) out->validity.resize((o.rows + 63) / 64, 0);
   switch (type) {
     case DataType::Int64:
-      out->ints.resize(o.rows);
+      if (o.narrow) {
+        out->ints32.resize(o.rows);
+      } else {
+        out->ints.resize(o.rows);
+      }
       break;
     case DataType::Float64:
       out->floats.resize(o.rows);
@@ -253,7 +259,13 @@ void copy_piece(const Chunk& c, const ConcatPiece& p, Chunk& out) {
   const std::size_t n = p.hi - p.lo;
   switch (c.type) {
     case DataType::Int64:
-      std::memcpy(out.ints.data() + p.row, c.ints.data() + p.lo, n * sizeof(std::int64_t));
+      if (out.narrow_ints()) {  // then every input is narrow
+        std::memcpy(out.ints32.data() + p.row, c.ints32.data() + p.lo, n * sizeof(std::int32_t));
+      } else if (c.narrow_ints()) {
+        std::copy_n(c.ints32.data() + p.lo, n, out.ints.data() + p.row);
+      } else {
+        std::memcpy(out.ints.data() + p.row, c.ints.data() + p.lo, n * sizeof(std::int64_t));
+      }
       break;
     case DataType::Float64:
       std::memcpy(out.floats.data() + p.row, c.floats.data() + p.lo, n * sizeof(double));
@@ -328,7 +340,11 @@ ChunkPtr slice_chunk(const Chunk& c, std::size_t offset, std::size_t length) {
   }
   switch (c.type) {
     case DataType::Int64:
-      out->ints.append(c.ints.data() + offset, length);
+      if (c.narrow_ints()) {
+        out->ints32.append(c.ints32.data() + offset, length);
+      } else {
+        out->ints.append(c.ints.data() + offset, length);
+      }
       break;
     case DataType::Float64:
       out->floats.append(c.floats.data() + offset, length);

@@ -40,9 +40,8 @@ Result<NullableMask> numeric_mask(const Column& col, Test test) {
                               [&](const Chunk& c, std::size_t i) { return test(c.floats[i]); });
       break;
     case DataType::Int64:
-      detail::fill_mask_bytes(col, m.data(), kMaskNull, [&](const Chunk& c, std::size_t i) {
-        return test(static_cast<double>(c.ints[i]));
-      });
+      detail::fill_int_mask_bytes(col, m.data(), kMaskNull,
+                                  [&](auto v) { return test(static_cast<double>(v)); });
       break;
     case DataType::Bool:
       detail::fill_mask_bytes(col, m.data(), kMaskNull, [&](const Chunk& c, std::size_t i) {

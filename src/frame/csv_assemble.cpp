@@ -168,6 +168,7 @@ PodVector<T> make_vector(Arena* arena, Slab& slab, std::size_t n) {
 struct ColumnPlan {
   std::size_t nulls = 0;
   std::size_t bytes = 0;  // Utf8 payload
+  bool narrow = false;    // Int64: every piece's values fit 32 bits
 };
 
 // The byte sizes of the vectors a column's chunk gets (0: none).
@@ -176,6 +177,8 @@ std::array<std::size_t, 3> column_vectors(DataType t, std::size_t rows, const Co
   if (plan.nulls && t != DataType::Null) v[0] = (rows + 63) / 64 * 8;
   switch (t) {
     case DataType::Int64:
+      v[1] = rows * (plan.narrow ? 4 : 8);
+      break;
     case DataType::Float64:
       v[1] = rows * 8;
       break;
@@ -266,7 +269,14 @@ void ChunkAssembly::State::copy(std::size_t task) {
   if (n == 0) return;
   switch (ch.type) {
     case DataType::Int64:
-      std::memcpy(ch.ints.data() + at, s.ints.data(), n * 8);
+      if (ch.narrow_ints()) {
+        std::int32_t* dst = ch.ints32.data() + at;
+        const std::int64_t* src = s.ints.data();
+        for (std::size_t i = 0; i < n; ++i)
+          dst[i] = static_cast<std::int32_t>(src[i]);  // in range: the plan checked the bounds
+      } else {
+        std::memcpy(ch.ints.data() + at, s.ints.data(), n * 8);
+      }
       break;
     case DataType::Float64:
       std::memcpy(ch.floats.data() + at, s.floats.data(), n * 8);
@@ -315,8 +325,10 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
   std::size_t data_bytes = 0;  // bytes of all vectors
   for (std::size_t c = 0; c < ncols; ++c) {
     ColumnPlan& p = plans[c];
+    p.narrow = types[c] == DataType::Int64;
     for (std::size_t k = 0; k < npieces; ++k) {
       const ColumnScratch& s = pieces[k]->columns[c];
+      p.narrow = p.narrow && fits_narrow_ints(s.int_lo, s.int_hi);
       p.nulls += s.null_rows.size();
       st.byte_base[c * npieces + k] = p.bytes;
       p.bytes += s.bytes.size();
@@ -354,7 +366,11 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
     }
     switch (types[c]) {
       case DataType::Int64:
-        ch->ints = make_vector<std::int64_t>(arena.get(), slab, rows);
+        if (p.narrow) {
+          ch->ints32 = make_vector<std::int32_t>(arena.get(), slab, rows);
+        } else {
+          ch->ints = make_vector<std::int64_t>(arena.get(), slab, rows);
+        }
         break;
       case DataType::Float64:
         ch->floats = make_vector<double>(arena.get(), slab, rows);

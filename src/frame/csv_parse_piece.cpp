@@ -14,6 +14,7 @@ namespace velmora::frame::detail {
 
 void ColumnScratch::clear() {
   ints.clear();
+  int_lo = int_hi = 0;
   floats.clear();
   bools.clear();
   offsets.clear();
@@ -207,6 +208,8 @@ inline bool store(DataType type, ColumnScratch& c, const RawField& f, std::size_
       std::int64_t v;
       if (to_int64(t, v)) {
         c.ints.push_back(v);
+        c.int_lo = std::min(c.int_lo, v);
+        c.int_hi = std::max(c.int_hi, v);
         return true;
       }
       break;

@@ -29,6 +29,9 @@ struct ParseConfig {
 // One column of a parsed piece. Rows are piece-local.
 struct ColumnScratch {
   PodVector<std::int64_t> ints;
+  // Bounds of the Int64 values stored (nulls count as 0; a rolled-back value
+  // may widen them): the assembly narrows a chunk whose pieces all fit.
+  std::int64_t int_lo = 0, int_hi = 0;
   PodVector<double> floats;
   PodVector<std::uint8_t> bools;
   // Utf8: rows + 1 entries, starting at 0. Past 4 GiB of text they wrap and

@@ -29,19 +29,9 @@ std::uint32_t max_index(std::span<const std::uint32_t> rows) {
       [](std::uint32_t a, std::uint32_t b) { return std::max(a, b); });
 }
 
-template <class T>
-const T* values_of(const Chunk& c) {
-  if constexpr (std::is_same_v<T, std::int64_t>) {
-    return c.ints.data();
-  } else if constexpr (std::is_same_v<T, double>) {
-    return c.floats.data();
-  } else {
-    return c.bools.data();
-  }
-}
-
-template <class T>
-ChunkPtr gather_fixed(const Column& col, std::span<const std::uint32_t> rows) {
+// read(chunk, offset) gives a valid cell's value as the output stores it.
+template <class T, class Read>
+ChunkPtr gather_fixed(const Column& col, std::span<const std::uint32_t> rows, Read read) {
   auto out = std::make_shared<Chunk>();
   const std::size_t n = rows.size();
   out->type = col.type();
@@ -62,7 +52,7 @@ ChunkPtr gather_fixed(const Column& col, std::span<const std::uint32_t> rows) {
         std::size_t off;
         const Chunk& c = loc.find(rows[i], off);
         bool ok = c.is_valid(off);
-        v[i] = ok ? values_of<T>(c)[off] : T{};
+        v[i] = ok ? read(c, off) : T{};
         out_bits |= std::uint64_t{ok} << (i - base);
       }
       bits[base >> 6] = out_bits;
@@ -72,6 +62,24 @@ ChunkPtr gather_fixed(const Column& col, std::span<const std::uint32_t> rows) {
   });
   detail::finish_validity(*out, nulls.load());
   return out;
+}
+
+// Narrow when every chunk of the column is, so a gather keeps the width the
+// load chose; mixed widths give a wide chunk.
+ChunkPtr gather_ints(const Column& col, std::span<const std::uint32_t> rows) {
+  const auto& chunks = col.chunks();
+  const std::size_t narrow = static_cast<std::size_t>(std::count_if(
+      chunks.begin(), chunks.end(), [](const ChunkPtr& c) { return c->narrow_ints(); }));
+  if (narrow == chunks.size()) {
+    return gather_fixed<std::int32_t>(col, rows,
+                                      [](const Chunk& c, std::size_t i) { return c.ints32[i]; });
+  }
+  if (narrow == 0) {
+    return gather_fixed<std::int64_t>(col, rows,
+                                      [](const Chunk& c, std::size_t i) { return c.ints[i]; });
+  }
+  return gather_fixed<std::int64_t>(col, rows,
+                                    [](const Chunk& c, std::size_t i) { return c.int_at(i); });
 }
 
 // One chunk, or several when the gathered text passes the chunk text limit.
@@ -132,11 +140,13 @@ Result<Column> gather(const Column& col, std::span<const std::uint32_t> rows) {
     case DataType::Null:
       return Column::nulls(DataType::Null, rows.size());
     case DataType::Bool:
-      return Column::from_chunk(gather_fixed<std::uint8_t>(col, rows));
+      return Column::from_chunk(gather_fixed<std::uint8_t>(
+          col, rows, [](const Chunk& c, std::size_t i) { return c.bools[i]; }));
     case DataType::Int64:
-      return Column::from_chunk(gather_fixed<std::int64_t>(col, rows));
+      return Column::from_chunk(gather_ints(col, rows));
     case DataType::Float64:
-      return Column::from_chunk(gather_fixed<double>(col, rows));
+      return Column::from_chunk(gather_fixed<double>(
+          col, rows, [](const Chunk& c, std::size_t i) { return c.floats[i]; }));
     case DataType::Utf8:
       return Column(DataType::Utf8, gather_text(col, rows));
   }

@@ -93,6 +93,8 @@ template <class T>
 PodVector<T>& fixed_values(Chunk& c) {
   if constexpr (std::is_same_v<T, std::int64_t>) {
     return c.ints;
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    return c.ints32;
   } else if constexpr (std::is_same_v<T, double>) {
     return c.floats;
   } else {
@@ -165,30 +167,49 @@ Column map_chunks(const Column& col, DataType out_type, F per_chunk) {
 // Writes one mask byte per row of col at out: pred(chunk, i) (0 or 1) for a
 // valid cell, null_byte for a null one. Chunks and blocks run in parallel;
 // make_pred() gives the predicate of one block (for per-thread state).
+// The same for the rows of one chunk, written at o.
+template <class MakePred>
+void fill_chunk_mask_bytes(const Chunk& c, std::uint8_t* o, std::uint8_t null_byte,
+                           MakePred& make_pred) {
+  for_each_block(c.length, [&](std::size_t lo, std::size_t hi) {
+    auto&& pred = make_pred();
+    if (c.type == DataType::Null) {
+      std::memset(o + lo, null_byte, hi - lo);
+    } else if (c.null_count == 0) {
+      for (std::size_t i = lo; i < hi; ++i)
+        o[i] = static_cast<std::uint8_t>(pred(c, i));
+    } else {
+      for (std::size_t i = lo; i < hi; ++i)
+        o[i] = c.is_valid(i) ? static_cast<std::uint8_t>(pred(c, i)) : null_byte;
+    }
+  });
+}
+
 template <class MakePred>
 void fill_mask_bytes_per_block(const Column& col, std::uint8_t* out, std::uint8_t null_byte,
                                MakePred make_pred) {
   for_each_chunk(col, [&](std::size_t k) {
-    const Chunk& c = *col.chunks()[k];
-    std::uint8_t* o = out + col.chunk_start(k);
-    for_each_block(c.length, [&](std::size_t lo, std::size_t hi) {
-      auto&& pred = make_pred();
-      if (c.type == DataType::Null) {
-        std::memset(o + lo, null_byte, hi - lo);
-      } else if (c.null_count == 0) {
-        for (std::size_t i = lo; i < hi; ++i)
-          o[i] = static_cast<std::uint8_t>(pred(c, i));
-      } else {
-        for (std::size_t i = lo; i < hi; ++i)
-          o[i] = c.is_valid(i) ? static_cast<std::uint8_t>(pred(c, i)) : null_byte;
-      }
-    });
+    fill_chunk_mask_bytes(*col.chunks()[k], out + col.chunk_start(k), null_byte, make_pred);
   });
 }
 
 template <class Pred>
 void fill_mask_bytes(const Column& col, std::uint8_t* out, std::uint8_t null_byte, Pred pred) {
   fill_mask_bytes_per_block(col, out, null_byte, [&]() -> Pred& { return pred; });
+}
+
+// fill_mask_bytes over an Int64 column: test(v) gets a valid cell's value at
+// its stored width, chosen once per chunk.
+template <class Test>
+void fill_int_mask_bytes(const Column& col, std::uint8_t* out, std::uint8_t null_byte, Test test) {
+  for_each_chunk(col, [&](std::size_t k) {
+    const Chunk& c = *col.chunks()[k];
+    visit_ints(c, [&](const auto* v) {
+      auto pred = [&](const Chunk&, std::size_t i) { return test(v[i]); };
+      auto make_pred = [&]() -> decltype(pred)& { return pred; };
+      fill_chunk_mask_bytes(c, out + col.chunk_start(k), null_byte, make_pred);
+    });
+  });
 }
 
 }  // namespace velmora::frame::detail

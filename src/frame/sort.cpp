@@ -44,10 +44,12 @@ struct Run {
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
 struct IntKey {
-  static std::uint64_t get(const Chunk& c, std::size_t i, unsigned) {
-    return std::bit_cast<std::uint64_t>(c.ints[i]) ^ kSignBit;
+  static std::uint64_t of(std::int64_t v) { return std::bit_cast<std::uint64_t>(v) ^ kSignBit; }
+  static std::uint64_t get(const Chunk& c, std::size_t i, unsigned) { return of(c.int_at(i)); }
+  static const void* cell(const Chunk& c, std::size_t i) {
+    return c.narrow_ints() ? static_cast<const void*>(c.ints32.data() + i)
+                           : static_cast<const void*>(c.ints.data() + i);
   }
-  static const void* cell(const Chunk& c, std::size_t i) { return c.ints.data() + i; }
 };
 
 struct FloatKey {
@@ -125,13 +127,20 @@ std::unique_ptr<KeyTable> build_key_table(const Column& col, unsigned depth, boo
     const Chunk& c = *col.chunks()[k];
     std::uint64_t* keys = t->keys.data() + col.chunk_start(k);
     std::uint8_t* valid = with_valid ? t->valid.data() + col.chunk_start(k) : nullptr;
-    detail::for_each_block(c.length, [&](std::size_t lo, std::size_t hi) {
-      for (std::size_t i = lo; i < hi; ++i) {
-        bool ok = c.is_valid(i);
-        keys[i] = ok ? Key::get(c, i, depth) : 0;
-        if (valid) valid[i] = ok;
-      }
-    });
+    auto fill = [&](auto get) {
+      detail::for_each_block(c.length, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) {
+          bool ok = c.is_valid(i);
+          keys[i] = ok ? get(i) : 0;
+          if (valid) valid[i] = ok;
+        }
+      });
+    };
+    if constexpr (std::is_same_v<Key, IntKey>) {
+      visit_ints(c, [&](const auto* v) { fill([v](std::size_t i) { return IntKey::of(v[i]); }); });
+    } else {
+      fill([&](std::size_t i) { return Key::get(c, i, depth); });
+    }
   });
   return t;
 }

@@ -35,13 +35,15 @@ std::optional<std::pair<std::int64_t, std::int64_t>> int_bounds(const Column& co
       Bounds{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()});
   for_each_chunk(col, [&](std::size_t k) {
     const Chunk& c = *col.chunks()[k];
-    for_each_block(c.length, [&](std::size_t lo, std::size_t hi) {
-      Bounds& b = local.local();
-      for (std::size_t i = lo; i < hi; ++i) {
-        if (!c.is_valid(i)) continue;
-        b.first = std::min(b.first, c.ints[i]);
-        b.second = std::max(b.second, c.ints[i]);
-      }
+    visit_ints(c, [&](const auto* v) {
+      for_each_block(c.length, [&](std::size_t lo, std::size_t hi) {
+        Bounds& b = local.local();
+        for (std::size_t i = lo; i < hi; ++i) {
+          if (!c.is_valid(i)) continue;
+          b.first = std::min<std::int64_t>(b.first, v[i]);
+          b.second = std::max<std::int64_t>(b.second, v[i]);
+        }
+      });
     });
   });
   if (col.null_count() == col.size()) return std::nullopt;
@@ -141,7 +143,7 @@ std::uint64_t field_of(const KeyCoder& coder, const Chunk& c, std::size_t i) {
     case DataType::Bool:
       return 1 + (desc ? !c.bools[i] : c.bools[i]);
     case DataType::Int64: {
-      const auto v = static_cast<std::uint64_t>(c.ints[i]);
+      const auto v = static_cast<std::uint64_t>(c.int_at(i));
       return 1 + (desc ? static_cast<std::uint64_t>(coder.hi) - v
                        : v - static_cast<std::uint64_t>(coder.lo));
     }

@@ -29,7 +29,7 @@ std::string_view CellTexts::text(std::size_t i, std::size_t row) {
     case frame::DataType::Utf8:
       return ch.text(k);
     case frame::DataType::Int64:
-      scratch_ = frame::display_text(frame::Value(ch.ints[k]));
+      scratch_ = frame::display_text(frame::Value(ch.int_at(k)));
       return scratch_;
     case frame::DataType::Float64:
       scratch_ = frame::display_text(frame::Value(ch.floats[k]));

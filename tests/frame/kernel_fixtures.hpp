@@ -60,6 +60,32 @@ inline Column bools(const std::vector<std::optional<bool>>& v, std::size_t chunk
   return make_column(DataType::Bool, v, chunk);
 }
 
+// How an Int64 column's chunks store their values. Readers must give the
+// same results for both: Narrow re-stores each chunk whose values fit 32
+// bits at 4 bytes a row and leaves the others wide, so a column with values
+// beyond int32 in some chunks turns into one of mixed widths.
+enum class IntWidth { Wide, Narrow };
+inline constexpr IntWidth kIntWidths[] = {IntWidth::Wide, IntWidth::Narrow};
+inline const char* width_name(IntWidth w) {
+  return w == IntWidth::Wide ? "wide" : "narrow";
+}
+
+inline std::size_t narrow_chunks(const Column& col) {
+  std::size_t n = 0;
+  for (const ChunkPtr& c : col.chunks())
+    n += c->narrow_ints();
+  return n;
+}
+
+// col with its chunks stored as `w` says; other types are returned as they are.
+inline Column stored(const Column& col, IntWidth w) {
+  if (w == IntWidth::Wide || col.type() != DataType::Int64) return col;
+  std::vector<ChunkPtr> chunks;
+  for (const ChunkPtr& c : col.chunks())
+    chunks.push_back(narrowed_ints(c));
+  return Column(col.type(), std::move(chunks));
+}
+
 // Every cell's display text, "<null>" for nulls: compact to compare.
 inline std::vector<std::string> cells(const Column& c) {
   std::vector<std::string> out;

@@ -121,7 +121,22 @@ struct RandomTable {
   Column small_ints;   // a narrow range: packs with other keys
   Column unique_text;  // mostly distinct: too varied to pack
   Column wide_ints;    // a range of about 2^40: packs, but not into 32 bits
+  Column spread_ints;  // +-1e6, and values past int32 in every other chunk
 };
+
+// The table with its Int64 chunks stored as `w` says.
+RandomTable stored(const RandomTable& t, testing::IntWidth w) {
+  using testing::stored;
+  return {stored(t.ints, w),
+          t.floats,
+          t.text,
+          t.flags,
+          t.long_text,
+          stored(t.small_ints, w),
+          t.unique_text,
+          stored(t.wide_ints, w),
+          stored(t.spread_ints, w)};
+}
 
 RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
   std::mt19937_64 rng(seed);
@@ -133,6 +148,9 @@ RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
   std::vector<std::optional<std::int64_t>> sv;
   std::vector<std::optional<std::string>> uv;
   std::vector<std::optional<std::int64_t>> wv;
+  std::vector<std::optional<std::int64_t>> pv;
+  const std::int64_t beyond[] = {3'000'000'000, -2'147'483'649,
+                                 std::numeric_limits<std::int64_t>::max()};
   const char* longs[] = {"a shared prefix of thirty bytes, then x",
                          "a shared prefix of thirty bytes, then y",
                          "a shared prefix of thirty bytes"};
@@ -182,9 +200,17 @@ RandomTable random_table(std::size_t n, std::size_t chunk, unsigned seed) {
     wv.push_back(
         roll < 3 ? std::nullopt
                  : std::optional<std::int64_t>((static_cast<std::int64_t>(rng() % 60) - 30) << 34));
+    roll = rng() % 100;
+    if (roll < 4) {
+      pv.push_back(std::nullopt);
+    } else if ((i / chunk) % 2 == 1 && roll < 8) {
+      pv.push_back(beyond[roll % 3]);
+    } else {
+      pv.push_back(static_cast<std::int64_t>(rng() % 2'000'001) - 1'000'000);
+    }
   }
-  return {i64s(iv, chunk),  f64s(fv, chunk), texts(tv, chunk), bools(bv, chunk),
-          texts(lv, chunk), i64s(sv, chunk), texts(uv, chunk), i64s(wv, chunk)};
+  return {i64s(iv, chunk), f64s(fv, chunk),  texts(tv, chunk), bools(bv, chunk), texts(lv, chunk),
+          i64s(sv, chunk), texts(uv, chunk), i64s(wv, chunk),  i64s(pv, chunk)};
 }
 
 // The first index at which got and want differ, or their size.
@@ -209,37 +235,59 @@ TEST(ArgSort, MatchesStableSortOnRandomData) {
   // 4000 rows take the single-thread paths; 250000 rows the parallel ones
   // (sample sort of the whole column, parallel refinement of large ties, the
   // sort of a lone number key or of keys packed into one code where they lie).
-  for (std::size_t n : {4000u, 250'000u}) {
-    RandomTable t = random_table(n, n / 7 + 3, static_cast<unsigned>(n));
-    const std::vector<std::vector<SortColumn>> key_sets = {
-        {{t.floats, false}},
-        {{t.floats, true}},
-        {{t.ints, false}},
-        {{t.ints, true}},
-        {{t.flags, true}},
-        {{t.text, true}},
-        {{t.flags, false}, {t.ints, true}},
-        {{t.text, false}, {t.ints, false}},
-        {{t.flags, true}, {t.text, true}, {t.floats, false}},
-        {{t.ints, true}, {t.floats, true}, {t.text, false}, {t.flags, false}},
-        {{t.long_text, true}, {t.ints, false}},
-        // Keys packed into one code: text ranks and narrow integers, with
-        // keys left over for the run refinement.
-        {{t.text, true}, {t.small_ints, false}},
-        {{t.small_ints, true}, {t.long_text, false}, {t.flags, true}, {t.floats, false}},
-        {{t.flags, false}, {t.small_ints, true}},
-        {{t.small_ints, false}, {t.ints, false}},
-        // Packed codes wider than 32 bits, alone and with a key left over.
-        {{t.text, false}, {t.wide_ints, true}},
-        {{t.wide_ints, false}, {t.small_ints, true}, {t.floats, true}},
-        // Too many distinct texts to pack: the text key is refined by bytes.
-        {{t.unique_text, false}, {t.small_ints, true}},
+  // Each layout of the Int64 chunks against the plain definition on the wide
+  // one: narrow storage must never move a row.
+  for (auto [n, w] : {std::pair{4000u, testing::IntWidth::Wide},
+                      {4000u, testing::IntWidth::Narrow},
+                      {250'000u, testing::IntWidth::Wide},
+                      {250'000u, testing::IntWidth::Narrow}}) {
+    const RandomTable wide = random_table(n, n / 7 + 3, static_cast<unsigned>(n));
+    const RandomTable table = stored(wide, w);
+    if (w == testing::IntWidth::Narrow) {
+      ASSERT_EQ(testing::narrow_chunks(table.small_ints), table.small_ints.chunk_count());
+      ASSERT_GT(testing::narrow_chunks(table.spread_ints), 0u);
+      ASSERT_LT(testing::narrow_chunks(table.spread_ints), table.spread_ints.chunk_count());
+    }
+    const auto key_sets_of = [](const RandomTable& t) {
+      return std::vector<std::vector<SortColumn>>{
+          {{t.floats, false}},
+          {{t.floats, true}},
+          {{t.ints, false}},
+          {{t.ints, true}},
+          {{t.flags, true}},
+          {{t.text, true}},
+          {{t.flags, false}, {t.ints, true}},
+          {{t.text, false}, {t.ints, false}},
+          {{t.flags, true}, {t.text, true}, {t.floats, false}},
+          {{t.ints, true}, {t.floats, true}, {t.text, false}, {t.flags, false}},
+          {{t.long_text, true}, {t.ints, false}},
+          // Keys packed into one code: text ranks and narrow integers, with
+          // keys left over for the run refinement.
+          {{t.text, true}, {t.small_ints, false}},
+          {{t.small_ints, true}, {t.long_text, false}, {t.flags, true}, {t.floats, false}},
+          {{t.flags, false}, {t.small_ints, true}},
+          {{t.small_ints, false}, {t.ints, false}},
+          // Packed codes wider than 32 bits, alone and with a key left over.
+          {{t.text, false}, {t.wide_ints, true}},
+          {{t.wide_ints, false}, {t.small_ints, true}, {t.floats, true}},
+          // Too many distinct texts to pack: the text key is refined by bytes.
+          {{t.unique_text, false}, {t.small_ints, true}},
+          // Mixed widths in one column: alone, after a key (its key table), packed.
+          {{t.spread_ints, false}},
+          {{t.spread_ints, true}},
+          {{t.flags, true}, {t.spread_ints, false}},
+          {{t.text, false}, {t.spread_ints, true}},
+          {{t.small_ints, false}, {t.text, true}, {t.spread_ints, false}},
+      };
     };
+    const auto key_sets = key_sets_of(table);
+    const auto wide_key_sets = key_sets_of(wide);
     for (std::size_t k = 0; k < key_sets.size(); ++k) {
       auto got = sorted(key_sets[k]);
-      auto want = reference(key_sets[k]);
+      auto want = reference(wide_key_sets[k]);
       ASSERT_EQ(got.size(), want.size());
-      EXPECT_EQ(first_difference(got, want), got.size()) << "rows " << n << ", key set " << k;
+      EXPECT_EQ(first_difference(got, want), got.size())
+          << "rows " << n << ", " << testing::width_name(w) << ", key set " << k;
     }
   }
 }
