@@ -10,6 +10,7 @@
 
 #include "agg/agg_compute.hpp"
 #include "agg_test_tables.hpp"
+#include "frame/kernel_fixtures.hpp"
 
 namespace velmora::agg {
 namespace {
@@ -216,7 +217,6 @@ TEST(ComputeAggregates, LargeSelectionsMatchAPlainReference) {
     texts.push_back(i % 11 == 5 ? std::nullopt
                                 : std::optional<std::string>("t" + std::to_string(h % 20000)));
   }
-  const buffer::TableBuffer t = table_of({i64_col(ints), text_col(texts)});
   std::vector<std::uint32_t> shuffled(kRows);
   for (std::size_t i = 0; i < kRows; ++i)
     shuffled[i] = static_cast<std::uint32_t>((i * 7919) % kRows);  // 7919 is prime to kRows
@@ -224,7 +224,12 @@ TEST(ComputeAggregates, LargeSelectionsMatchAPlainReference) {
   const std::vector<AggFn> fns = {AggFn::Count, AggFn::NullCount, AggFn::NUniq,  AggFn::Sum,
                                   AggFn::Min,   AggFn::Median,    AggFn::MaxLen, AggFn::Mode};
 
-  for (const bool slice : {true, false}) {
+  for (auto [slice, width] : {std::pair{true, frame::testing::IntWidth::Wide},
+                              {true, frame::testing::IntWidth::Narrow},
+                              {false, frame::testing::IntWidth::Wide},
+                              {false, frame::testing::IntWidth::Narrow}}) {
+    const buffer::TableBuffer t =
+        table_of({frame::testing::stored(i64_col(ints, kRows / 3), width), text_col(texts)});
     const std::vector<std::uint32_t> order = slice ? identity(kRows) : shuffled;
     const std::size_t lo = 1000, hi = kRows - 5;
     std::uint64_t count = 0, nulls = 0;
@@ -266,7 +271,40 @@ TEST(ComputeAggregates, LargeSelectionsMatchAPlainReference) {
                                         cnt(maxlen), num(mode)};
     for (std::size_t i = 0; i < fns.size(); ++i)
       expect_value(got[i], want[i],
-                   std::string(slice ? "slice " : "gather ") + std::string(agg_fn_name(fns[i])));
+                   std::string(slice ? "slice " : "gather ") + frame::testing::width_name(width) +
+                       " " + std::string(agg_fn_name(fns[i])));
+  }
+}
+
+// Int64 columns of narrow, wide and mixed chunks (values past int32 in some)
+// give the same aggregates, read in place or gathered through a sorted order.
+TEST(ComputeAggregates, IntColumnsOfEitherStoredWidth) {
+  constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
+  const frame::Column wide = i64_col(
+      {7, std::nullopt, kMin32, 3'000'000'000, -5, kMin32 - 1, kMax32, 0, std::nullopt, -7}, 3);
+  const std::vector<AggFn> fns = {AggFn::Sum,    AggFn::Avg,   AggFn::Min,       AggFn::Max,
+                                  AggFn::Median, AggFn::NUniq, AggFn::NullCount, AggFn::Count};
+  const std::vector<AggValue> want = {
+      num(852516345), num(106564543.125), num(kMin32 - 1.0), num(3e9), num(-2.5), cnt(8), cnt(2),
+      cnt(8)};
+  const std::vector<std::size_t> visible = {0};
+  std::vector<std::uint32_t> reversed = identity(wide.size());
+  std::reverse(reversed.begin(), reversed.end());
+  for (frame::testing::IntWidth w : frame::testing::kIntWidths) {
+    const frame::Column col = frame::testing::stored(wide, w);
+    if (w == frame::testing::IntWidth::Narrow) {
+      ASSERT_EQ(frame::testing::narrow_chunks(col), 3u);
+    }
+    const buffer::TableBuffer t = table_of({col});
+    for (const auto& order : {identity(wide.size()), reversed}) {
+      const std::vector<AggValue> got = compute_aggregates(t, order, {0, 0, 9, 0}, visible, fns);
+      ASSERT_EQ(got.size(), fns.size());
+      for (std::size_t i = 0; i < fns.size(); ++i)
+        expect_value(got[i], want[i],
+                     std::string(frame::testing::width_name(w)) + " " +
+                         std::string(agg_fn_name(fns[i])) + (order[0] ? " gathered" : ""));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "buffer/classify_buffer.hpp"
+#include "frame/kernel_fixtures.hpp"
 #include "numparse/test_columns.hpp"
 
 namespace velmora::buffer {
@@ -134,6 +135,31 @@ TEST(BatchMinMax, PerColumnRules) {
   EXPECT_EQ(r[6], std::nullopt);
   EXPECT_EQ(r[7], std::nullopt);
   EXPECT_EQ(r[8], std::nullopt);
+}
+
+// The bounds of an Int64 column do not depend on how its chunks store it.
+TEST(BatchMinMax, IntColumnsOfEitherStoredWidth) {
+  constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    std::vector<std::optional<std::int64_t>> values;  // in chunks of two rows
+    double min, max;
+  };
+  const Case cases[] = {
+      {{-7, kMax32, std::nullopt, kMin32},
+       static_cast<double>(kMin32),
+       static_cast<double>(kMax32)},
+      {{-7, kMax32, 3'000'000'000, std::nullopt, kMin32}, static_cast<double>(kMin32), 3e9},
+      {{5, 6, kMin32 - 1, 0}, static_cast<double>(kMin32 - 1), 6},
+  };
+  for (const Case& c : cases) {
+    const frame::Column wide = frame::testing::i64s(c.values, 2);
+    for (frame::testing::IntWidth w : frame::testing::kIntWidths) {
+      const frame::Column col = frame::testing::stored(wide, w);
+      EXPECT_TRUE(same_bounds(batch_min_max({&col, 1})[0], c.min, c.max))
+          << frame::testing::width_name(w) << " " << c.min;
+    }
+  }
 }
 
 TEST(RecomputeColumnRanges, RebuildsFromTheWholeTable) {

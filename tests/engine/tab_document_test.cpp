@@ -6,6 +6,8 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <limits>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,62 @@ TEST(TabDocument, ARealFileLoadsThroughTheWorkerIntoTheTab) {
   EXPECT_EQ(tab.buffer.row_count(), 500u);
   EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(500));
   EXPECT_FALSE(tab.load_link.has_value());
+  std::remove(file.c_str());
+}
+
+// Int64 chunks are stored narrow where a batch's values fit 32 bits: a batch
+// after the first that holds values past them gives the column chunks of
+// both widths, and every value reads back as written.
+TEST(TabDocument, ALaterBatchBeyondInt32LoadsEveryValueExactly) {
+  const std::string file = ::testing::TempDir() + "/velmora_tab_wide_ints.csv";
+  constexpr int kRows = 120'000;  // about 1.5 MiB: batches after the 256 KiB first one
+  constexpr int kBig = 100'000;   // the row from which values pass int32, and a null
+  auto value_of = [](int i) -> std::optional<std::int64_t> {
+    if (i == kBig) return 3'000'000'000;
+    if (i == kBig + 1) return -2'147'483'649;
+    if (i == kBig + 2) return std::nullopt;
+    if (i == kBig + 3) return std::numeric_limits<std::int64_t>::min();
+    if (i == kBig + 4) return std::numeric_limits<std::int64_t>::max();
+    return (i % 2 ? -1 : 1) * std::int64_t{i} * 17;
+  };
+  {
+    std::ofstream out(file);
+    out << "name,v\n";
+    for (int i = 0; i < kRows; ++i) {
+      const std::optional<std::int64_t> v = value_of(i);
+      out << "n" << i << "," << (v ? std::to_string(*v) : "") << "\n";
+    }
+  }
+  TabContext ctx;  // real clock, threads and worker
+  TabDocument tab = new_tab_document(ctx, file);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (is_loading(tab.load_status) && std::chrono::steady_clock::now() < deadline) {
+    pump_tab_jobs(tab);
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(is_done(tab.load_status));
+  ASSERT_EQ(tab.buffer.row_count(), static_cast<std::size_t>(kRows));
+  const frame::Column& v = tab.buffer.frame->column(1);
+  ASSERT_EQ(v.type(), frame::DataType::Int64);
+  std::size_t narrow = 0;
+  for (const frame::ChunkPtr& c : v.chunks())
+    narrow += c->narrow_ints();
+  EXPECT_GT(narrow, 0u) << "the first batch fits 32 bits";
+  EXPECT_LT(narrow, v.chunk_count()) << "the batch from row " << kBig << " does not";
+  int wrong = 0;
+  for (int i = 0; i < kRows; ++i) {
+    const std::optional<std::int64_t> want = value_of(i);
+    const frame::Value got = v.value(static_cast<std::size_t>(i));
+    if (want ? got != frame::Value(*want) : !frame::is_null(got)) {
+      if (++wrong <= 5) ADD_FAILURE() << "row " << i << ": " << frame::display_text(got);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  ASSERT_TRUE(tab.buffer.ranges[1].has_value());
+  EXPECT_EQ(tab.buffer.ranges[1]->min,
+            static_cast<double>(std::numeric_limits<std::int64_t>::min()));
+  EXPECT_EQ(tab.buffer.ranges[1]->max,
+            static_cast<double>(std::numeric_limits<std::int64_t>::max()));
   std::remove(file.c_str());
 }
 

@@ -1,3 +1,4 @@
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "buffer/table_buffer.hpp"
+#include "frame/kernel_fixtures.hpp"
 #include "search/cell_texts.hpp"
 #include "search/fixtures.hpp"
 #include "search/query.hpp"
@@ -57,6 +59,19 @@ TEST(CellTexts, ReadsLikeCellText) {
        bool_col({true, false, std::nullopt, true, false})}));
   const Cols cols = {0, 1, 2, 3, 9};  // 9 does not exist
   CellTexts cells(b, cols);
+  // Int64 values in narrow and wide chunks of one column read the same.
+  const std::int64_t min32 = std::numeric_limits<std::int32_t>::min();
+  const std::int64_t max32 = std::numeric_limits<std::int32_t>::max();
+  const buffer::TableBuffer ints = testing::buffer_of(testing::table_of(
+      {"n"}, {frame::testing::stored(i64_col({3'000'000'000, min32, std::nullopt, max32, -7}, 2),
+                                     frame::testing::IntWidth::Narrow)}));
+  ASSERT_EQ(frame::testing::narrow_chunks(ints.frame->column(0)), 2u);
+  CellTexts int_cells(ints, Cols{0});
+  const char* int_texts[] = {"3000000000", "-2147483648", "", "2147483647", "-7"};
+  for (std::size_t row : {4, 0, 3, 1, 2}) {
+    EXPECT_EQ(int_cells.text(0, row), int_texts[row]) << "row " << row;
+    EXPECT_EQ(buffer::cell_text(ints, row, 0), int_texts[row]) << "row " << row;
+  }
   // Rows out of order, so the chunk memory moves both ways.
   for (std::size_t row : {4, 0, 3, 1, 2, 5}) {
     for (std::size_t i = 0; i < cols.size(); ++i) {
