@@ -133,6 +133,15 @@ TEST(TabDocument, AWorkerThatCannotStartLeavesOnlyThisTabFailed) {
   EXPECT_FALSE(tab.load_link.has_value());
 }
 
+// Pumps a tab loading a real file until the load ends, or for 30 s.
+void pump_until_loaded(TabDocument& tab) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (is_loading(tab.load_status) && std::chrono::steady_clock::now() < deadline) {
+    pump_tab_jobs(tab);
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
 TEST(TabDocument, ARealFileLoadsThroughTheWorkerIntoTheTab) {
   const std::string file = ::testing::TempDir() + "/velmora_tab_real.csv";
   {
@@ -143,11 +152,7 @@ TEST(TabDocument, ARealFileLoadsThroughTheWorkerIntoTheTab) {
   }
   TabContext ctx;  // real clock, threads and worker
   TabDocument tab = new_tab_document(ctx, file);
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (is_loading(tab.load_status) && std::chrono::steady_clock::now() < deadline) {
-    pump_tab_jobs(tab);
-    std::this_thread::sleep_for(1ms);
-  }
+  pump_until_loaded(tab);
   ASSERT_TRUE(is_done(tab.load_status));
   EXPECT_EQ(tab.buffer.names, (std::vector<std::string>{"name", "qty"}));
   EXPECT_EQ(tab.buffer.row_count(), 500u);
@@ -181,11 +186,7 @@ TEST(TabDocument, ALaterBatchBeyondInt32LoadsEveryValueExactly) {
   }
   TabContext ctx;  // real clock, threads and worker
   TabDocument tab = new_tab_document(ctx, file);
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (is_loading(tab.load_status) && std::chrono::steady_clock::now() < deadline) {
-    pump_tab_jobs(tab);
-    std::this_thread::sleep_for(1ms);
-  }
+  pump_until_loaded(tab);
   ASSERT_TRUE(is_done(tab.load_status));
   ASSERT_EQ(tab.buffer.row_count(), static_cast<std::size_t>(kRows));
   const frame::Column& v = tab.buffer.frame->column(1);
