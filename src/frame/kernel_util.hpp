@@ -164,10 +164,9 @@ Column map_chunks(const Column& col, DataType out_type, F per_chunk) {
   }
 }
 
-// Writes one mask byte per row of col at out: pred(chunk, i) (0 or 1) for a
-// valid cell, null_byte for a null one. Chunks and blocks run in parallel;
-// make_pred() gives the predicate of one block (for per-thread state).
-// The same for the rows of one chunk, written at o.
+// Writes one mask byte per row of chunk c at o: pred(c, i) (0 or 1) for a
+// valid cell, null_byte for a null one. Blocks run in parallel; make_pred()
+// gives the predicate of one block (for per-thread state).
 template <class MakePred>
 void fill_chunk_mask_bytes(const Chunk& c, std::uint8_t* o, std::uint8_t null_byte,
                            MakePred& make_pred) {
@@ -185,6 +184,7 @@ void fill_chunk_mask_bytes(const Chunk& c, std::uint8_t* o, std::uint8_t null_by
   });
 }
 
+// The same for every row of col at out, the chunks in parallel too.
 template <class MakePred>
 void fill_mask_bytes_per_block(const Column& col, std::uint8_t* out, std::uint8_t null_byte,
                                MakePred make_pred) {
