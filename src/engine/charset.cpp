@@ -84,14 +84,24 @@ std::string whatwg_encoding_name(std::string_view detector_name) {
 }
 
 std::string guess_encoding(std::string_view bytes) {
-  uchardet_t ud = uchardet_new();
+  // One detector per thread, reset before each guess: a new one builds every
+  // prober of every language (hundreds of allocations), more than judging a
+  // small file costs.
+  struct Detector {
+    uchardet_t ud = uchardet_new();
+    ~Detector() {
+      if (ud) uchardet_delete(ud);
+    }
+  };
+  thread_local Detector detector;
+  uchardet_t ud = detector.ud;
   std::string name;
   if (ud) {
+    uchardet_reset(ud);
     uchardet_handle_data(ud, bytes.data(), bytes.size());
     uchardet_data_end(ud);
     const char* c = uchardet_get_charset(ud);
     if (c) name = c;
-    uchardet_delete(ud);
   }
   return whatwg_encoding_name(name);
 }

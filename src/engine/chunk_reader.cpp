@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "buffer/classify_buffer.hpp"
-#include "buffer/table_buffer.hpp"
 #include "core/cancel.hpp"
 #include "core/unicode.hpp"
 #include "engine/open_table_source.hpp"
@@ -203,14 +201,14 @@ void ChunkReader::choose_forced_text_columns(std::string_view region, bool ignor
   pre.truncate_long_lines = true;
   pre.final_input = true;
   if (auto parsed = frame::read_csv(region, pre)) {
-    buffer::TableBuffer tb;
-    if (buffer::append_batch(tb, std::move(parsed->table))) {
-      auto classes = buffer::classify_text_columns(tb, static_cast<std::uint8_t>(s_.delimiter));
-      for (std::uint64_t i : numparse::text_column_indices(classes)) {
-        if (i >= tb.names.size()) continue;
-        names.push_back(tb.names[i]);
-        indices.push_back(static_cast<std::size_t>(i));
-      }
+    // Classified as read: the batch is looked at once, so it needs no value
+    // ranges or other state of a tab's buffer.
+    const frame::Table& t = parsed->table;
+    auto classes = numparse::classify_text_columns(t, static_cast<std::uint8_t>(s_.delimiter));
+    for (std::uint64_t i : numparse::text_column_indices(classes)) {
+      if (i >= t.width()) continue;
+      names.push_back(t.names()[i]);
+      indices.push_back(static_cast<std::size_t>(i));
     }
   }
   for (const std::string& name : s_.options.text_columns) {

@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHuge = std::size_t{2} << 20;
+// Bytes one task of a background copy moves, about: enough to outweigh
+// its scheduling, little enough that an 8 MiB batch still spreads over
+// the cores.
+constexpr std::size_t kCopyTaskBytes = std::size_t{256} << 10;
 
 // kBigOutputBytes unless lowered.
 std::atomic<std::size_t> big_output_bytes{kBigOutputBytes};
@@ -392,7 +396,13 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
   // cost more. Big ones are first touched by the workers that copy them.
   const std::size_t tasks = npieces * ncols + ncols;
   if (data_bytes >= arena_min()) {
-    st.copying = workers.start(tasks, [s = &st](std::size_t t) { s->copy(t); });
+    // Consecutive tasks go together up to about kCopyTaskBytes each: a wide
+    // table's copy is otherwise thousands of tasks of a few hundred bytes.
+    const std::size_t per = std::max<std::size_t>(1, tasks * kCopyTaskBytes / data_bytes);
+    st.copying = workers.start((tasks + per - 1) / per, [s = &st, per, tasks](std::size_t g) {
+      for (std::size_t t = g * per; t < std::min(tasks, (g + 1) * per); ++t)
+        s->copy(t);
+    });
   } else {
     for (std::size_t t = 0; t < tasks; ++t)
       st.copy(t);

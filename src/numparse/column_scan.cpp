@@ -140,17 +140,21 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
         t.all_integer = t.all_integer && v.whole;
         return true;
       }
+      // A trial given up is never read again, so the failure that ends it
+      // is not stored: a column of words costs no map entry per format.
+      if (limits) {
+        const std::uint64_t failed = failed_cells[k].fetch_add(1, std::memory_order_relaxed) + 1;
+        if (static_cast<double>(limits->non_null - failed) < need) return false;
+      }
       auto it = t.failures.find(absl::string_view(text.data(), text.size()));
       if (it != t.failures.end()) {
         ++it->second;
-      } else {
-        t.failures.emplace(std::string(text), 1);
+        return true;
       }
-      if (!limits) return true;
       // Distinct texts of one piece are a lower bound of the column's.
-      const std::uint64_t failed = failed_cells[k].fetch_add(1, std::memory_order_relaxed) + 1;
-      return t.failures.size() <= kMaxDistinctFailures &&
-             static_cast<double>(limits->non_null - failed) >= need;
+      if (limits && t.failures.size() >= kMaxDistinctFailures) return false;
+      t.failures.emplace(std::string(text), 1);
+      return true;
     };
     auto drop = [&](std::size_t k) {
       gave_up[k].store(true, std::memory_order_relaxed);

@@ -2,6 +2,8 @@
 // encoding names.
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,35 @@ TEST(WhatwgName, DetectorAnswersMapToDecoderNames) {
     EXPECT_EQ(name, c.whatwg) << c.detector;
     EXPECT_TRUE(TextDecoder::open(name).has_value()) << name;
   }
+}
+
+// The detector is kept per thread and reset between guesses: what it judged
+// before must not change a guess, in any order.
+TEST(GuessEncoding, EarlierGuessesOnTheThreadDoNotChangeTheAnswer) {
+  const std::vector<std::string> samples = {
+      "\x96\xBC\x91\x4F\x2C\x92\x6C\x92\x69\x0A\x93\x8C\x8B\x9E\x2C\x90\xE7\x89\x7E\x0A\x91\xE5"
+      "\x8D\xE3\x2C\x93\xF1\x90\xE7\x89\x7E\x0A",  // Shift_JIS
+      "\xCC\xBE\xC1\xB0\x2C\xC3\xCD\xC3\xCA\x0A\xC5\xEC\xB5\xFE\x2C\xC0\xE9\xB1\xDF\x0A\xC2\xE7"
+      "\xBA\xE5\x2C\xC6\xF3\xC0\xE9\xB1\xDF\x0A",  // EUC-JP
+      "\xE8\xEC\xFF\x2C\xE3\xEE\xF0\xEE\xE4\x0A\xC8\xE2\xE0\xED\x2C\xCC\xEE\xF1\xEA\xE2\xE0\x0A"
+      "\xCF\xB8\xF2\xF0\x2C\xCA\xE0\xE7\xE0\xED\xFC\x0A",  // windows-1251
+      "\xC9\xCD\xD1\x2C\xC7\xCF\xD2\xCF\xC4\x0A\xE9\xD7\xC1\xCE\x2C\xED\xCF\xD3\xCB\xD7\xC1\x0A"
+      "\xF0\xA3\xD4\xD2\x2C\xEB\xC1\xDA\xC1\xCE\xD8\x0A",  // KOI8-R
+      "caf\xE9,prix\nth\xE9,3\x80\ncr\xE8me,4\x80\n",      // windows-1252
+      "plain,ascii\n1,2\n",
+      "",
+  };
+  // Each on a thread of its own: a detector that never judged anything.
+  std::vector<std::string> fresh(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    std::thread([&, i] { fresh[i] = guess_encoding(samples[i]); }).join();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+      const std::size_t i = pass == 0 ? n : samples.size() - 1 - n;
+      EXPECT_EQ(guess_encoding(samples[i]), fresh[i]) << i;
+    }
+  }
+  EXPECT_EQ(fresh[0], "Shift_JIS");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Opening and loading a file through the load worker: byte-order marks,
 // UTF-16, `sep=` lines and legacy encodings, small batches so that the
 // repairs and the dialog meet later batches, and scripted dialog answers.
-// Inputs are at most 64 KiB, so with bit 6 of the answers byte a load runs
-// with the output size for the worker copy and the huge-page regions lowered
-// from 1 MiB to 4 KiB: those paths are reached without tables of a million
-// cells, which under the sanitizers cost a tenth of a second each.
+// With bit 6 of the answers byte a load runs with the output size for the
+// worker copy and the huge-page regions lowered from 1 MiB to 1 KiB: those
+// paths are reached by batches of a few hundred bytes. Inputs of a few KiB
+// (the fuzzer's length limit follows the longest seed) cost milliseconds
+// each under the sanitizers, most of them in per-column work, so the seeds
+// stay below 1 KiB and the wide one has 30 columns, not hundreds.
 // The worker runs on this thread with an unbounded message channel; its probe
 // thread must be joined by the time the source is gone (leak checking stays
 // on). The reader's pool keeps one worker thread besides this one: the
@@ -135,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           panicked};
   {
     std::optional<frame::detail::ScopedBigOutputBytes> lowered;
-    if (answers & 0x40) lowered.emplace(4096);
+    if (answers & 0x40) lowered.emplace(1024);
     load_worker(std::move(inputs));
   }
   VELMORA_FUZZ_CHECK(!panicked->load());
