@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/startup_hold.hpp"
 #include "engine/reading_state.hpp"
 #include "source_test_files.hpp"
 
@@ -113,6 +114,34 @@ TEST(ReadAhead, AFileThatGrowsPastOneReadIsReadWholeInOrder) {
   for (std::uint64_t target = 4096; !st.at_end; target *= 2)
     ASSERT_TRUE(fill_read_buffer(st, target, cancel).has_value());
   ASSERT_EQ(std::string(st.buffer.data(), st.buffer.size()), head + more);
+}
+
+// While the window starts the load waits after its first batch, so nothing
+// is read ahead then; the first fill after the hold opens starts it, and the
+// bytes come out in file order across the change.
+TEST(ReadAhead, StartsOnlyOnceTheStartupHoldIsOpen) {
+  struct Reopen {
+    ~Reopen() { startup_hold().open(); }
+  } reopen;
+  TempDir dir;
+  const std::string text = many_pieces_csv();
+  const auto path = dir.write("big.csv", text);
+  auto file = BufferedFile::open(path);
+  ASSERT_TRUE(file.has_value());
+  ReadingState st;
+  st.reader.emplace(std::move(*file));
+  auto cancel = testing::no_cancel();
+
+  startup_hold().close();
+  ASSERT_TRUE(fill_read_buffer(st, 262144, cancel).has_value());
+  EXPECT_FALSE(st.reader->read_ahead_started());
+  startup_hold().open();
+  ASSERT_TRUE(fill_read_buffer(st, 2 * 262144, cancel).has_value());
+  EXPECT_TRUE(st.reader->read_ahead_started());
+
+  while (!st.at_end)
+    ASSERT_TRUE(fill_read_buffer(st, st.buffer.size() + (1 << 20), cancel).has_value());
+  ASSERT_EQ(std::string(st.buffer.data(), st.buffer.size()), text);
 }
 
 }  // namespace
