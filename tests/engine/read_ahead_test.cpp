@@ -25,6 +25,14 @@ std::string many_pieces_csv() {
   return text;
 }
 
+// A reading state over `path` with nothing read yet; no reader if it cannot
+// be opened.
+ReadingState reading(const std::filesystem::path& path) {
+  ReadingState st;
+  if (auto file = BufferedFile::open(path)) st.reader.emplace(std::move(*file));
+  return st;
+}
+
 std::string payload(int i) {
   return std::string(static_cast<std::size_t>(i % 61), static_cast<char>('a' + i % 26)) +
          std::to_string(i * 7);
@@ -98,10 +106,8 @@ TEST(ReadAhead, AFileThatGrowsPastOneReadIsReadWholeInOrder) {
   TempDir dir;
   const std::string head = "id,payload\n1,small\n";
   const auto path = dir.write("grows.csv", head);
-  auto file = BufferedFile::open(path);
-  ASSERT_TRUE(file.has_value());
-  ReadingState st;
-  st.reader.emplace(std::move(*file));
+  ReadingState st = reading(path);
+  ASSERT_TRUE(st.reader);
   auto cancel = testing::no_cancel();
   ASSERT_TRUE(fill_read_buffer(st, 8, cancel).has_value());
   ASSERT_FALSE(st.at_end);
@@ -126,10 +132,8 @@ TEST(ReadAhead, StartsOnlyOnceTheStartupHoldIsOpen) {
   TempDir dir;
   const std::string text = many_pieces_csv();
   const auto path = dir.write("big.csv", text);
-  auto file = BufferedFile::open(path);
-  ASSERT_TRUE(file.has_value());
-  ReadingState st;
-  st.reader.emplace(std::move(*file));
+  ReadingState st = reading(path);
+  ASSERT_TRUE(st.reader);
   auto cancel = testing::no_cancel();
 
   startup_hold().close();
