@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <tbb/global_control.h>
+
 #include "app_window/icon.hpp"
 #include "app_window/window_app.hpp"
 #include "core/repaint.hpp"
@@ -28,8 +30,12 @@ int main(int argc, char** argv) {
   options.repaint = RepaintHandle::unattached();
   // Until the first frame is up, loads stop after their first batch: a load
   // running on all cores beside the window's start-up takes the CPU the
-  // main thread, the font bake and the GL driver need for it.
-  startup_hold().close();
+  // main thread, the font bake and the GL driver need for it. Until then TBB
+  // also runs each loop on its caller alone, so the first batch is parsed
+  // without starting the pool's workers, whose thread stacks and arena would
+  // compete for the memory map with the libraries the window loads.
+  auto* serial = new tbb::global_control(tbb::global_control::max_allowed_parallelism, 1);
+  startup_hold().close([serial] { delete serial; });
   options.on_first_frame = [] { startup_hold().open(); };
   app::window::start_loads_early(args, options.repaint);
   options.icon = app::window::window_icon;

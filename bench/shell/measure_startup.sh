@@ -4,7 +4,9 @@
 # from a fresh HOME, under the current DISPLAY. Prints each build's median
 # seconds from exec to its first frame that draws rows (the trace's `t`),
 # the bare window's median to its first swap, and the median of the per-round
-# ratios. Interleaving keeps a busy machine's swings in both sides of a pair.
+# ratios. Interleaving keeps a busy machine's swings in both sides of a pair;
+# the builds take turns in reverse order every other round, since the first
+# run after the bare window is measurably slower than the next.
 #   xvfb-run -a -s "-screen 0 1280x800x24" bench/shell/measure_startup.sh BARE_SDL_C FILE ROUNDS VELMORA...
 # BARE_SDL_C is the floor's source (bare_sdl.c of the shared bench folder).
 set -euo pipefail
@@ -37,12 +39,14 @@ first_rows() {
 
 : >"$tmp/bare"
 for b in $(seq $#); do : >"$tmp/v$b" && : >"$tmp/r$b"; done
-for _ in $(seq "$rounds"); do
+builds=("$@")
+for round in $(seq "$rounds"); do
   bare=$("$tmp/bare_sdl" | sed -n 's/bare t=//p')
   echo "$bare" >>"$tmp/bare"
-  b=0
-  for velmora in "$@"; do
-    b=$((b + 1))
+  order=$(seq $#)
+  [ $((round % 2)) -eq 0 ] && order=$(seq $# -1 1)
+  for b in $order; do
+    velmora=${builds[b - 1]}
     t=$(first_rows "$velmora")
     sleep 0.5
     [ -n "$t" ] || continue

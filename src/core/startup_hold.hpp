@@ -7,13 +7,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace velmora {
 
 class StartupHold {
  public:
-  void close();
+  // `on_open`, if given, runs once, on the thread that next opens the hold
+  // (open() or a wait that reaches its limit), outside the lock.
+  void close(std::function<void()> on_open = {});
   void open();
   // Returns once the hold is open or `limit` has passed, whichever is first;
   // a wait that reaches the limit opens the hold.
@@ -24,7 +27,8 @@ class StartupHold {
  private:
   mutable std::mutex mutex_;
   std::condition_variable opened_;
-  bool closed_ = false;  // guarded by mutex_
+  bool closed_ = false;            // guarded by mutex_
+  std::function<void()> on_open_;  // guarded by mutex_
 };
 
 // The hold the program's loads wait at after their first batch.

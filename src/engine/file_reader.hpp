@@ -50,6 +50,8 @@ class BufferedFile {
   // flight. Pieces already read stay queued; once they are used up, reads go
   // to the file directly again.
   void stop_read_ahead();
+  // Whether a background thread was ever started for this file.
+  bool read_ahead_started() const { return ahead_ != nullptr; }
 
  private:
   BufferedFile(int fd, std::filesystem::path path);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cancel.hpp"
+#include "core/startup_hold.hpp"
 
 namespace velmora::engine {
 
@@ -49,8 +50,10 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
     if (st.buffer.size() >= target || st.at_end) {
       // Started once this fill is done, not before: the first fill (a small
       // first batch) then reads directly instead of waiting for a new thread,
-      // and the next bytes are read while this batch is parsed.
-      if (!st.at_end) st.reader->start_read_ahead();
+      // and the next bytes are read while this batch is parsed. Not while the
+      // window starts: the load waits then, and 8 MiB of fresh pieces would
+      // take page faults and CPU from the first frame for no gain.
+      if (!st.at_end && !startup_hold().is_closed()) st.reader->start_read_ahead();
       return {};
     }
   }

@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,13 @@ Result<std::vector<RendererAttempt>> renderer_plan(const char* env_value);
 
 // `allow_software`: accept a CPU Vulkan device (lavapipe). When the choice is
 // automatic a CPU device is refused so that a hardware GL driver wins.
-Result<std::unique_ptr<Renderer>> create_vulkan_renderer(SDL_Window* window, bool allow_software);
-Result<std::unique_ptr<Renderer>> create_gl_renderer(SDL_Window* window);
+// `before_imgui` runs once the device or context is up and before the first
+// ImGui call (ImGui's allocations count into its context), so work that uses
+// the context on another thread may go on while the driver starts.
+Result<std::unique_ptr<Renderer>> create_vulkan_renderer(SDL_Window* window, bool allow_software,
+                                                         const std::function<void()>& before_imgui);
+Result<std::unique_ptr<Renderer>> create_gl_renderer(SDL_Window* window,
+                                                     const std::function<void()>& before_imgui);
 
 // Call before SDL_Init: the GL path goes through EGL on X11 too.
 void prepare_gl_hints();

@@ -88,7 +88,8 @@ void prepare_gl_hints() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
 }
 
-Result<std::unique_ptr<Renderer>> create_gl_renderer(SDL_Window* window) {
+Result<std::unique_ptr<Renderer>> create_gl_renderer(SDL_Window* window,
+                                                     const std::function<void()>& before_imgui) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -104,6 +105,7 @@ Result<std::unique_ptr<Renderer>> create_gl_renderer(SDL_Window* window) {
     return fail(ErrorKind::Internal, "OpenGL: " + e);
   }
   auto r = std::make_unique<GlRenderer>(window, ctx);
+  before_imgui();
   if (auto ok = r->init(); !ok) return fail(ok.error());
   return std::unique_ptr<Renderer>(std::move(r));
 }

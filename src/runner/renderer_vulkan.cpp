@@ -50,7 +50,7 @@ class VulkanRenderer final : public Renderer {
     if (instance_) vkDestroyInstance(instance_, nullptr);
   }
 
-  Result<void> init(bool allow_software) {
+  Result<void> init(bool allow_software, const std::function<void()>& before_imgui) {
     unsigned count = 0;
     if (!SDL_Vulkan_GetInstanceExtensions(window_, &count, nullptr)) {
       return fail(ErrorKind::Internal, std::string("Vulkan: ") + SDL_GetError());
@@ -108,6 +108,7 @@ class VulkanRenderer final : public Renderer {
       return vk_fail("vkCreateDescriptorPool", r);
     }
 
+    before_imgui();
     wd_.Surface = surface_;
     const VkFormat formats[] = {VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM,
                                 VK_FORMAT_B8G8R8_UNORM, VK_FORMAT_R8G8B8_UNORM};
@@ -322,10 +323,11 @@ class VulkanRenderer final : public Renderer {
 
 }  // namespace
 
-Result<std::unique_ptr<Renderer>> create_vulkan_renderer(SDL_Window* window, bool allow_software) {
+Result<std::unique_ptr<Renderer>> create_vulkan_renderer(
+    SDL_Window* window, bool allow_software, const std::function<void()>& before_imgui) {
   g_backend_error = 0;
   auto r = std::make_unique<VulkanRenderer>(window);
-  if (auto ok = r->init(allow_software); !ok) return fail(ok.error());
+  if (auto ok = r->init(allow_software, before_imgui); !ok) return fail(ok.error());
   return std::unique_ptr<Renderer>(std::move(r));
 }
 

@@ -173,11 +173,12 @@ class Loop {
         errors += fmt::format("; {}: {}", renderer_name(attempt.kind), SDL_GetError());
         continue;
       }
-      // The renderers' ImGui back ends touch the context the bake allocates through.
-      join_font_bake();
+      // The renderers' ImGui back ends touch the context the bake allocates
+      // through; the driver's start before them needs no ImGui.
+      auto join = [this] { join_font_bake(); };
       auto r = attempt.kind == RendererKind::Vulkan
-                   ? create_vulkan_renderer(window_, attempt.allow_software)
-                   : create_gl_renderer(window_);
+                   ? create_vulkan_renderer(window_, attempt.allow_software, join)
+                   : create_gl_renderer(window_, join);
       if (r) {
         renderer_ = std::move(*r);
         break;

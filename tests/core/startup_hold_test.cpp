@@ -47,5 +47,31 @@ TEST(StartupHold, OpenOrExpiredDoesNotHold) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, 30s);
 }
 
+// The hook given at close runs once, when the hold opens, whichever way it
+// opens; opening or waiting again does not run it twice.
+TEST(StartupHold, OnOpenRunsOnceWhenTheHoldOpens) {
+  struct Case {
+    const char* name;
+    void (*open)(StartupHold&);
+  };
+  const Case cases[] = {
+      {"open", [](StartupHold& h) { h.open(); }},
+      {"limit", [](StartupHold& h) { h.wait(1ms); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartupHold hold;
+    int runs = 0;
+    hold.close([&] { ++runs; });
+    EXPECT_EQ(runs, 0) << "not before it opens";
+    c.open(hold);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(hold.is_closed());
+    hold.open();
+    hold.wait(1ms);
+    EXPECT_EQ(runs, 1);
+  }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/startup_hold.hpp"
 #include "engine/reading_state.hpp"
 #include "source_test_files.hpp"
 
@@ -22,6 +23,14 @@ std::string many_pieces_csv() {
     text += std::to_string(i) + "," + std::string(static_cast<std::size_t>(i % 61), 'a' + i % 26) +
             std::to_string(i * 7) + "\n";
   return text;
+}
+
+// A reading state over `path` with nothing read yet; no reader if it cannot
+// be opened.
+ReadingState reading(const std::filesystem::path& path) {
+  ReadingState st;
+  if (auto file = BufferedFile::open(path)) st.reader.emplace(std::move(*file));
+  return st;
 }
 
 std::string payload(int i) {
@@ -97,10 +106,8 @@ TEST(ReadAhead, AFileThatGrowsPastOneReadIsReadWholeInOrder) {
   TempDir dir;
   const std::string head = "id,payload\n1,small\n";
   const auto path = dir.write("grows.csv", head);
-  auto file = BufferedFile::open(path);
-  ASSERT_TRUE(file.has_value());
-  ReadingState st;
-  st.reader.emplace(std::move(*file));
+  ReadingState st = reading(path);
+  ASSERT_TRUE(st.reader);
   auto cancel = testing::no_cancel();
   ASSERT_TRUE(fill_read_buffer(st, 8, cancel).has_value());
   ASSERT_FALSE(st.at_end);
@@ -113,6 +120,32 @@ TEST(ReadAhead, AFileThatGrowsPastOneReadIsReadWholeInOrder) {
   for (std::uint64_t target = 4096; !st.at_end; target *= 2)
     ASSERT_TRUE(fill_read_buffer(st, target, cancel).has_value());
   ASSERT_EQ(std::string(st.buffer.data(), st.buffer.size()), head + more);
+}
+
+// While the window starts the load waits after its first batch, so nothing
+// is read ahead then; the first fill after the hold opens starts it, and the
+// bytes come out in file order across the change.
+TEST(ReadAhead, StartsOnlyOnceTheStartupHoldIsOpen) {
+  struct Reopen {
+    ~Reopen() { startup_hold().open(); }
+  } reopen;
+  TempDir dir;
+  const std::string text = many_pieces_csv();
+  const auto path = dir.write("big.csv", text);
+  ReadingState st = reading(path);
+  ASSERT_TRUE(st.reader);
+  auto cancel = testing::no_cancel();
+
+  startup_hold().close();
+  ASSERT_TRUE(fill_read_buffer(st, 262144, cancel).has_value());
+  EXPECT_FALSE(st.reader->read_ahead_started());
+  startup_hold().open();
+  ASSERT_TRUE(fill_read_buffer(st, 2 * 262144, cancel).has_value());
+  EXPECT_TRUE(st.reader->read_ahead_started());
+
+  while (!st.at_end)
+    ASSERT_TRUE(fill_read_buffer(st, st.buffer.size() + (1 << 20), cancel).has_value());
+  ASSERT_EQ(std::string(st.buffer.data(), st.buffer.size()), text);
 }
 
 }  // namespace
