@@ -105,22 +105,6 @@ ChunkPtr ChunkBuilder::finish() {
   return ChunkPtr(std::move(done));
 }
 
-ChunkPtr narrowed_ints(ChunkPtr chunk) {
-  const Chunk& c = *chunk;
-  if (c.type != DataType::Int64 || c.narrow_ints() || c.length == 0) return chunk;
-  for (std::size_t i = 0; i < c.length; ++i)
-    if (!fits_narrow_ints(c.ints[i], c.ints[i])) return chunk;
-  auto out = std::make_shared<Chunk>();
-  out->type = c.type;
-  out->length = c.length;
-  out->null_count = c.null_count;
-  out->validity.append(c.validity.data(), c.validity.size());
-  out->ints32.resize(c.length);
-  for (std::size_t i = 0; i < c.length; ++i)
-    out->ints32[i] = static_cast<std::int32_t>(c.ints[i]);
-  return out;
-}
-
 ChunkPtr make_null_chunk(DataType type, std::size_t length) {
   ChunkBuilder b(type, length);
   for (std::size_t i = 0; i < length; ++i)

@@ -105,10 +105,6 @@ inline bool fits_narrow_ints(std::int64_t lo, std::int64_t hi) {
          hi <= std::numeric_limits<std::int32_t>::max();
 }
 
-// The chunk with its Int64 values stored in 4 bytes a row when they all fit;
-// otherwise (or for another type, or when already narrow) the chunk itself.
-ChunkPtr narrowed_ints(ChunkPtr chunk);
-
 // Appends values of one type. Validity is only materialised once a null
 // appears, so columns without nulls pay nothing for it.
 //

@@ -25,6 +25,7 @@ using testing::i64s;
 using testing::IntWidth;
 using testing::kIntWidths;
 using testing::narrow_chunks;
+using testing::narrowed_ints;
 using testing::stored;
 using testing::width_name;
 

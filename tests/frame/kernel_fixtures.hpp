@@ -77,6 +77,25 @@ inline std::size_t narrow_chunks(const Column& col) {
   return n;
 }
 
+// The chunk with its Int64 values stored in 4 bytes a row when they all fit;
+// otherwise (or for another type, or when already narrow) the chunk itself.
+// The load narrows while it assembles; tests build narrow chunks with this.
+inline ChunkPtr narrowed_ints(ChunkPtr chunk) {
+  const Chunk& c = *chunk;
+  if (c.type != DataType::Int64 || c.narrow_ints() || c.length == 0) return chunk;
+  for (std::size_t i = 0; i < c.length; ++i)
+    if (!fits_narrow_ints(c.ints[i], c.ints[i])) return chunk;
+  auto out = std::make_shared<Chunk>();
+  out->type = c.type;
+  out->length = c.length;
+  out->null_count = c.null_count;
+  out->validity.append(c.validity.data(), c.validity.size());
+  out->ints32.resize(c.length);
+  for (std::size_t i = 0; i < c.length; ++i)
+    out->ints32[i] = static_cast<std::int32_t>(c.ints[i]);
+  return out;
+}
+
 // col with its chunks stored as `w` says; other types are returned as they are.
 inline Column stored(const Column& col, IntWidth w) {
   if (w == IntWidth::Wide || col.type() != DataType::Int64) return col;
