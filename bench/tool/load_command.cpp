@@ -170,7 +170,9 @@ Outcome run_load(const std::string& file) {
       buffer::set_column_names(out.buffer, std::move(names->names));
     } else if (auto* chunk = std::get_if<msg::Chunk>(&*m)) {
       if (!out.first_batch_s) out.first_batch_s = elapsed();
-      if (Result<void> r = buffer::append_batch(out.buffer, std::move(chunk->table)); !r) {
+      // The worker computed the ranges, as the tab's pump takes them.
+      if (Result<void> r = buffer::append_batch(out.buffer, std::move(chunk->table), chunk->ranges);
+          !r) {
         out.failure = r.error().message;
         ended = true;
       }

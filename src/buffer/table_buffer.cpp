@@ -1,6 +1,11 @@
 #include "buffer/table_buffer.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -18,34 +23,71 @@ void take_max(double& acc, double v) {
   if (std::isnan(acc) || v > acc) acc = v;
 }
 
-// Folds the valid rows of chunk c into out; get(i) is row i's value as a double.
-template <class Get>
-void fold_range(const frame::Chunk& c, Get get, ColumnRange& out) {
-  for (std::size_t i = 0; i < c.length; ++i) {
-    if (!c.is_valid(i)) continue;
-    const double d = get(i);
-    if (!out) {
-      out = MinMax{d, d};
+// Calls take(v[i]) for every valid row i of c, reading the bitmap a word at a
+// time: the loads stream and a row costs no branch of its own, where a per-row
+// validity test made the ranges of a loaded chunk cost more than its parse.
+template <class T, class Take>
+void for_valid_values(const frame::Chunk& c, const T* v, Take&& take) {
+  const std::size_t n = c.length;
+  if (c.null_count == 0) {
+    for (std::size_t i = 0; i < n; ++i)
+      take(v[i]);
+    return;
+  }
+  for (std::size_t base = 0; base < n; base += 64) {
+    const std::size_t rows = std::min<std::size_t>(64, n - base);
+    std::uint64_t bits = c.validity[base >> 6];
+    if (rows < 64) bits &= (std::uint64_t{1} << rows) - 1;
+    if (bits == ~std::uint64_t{0}) {
+      for (std::size_t i = base; i < base + 64; ++i)
+        take(v[i]);
       continue;
     }
-    take_min(out->min, d);
-    take_max(out->max, d);
+    for (; bits; bits &= bits - 1)
+      take(v[base + static_cast<std::size_t>(std::countr_zero(bits))]);
   }
+}
+
+// The range of one chunk's valid values. Integers compare in their own type
+// (the conversion to double keeps order); floats skip NaN, which compares
+// false, and give (NaN, NaN) when no value is a number.
+ColumnRange chunk_range(const frame::Chunk& c) {
+  if (c.length == c.null_count) return std::nullopt;
+  if (c.type == frame::DataType::Int64) {
+    return frame::visit_ints(c, [&c](const auto* v) -> ColumnRange {
+      using T = std::remove_cvref_t<decltype(*v)>;
+      T lo = std::numeric_limits<T>::max();
+      T hi = std::numeric_limits<T>::min();
+      for_valid_values(c, v, [&](T x) {
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+      });
+      return MinMax{static_cast<double>(lo), static_cast<double>(hi)};
+    });
+  }
+  if (c.type != frame::DataType::Float64) return std::nullopt;
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -lo;
+  for_valid_values(c, c.floats.data(), [&](double x) {
+    lo = x < lo ? x : lo;
+    hi = x > hi ? x : hi;
+  });
+  if (lo > hi) return MinMax{std::nan(""), std::nan("")};
+  return MinMax{lo, hi};
 }
 
 ColumnRange column_range(const frame::Column& column) {
   if (!frame::is_numeric(column.type())) return std::nullopt;
   ColumnRange out;
   for (const auto& c : column.chunks()) {
-    if (c->type == frame::DataType::Int64) {
-      frame::visit_ints(*c, [&](const auto* v) {
-        fold_range(
-            *c, [v](std::size_t i) { return static_cast<double>(v[i]); }, out);
-      });
-    } else {
-      fold_range(
-          *c, [&c](std::size_t i) { return c->floats[i]; }, out);
+    const ColumnRange add = chunk_range(*c);
+    if (!add) continue;
+    if (!out) {
+      out = add;
+      continue;
     }
+    take_min(out->min, add->min);
+    take_max(out->max, add->max);
   }
   return out;
 }

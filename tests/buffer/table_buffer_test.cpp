@@ -162,6 +162,28 @@ TEST(BatchMinMax, IntColumnsOfEitherStoredWidth) {
   }
 }
 
+// Past the first bitmap word: nulls at word edges, in a long run and in a last
+// partial word are skipped whatever their slot holds (a null slot read as 0
+// would move both bounds), and a word of values only keeps NaN out.
+TEST(BatchMinMax, SkipsNullsAcrossBitmapWords) {
+  auto is_null = [](int i) {
+    return i == 0 || i == 63 || (i >= 130 && i < 140) || i == 192 || i == 259;
+  };
+  std::vector<std::optional<std::int64_t>> ints;
+  std::vector<std::optional<double>> floats;
+  for (int i = 0; i < 260; ++i) {
+    ints.push_back(is_null(i) ? std::nullopt : std::optional<std::int64_t>(1000 + i));
+    floats.push_back(is_null(i) ? std::nullopt : std::optional(i == 70 ? kNaN : -0.5 * i));
+  }
+  const frame::Column f = float_column(floats);
+  EXPECT_TRUE(same_bounds(batch_min_max({&f, 1})[0], -129, -0.5));
+  for (frame::testing::IntWidth w : frame::testing::kIntWidths) {
+    const frame::Column col = frame::testing::stored(int_column(ints), w);
+    EXPECT_TRUE(same_bounds(batch_min_max({&col, 1})[0], 1001, 1258))
+        << frame::testing::width_name(w);
+  }
+}
+
 TEST(RecomputeColumnRanges, RebuildsFromTheWholeTable) {
   TableBuffer b;
   ASSERT_TRUE(append_batch(b, people({1, 2}, {"a", "b"})));
