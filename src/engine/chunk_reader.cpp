@@ -152,17 +152,18 @@ Result<std::optional<frame::Table>> ChunkReader::accept(frame::Table table, std:
   return std::optional<frame::Table>(std::move(table));
 }
 
-// The next batch's bytes are read while the workers copy this one; its
-// parse waits for the copy, so that it reuses this batch's scratch instead
-// of keeping a second set.
+// The next batch is read and parsed while the workers copy this one into its
+// columns: the copy spends most of its time in the kernel's first touch of
+// the fresh pages, and a parse waiting for it left cores idle. The two
+// batches take turns with two scratch sets from the pool, both paged in
+// after the first two batches.
 Result<std::optional<frame::Table>> ChunkReader::hand_over_in_flight(const CancelFlag& cancel) {
   frame::CsvReadInFlight batch = std::move(*in_flight_);
   in_flight_.reset();
-  const bool next = fill_next_batch(cancel);
+  if (fill_next_batch(cancel)) start_next_batch();
   auto done = batch.finish();
   if (!done) return tl::unexpected(std::move(done.error()));
   if (is_cancelled(cancel)) return std::nullopt;
-  if (next) start_next_batch();
   return std::optional<frame::Table>(std::move(done->table));
 }
 
