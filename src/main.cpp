@@ -3,6 +3,8 @@
 // the main thread (with the window icon's decoder) to the window runner until
 // the window closes.
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,8 +18,24 @@
 #include "runner/runner.hpp"
 #include "update/apply.hpp"
 
+namespace {
+
+// The software GL and Vulkan drivers allocate tens of MiB of small blocks
+// for each frame they draw and free them again; with malloc's default trim
+// threshold the heap gave that memory back after every frame and took it
+// anew, fresh pages and a brk each time. While a load first-touches its
+// columns on every core, those calls wait on the process's memory map, the
+// frames stretched to a few a second, and the load, which can run only four
+// batches ahead of the frames that take them in, slowed with them. The free
+// memory at the top of each heap is kept up to this size instead; blocks
+// malloc maps on their own are returned at once as before.
+constexpr int kHeapTrimThreshold = 64 << 20;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace velmora;
+  ::mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
   // An error leaves the running build as it is: start normally.
   (void)update::apply_staged_update();
 
