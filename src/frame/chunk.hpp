@@ -58,6 +58,8 @@ struct Chunk {
   // Keeps alive the memory that vectors borrowed from (PodVector::borrow):
   // producers pack the small vectors of many chunks into one block.
   std::shared_ptr<const void> backing;
+  // The mapping that big vectors of this chunk alone borrow from.
+  detail::OwnedMapping mapping;
   DataType type = DataType::Null;
   std::size_t length = 0;
   std::size_t null_count = 0;

@@ -48,7 +48,7 @@ std::size_t arena_bytes(std::size_t bytes) {
 }
 
 // Hands out page-aligned ranges of private huge-page mappings shared by all
-// calls, each range unmapped on its own by the vector (or slab) that adopts
+// calls, each range unmapped on its own by the chunk (or slab) that adopts
 // it. One batch's columns rarely fill whole 2 MiB pages: with a mapping per
 // call, the last part of each fell back to 4 KiB pages, and those faults were
 // most of a load's faults. Consecutive calls continue where the last ended,
@@ -110,6 +110,7 @@ class Arena {
     next_ += rounded_bytes;
     return p;
   }
+  char* next() const { return next_; }
 
  private:
   char* next_ = nullptr;
@@ -157,14 +158,13 @@ class Slab {
 };
 
 // n uninitialised elements: a big vector from the arena when there is one,
-// a small one from the slab.
+// a small one from the slab. Either way borrowed: the chunk owns the arena
+// range of its big vectors (consecutive in the arena) as one mapping.
 template <class T>
 PodVector<T> make_vector(Arena* arena, Slab& slab, std::size_t n) {
   if (n == 0) return {};
   if (arena && arena_bytes(n * sizeof(T)) != 0) {
-    std::size_t bytes = page_round(n * sizeof(T));
-    return PodVector<T>::adopt_mapping(reinterpret_cast<T*>(arena->take(bytes)), n,
-                                       bytes / sizeof(T));
+    return PodVector<T>::borrow(reinterpret_cast<T*>(arena->take(page_round(n * sizeof(T)))), n);
   }
   return PodVector<T>::borrow(reinterpret_cast<T*>(slab.take(n * sizeof(T))), n);
 }
@@ -359,6 +359,7 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
   for (std::size_t c = 0; c < ncols; ++c) {
     auto ch = std::make_shared<Chunk>();
     if (borrows[c]) ch->backing = slab.block();
+    char* const mapped = arena ? arena->next() : nullptr;
     ch->type = types[c];
     ch->length = rows;
     const ColumnPlan& p = plans[c];
@@ -388,6 +389,9 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
         break;
       case DataType::Null:
         break;
+    }
+    if (arena && arena->next() != mapped) {
+      ch->mapping = OwnedMapping(mapped, static_cast<std::size_t>(arena->next() - mapped));
     }
     st.chunks[c] = std::move(ch);
   }

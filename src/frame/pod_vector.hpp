@@ -26,6 +26,36 @@ enum class PodStorage : unsigned char {
 void* pod_allocate(std::size_t bytes, PodStorage* storage);
 void* pod_reallocate(void* p, std::size_t old_bytes, std::size_t new_bytes, PodStorage* storage);
 void pod_free(void* p, std::size_t bytes, PodStorage storage);
+
+// Takes over `bytes` of page-aligned memory of a private anonymous mapping
+// that nothing else releases, and unmaps it on destruction. A producer that
+// carves the vectors of one chunk out of a huge-page mapping lets them borrow
+// from one of these: one unmap for the chunk, not one per vector (each unmap
+// of a threaded process interrupts every core that runs one of its threads).
+class OwnedMapping {
+ public:
+  OwnedMapping() = default;
+  OwnedMapping(void* p, std::size_t bytes) : p_(p), bytes_(bytes) {}
+  OwnedMapping(OwnedMapping&& o) noexcept
+      : p_(std::exchange(o.p_, nullptr)), bytes_(std::exchange(o.bytes_, 0)) {}
+  OwnedMapping& operator=(OwnedMapping&& o) noexcept {
+    if (this != &o) {
+      release();
+      p_ = std::exchange(o.p_, nullptr);
+      bytes_ = std::exchange(o.bytes_, 0);
+    }
+    return *this;
+  }
+  ~OwnedMapping() { release(); }
+
+ private:
+  void release() {
+    if (p_) pod_free(p_, bytes_, PodStorage::Mapped);
+    p_ = nullptr;
+  }
+  void* p_ = nullptr;
+  std::size_t bytes_ = 0;
+};
 }  // namespace detail
 
 template <class T>
@@ -51,18 +81,6 @@ class PodVector {
     return *this;
   }
   ~PodVector() { release(); }
-
-  // Takes over `capacity` elements at `data`, the first `size` of them set.
-  // The page-rounded range must be page-aligned memory of a private anonymous
-  // mapping that nothing else releases: the vector unmaps it like its own
-  // mappings. Lets a producer carve many vectors out of one huge-page mapping.
-  static PodVector adopt_mapping(T* data, std::size_t size, std::size_t capacity) {
-    PodVector v;
-    v.data_ = data;
-    v.size_ = size;
-    v.set(capacity, detail::PodStorage::Mapped);
-    return v;
-  }
 
   // Uses `size` elements at `data` that belong to someone else (a slab that
   // the owner of the vector keeps alive longer than the vector). The vector

@@ -52,21 +52,27 @@ class MemoryFile {
       std::filesystem::remove(dir_ / name);
       std::filesystem::create_symlink(target, dir_ / name);
     }
+    csv_ = (dir_ / "in.csv").string();
+    tsv_ = (dir_ / "in.tsv").string();
   }
-  // The path under which the loader finds `bytes`.
-  std::filesystem::path hold(std::string_view bytes, bool tsv) {
-    if (ftruncate(fd_, 0) != 0) fuzz::finding("ftruncate failed");
+  // The path under which the loader finds `bytes`. The file's pages are
+  // written over and only its tail is cut: emptying it first would free and
+  // zero them again for every input.
+  const std::string& hold(std::string_view bytes, bool tsv) {
     for (std::size_t done = 0; done < bytes.size();) {
       const ssize_t w =
           pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
       if (w <= 0) fuzz::finding("pwrite failed");
       done += static_cast<std::size_t>(w);
     }
-    return dir_ / (tsv ? "in.tsv" : "in.csv");
+    if (ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) fuzz::finding("ftruncate failed");
+    return tsv ? tsv_ : csv_;
   }
 
  private:
   std::filesystem::path dir_;
+  std::string csv_;
+  std::string tsv_;
   int fd_ = -1;
 };
 
@@ -109,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static tbb::global_control pool(tbb::global_control::max_allowed_parallelism, 2);
   static MemoryFile file;
-  const std::filesystem::path path = file.hold(bytes, (choice & 1) != 0);
+  const std::string& path = file.hold(bytes, (choice & 1) != 0);
 
   LoadOptions options;
   options.first_chunk_bytes = 16u << ((choice >> 1) & 7);  // 16 B .. 2 KiB
@@ -129,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto panicked = std::make_shared<std::atomic<bool>>(false);
   LoadWorkerInputs inputs{std::move(tx),
                           std::move(drx),
-                          path.string(),
+                          path,
                           options,
                           RepaintHandle{},
                           std::make_shared<std::atomic<bool>>(false),
