@@ -43,6 +43,10 @@ class ThreadSpawner final : public JobSpawner {
 };
 JobSpawner& thread_spawner();
 
+// Blocks until every body started on a ThreadSpawner so far has ended and
+// dropped what it captured (tests, before they check for leaks or exit).
+void wait_for_thread_jobs();
+
 class InlineSpawner final : public JobSpawner {
  public:
   bool spawn(std::function<void()> body) override {

@@ -142,6 +142,15 @@ void pump_until_loaded(TabDocument& tab) {
   }
 }
 
+// Closes a tab that ran real jobs and waits for them all: a width scan the
+// end of the load started may still run, and must not outlive the test.
+void close_and_wait_for_jobs(TabDocument tab) {
+  release_tab_in_background(std::move(tab));
+  wait_for_background_drops();
+  wait_for_reaped_workers();
+  wait_for_thread_jobs();
+}
+
 TEST(TabDocument, ARealFileLoadsThroughTheWorkerIntoTheTab) {
   const std::string file = ::testing::TempDir() + "/velmora_tab_real.csv";
   {
@@ -158,6 +167,7 @@ TEST(TabDocument, ARealFileLoadsThroughTheWorkerIntoTheTab) {
   EXPECT_EQ(tab.buffer.row_count(), 500u);
   EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(500));
   EXPECT_FALSE(tab.load_link.has_value());
+  close_and_wait_for_jobs(std::move(tab));
   std::remove(file.c_str());
 }
 
@@ -210,6 +220,7 @@ TEST(TabDocument, ALaterBatchBeyondInt32LoadsEveryValueExactly) {
             static_cast<double>(std::numeric_limits<std::int64_t>::min()));
   EXPECT_EQ(tab.buffer.ranges[1]->max,
             static_cast<double>(std::numeric_limits<std::int64_t>::max()));
+  close_and_wait_for_jobs(std::move(tab));
   std::remove(file.c_str());
 }
 
