@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,40 @@ namespace {
 // malloc maps on their own are returned at once as before.
 constexpr int kHeapTrimThreshold = 64 << 20;
 
+// The main thread's heap is grown to this size before anything runs. The
+// GL driver's shader compiler and the window's start allocate many small
+// blocks on the main thread; grown 128 KiB at a time, the heap never held a
+// whole aligned 2 MiB range, so where the kernel backs all memory with huge
+// pages it still faulted these in one 4 KiB page at a time: tens of
+// milliseconds of the start-up. Only this heap: a large growth step for
+// every thread's heap made them resident in huge pages, some 70-110 MiB more
+// at the peak of a 1 GB file.
+constexpr std::size_t kMainHeapStart = 32 << 20;
+constexpr int kDefaultHeapTopPad = 128 << 10;
+
+// Blocks below malloc's 128 KiB map threshold come from the heap, so taking
+// one when the heap's free top is short grows it by the block plus the pad.
+// They go back at once and stay in the heap: far below the trim threshold.
+void grow_main_heap() {
+  constexpr std::size_t kBlock = 96 << 10;
+  ::mallopt(M_TOP_PAD, static_cast<int>(kMainHeapStart));
+  std::vector<void*> blocks;
+  while (::mallinfo2().arena < kMainHeapStart && blocks.size() < 64) {
+    void* b = std::malloc(kBlock);
+    if (!b) break;
+    blocks.push_back(b);
+  }
+  for (void* b : blocks)
+    std::free(b);
+  ::mallopt(M_TOP_PAD, kDefaultHeapTopPad);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace velmora;
   ::mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+  grow_main_heap();
   // An error leaves the running build as it is: start normally.
   (void)update::apply_staged_update();
 
