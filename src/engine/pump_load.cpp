@@ -266,6 +266,19 @@ void request_display_room(TabDocument& tab, const compute::RowList& rows) {
       *ctx.spawner, ctx.repaint);
 }
 
+// Until the room lands the order grows on this thread, and each step past
+// its capacity mapped a new list and unmapped the old one: early in a big
+// load, with the pool faulting in columns and the room, those calls waited
+// 30-40 ms on the process's memory map. The first chunk, taken before the
+// load runs on every core, reserves the estimated file's rows instead, up to
+// the context's early bound (address space; only rows that come are touched).
+std::size_t early_room(const TabDocument& tab) {
+  if (!is_loading(tab.load_status)) return 0;
+  const std::uint64_t estimate = estimated_file_rows(tab);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(
+      {estimate + estimate / 8, tab.gui_context.early_room_rows, tab.gui_context.row_limit}));
+}
+
 }  // namespace
 
 void extend_display_rows(TabDocument& tab) {
@@ -293,7 +306,7 @@ void extend_display_rows(TabDocument& tab) {
   compute::RowList& rows = *own;
   const std::size_t old = rows.size();
   if (old < n) {
-    if (n > rows.capacity()) rows.reserve(std::max(n, 2 * rows.capacity()));
+    if (n > rows.capacity()) rows.reserve(std::max({n, 2 * rows.capacity(), early_room(tab)}));
     rows.resize(n);
     std::iota(rows.begin() + static_cast<std::ptrdiff_t>(old), rows.end(),
               static_cast<std::uint32_t>(old));

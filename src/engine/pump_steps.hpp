@@ -55,12 +55,12 @@ void run_search_step(TabDocument& tab, bool applied_frame);
 // shown layout; gives the tab a fresh compute cancel flag.
 compute::ComputeRequest build_compute_request(TabDocument& tab);
 
-// Orders shorter than this grow on the main thread alone: copying them is
-// cheaper than a job.
 // Header lists at least this long get a collapse change laid out by a job
 // instead of in the frame.
 inline constexpr std::size_t kInlineLayoutHeaders = 50'000;
 
+// Orders shorter than this grow on the main thread alone: copying them is
+// cheaper than a job.
 inline constexpr std::size_t kDisplayRoomMinRows = std::size_t{1} << 16;
 
 // A loaded column at least this tall is turned into text on a worker while

@@ -51,6 +51,10 @@ namespace velmora::engine {
 // Display rows are 32-bit row indices: a table never grows past this.
 inline constexpr std::uint64_t kMaxTableRows = 4294967295ull;
 
+// The most rows a loading order reserves at its first chunk (32 MiB of
+// address space); the room job gives a larger file the rest.
+inline constexpr std::uint64_t kEarlyRoomRows = std::uint64_t{8} << 20;
+
 namespace load_status {
 struct Loading {
   bool operator==(const Loading&) const = default;
@@ -88,8 +92,9 @@ struct TabContext {
   RepaintHandle repaint;
   const Clock* clock = &steady_clock();
   JobSpawner* spawner = &thread_spawner();
-  LoadWorkerStarter start_worker;           // empty: start_load_worker_thread
-  std::uint64_t row_limit = kMaxTableRows;  // lowered only by tests
+  LoadWorkerStarter start_worker;                  // empty: start_load_worker_thread
+  std::uint64_t row_limit = kMaxTableRows;         // lowered only by tests
+  std::uint64_t early_room_rows = kEarlyRoomRows;  // lowered only by tests
 
   Instant now() const { return clock->now(); }
 };

@@ -149,12 +149,14 @@ struct PumpHarness {
   CountingSpawner spawner;
   std::shared_ptr<FakeWorker> worker = std::make_shared<FakeWorker>();
   std::uint64_t row_limit = kMaxTableRows;
+  std::uint64_t early_room_rows = kEarlyRoomRows;
 
   TabContext context() {
     TabContext ctx;
     ctx.clock = &clock;
     ctx.spawner = &spawner;
     ctx.row_limit = row_limit;
+    ctx.early_room_rows = early_room_rows;
     std::shared_ptr<FakeWorker> w = worker;
     ctx.start_worker = [w](LoadWorkerInputs in) {
       w->messages = std::move(in.messages);

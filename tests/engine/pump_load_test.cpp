@@ -75,6 +75,7 @@ TEST(PumpDrain, WithoutRulesTheDisplayOrderGrowsInPlaceAndCopiesWhenShared) {
 // first chunk's rows per byte, and the order moves into it unchanged.
 TEST(PumpDrain, ALongPlainOrderGrowsIntoRoomBuiltByAWorker) {
   PumpHarness h;
+  h.early_room_rows = 0;  // the worker's room alone
   TabDocument tab = h.open_with_names();
   const auto n = static_cast<std::uint32_t>(pump::kDisplayRoomMinRows + 10);
   tab.file_size = 8 * tab.first_chunk_bytes;  // about eight first chunks' worth of rows
@@ -117,23 +118,50 @@ TEST(PumpDrain, TheRoomWaitsForTheFirstFrame) {
   } reopen;
   startup_hold().close();
   PumpHarness h;
-  TabDocument tab = h.open_with_names();
   const auto n = static_cast<std::uint32_t>(pump::kDisplayRoomMinRows + 10);
+  h.early_room_rows = 4 * n;
+  TabDocument tab = h.open_with_names();
   tab.file_size = 8 * tab.first_chunk_bytes;
   h.chunk(rows_chunk(n));
   pump_tab_jobs(tab);
   EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(n));
   EXPECT_EQ(h.spawner.pending(""), 0u) << "no room while the window starts";
+  EXPECT_EQ(tab.display_rows->capacity(), 4u * n) << "the estimate, up to the early bound";
+  const std::uint32_t* first_list = tab.display_rows->data();
 
   startup_hold().open();
   h.chunk(rows_chunk(n, n));
   pump_tab_jobs(tab);
-  EXPECT_EQ(h.spawner.pending(""), 1u);
+  EXPECT_EQ(tab.display_rows->data(), first_list) << "grown in place, not moved";
+  EXPECT_EQ(h.spawner.pending(""), 1u) << "the rest of the estimate from a worker";
   h.spawner.run_labelled("");
   h.chunk(rows_chunk(n, 2 * n));
   pump_tab_jobs(tab);
   EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(3 * n));
   EXPECT_GE(tab.display_rows->capacity(), 9u * n) << "room for the estimated file";
+}
+
+// A file whose estimate fits the early bound reserves it with its first
+// chunk: every later chunk grows the order in place, and no worker is needed.
+TEST(PumpDrain, AnEstimateWithinTheEarlyBoundIsReservedByTheFirstChunk) {
+  PumpHarness h;
+  TabDocument tab = h.open_with_names();
+  const auto n = static_cast<std::uint32_t>(pump::kDisplayRoomMinRows + 10);
+  tab.file_size = 8 * tab.first_chunk_bytes;
+  h.chunk(rows_chunk(n));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.display_rows->capacity(), 9u * n) << "the estimate and an eighth";
+  const std::uint32_t* list = tab.display_rows->data();
+  for (std::uint32_t k = 1; k < 8; ++k) {
+    h.chunk(rows_chunk(n, k * n));
+    pump_tab_jobs(tab);
+  }
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(8 * n));
+  EXPECT_EQ(tab.display_rows->data(), list) << "never moved";
+  EXPECT_EQ(h.spawner.pending(""), 0u);
+  h.end();
+  pump_tab_jobs(tab);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(8 * n));
 }
 
 // Whether the whole page at `p` is in memory.
@@ -148,6 +176,7 @@ bool resident(const void* p) {
 // for the rows that never came.
 TEST(PumpDrain, AnOrderPastItsEstimateGetsMoreRoomAndGivesBackWhatStaysUnused) {
   PumpHarness h;
+  h.early_room_rows = 0;  // the worker's room alone
   TabDocument tab = h.open_with_names();
   const auto n = static_cast<std::uint32_t>(pump::kDisplayRoomMinRows + 10);
   tab.file_size = 2 * tab.first_chunk_bytes;  // two chunks' worth, with an eighth to spare
