@@ -38,7 +38,7 @@ constexpr int kHeapTrimThreshold = 64 << 20;
 // whole aligned 2 MiB range, so where the kernel backs all memory with huge
 // pages it still faulted these in one 4 KiB page at a time: tens of
 // milliseconds of the start-up. Only this heap: a large growth step for
-// every thread's heap made them resident in huge pages, some 70-110 MiB more
+// every thread's heap made them resident in huge pages, some 64-105 MiB more
 // at the peak of a 1 GB file.
 constexpr std::size_t kMainHeapStart = 32 << 20;
 constexpr int kDefaultHeapTopPad = 128 << 10;
