@@ -226,11 +226,12 @@ std::uint64_t estimated_file_rows(const TabDocument& tab) {
 
 // Asks a worker for a longer identity list, built in parallel in huge pages,
 // so growing never copies the whole order into fresh pages on this thread.
-// The first chunk asks for room for the whole estimated file and an eighth
-// more; only the estimate is touched, so a margin the file does not need
-// costs no memory. Beyond that, more room is asked for only when the
-// estimate proves short (fifteen sixteenths of the room used), half as much
-// again: room the file will not fill is memory the order would keep.
+// Unless the first chunk's early reservation already holds it, the first
+// request is for the whole estimated file and an eighth more; only the
+// estimate is touched, so a margin the file does not need costs no memory.
+// Beyond that, more room is asked for only when the estimate proves short
+// (fifteen sixteenths of the room used), half as much again: room the file
+// will not fill is memory the order would keep.
 // Not while the window starts: populating tens of MiB of huge pages on the
 // pool holds the process's memory map and the cores the first frame needs;
 // the next chunk after the first frame asks instead.
