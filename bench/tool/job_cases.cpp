@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,11 @@ void search_whole_table(const engine::TabDocument& tab, std::string_view text) {
   const std::uint64_t per_job = search::search_chunk_rows(query.columns.size());
   const std::atomic<bool> cancel{false};
   std::uint64_t matches = 0;
+  // One table for every request, as a tab's search shares it.
+  const auto table = std::make_shared<const buffer::TableBuffer>(tab.buffer);
   for (std::uint64_t start = 0; start < order.size(); start += per_job) {
     search::SearchRequest req;
-    req.buffer = buffer::clone_table_buffer(tab.buffer);
+    req.buffer = table;
     const auto end = std::min<std::uint64_t>(order.size(), start + per_job);
     req.rows.assign(order.begin() + static_cast<std::ptrdiff_t>(start),
                     order.begin() + static_cast<std::ptrdiff_t>(end));

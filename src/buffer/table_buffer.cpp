@@ -182,4 +182,16 @@ CellContent cell_content(const frame::Value& v) {
   return {text_of(v), number_of(v)};
 }
 
+bool shares_all_chunks(const TableBuffer& a, const TableBuffer& b) {
+  if (a.has_data() != b.has_data()) return false;
+  if (!a.has_data()) return a.column_count() == b.column_count();
+  const std::vector<frame::Column>& x = a.frame->columns();
+  const std::vector<frame::Column>& y = b.frame->columns();
+  if (x.size() != y.size()) return false;
+  for (std::size_t c = 0; c < x.size(); ++c) {
+    if (x[c].type() != y[c].type() || x[c].chunks() != y[c].chunks()) return false;
+  }
+  return true;
+}
+
 }  // namespace velmora::buffer

@@ -70,6 +70,11 @@ inline TableBuffer clone_table_buffer(const TableBuffer& buffer) {
   return buffer;
 }
 
+// Whether both hold the same cells: the same columns, each of the same type
+// made of the very same chunks (chunks never change). Reads the chunk lists
+// only, no chunk's reference count.
+bool shares_all_chunks(const TableBuffer& a, const TableBuffer& b);
+
 // The cell at data indices (row in the table, column in names order). Null
 // (monostate) out of range, on an empty buffer and for a null cell. Text
 // views live as long as any copy sharing the column's chunk.

@@ -8,12 +8,14 @@
 // of the new search in the same frame.
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/background_drop.hpp"
 #include "core/job.hpp"
 #include "engine/jobs.hpp"
 #include "engine/pump_steps.hpp"
@@ -33,20 +35,39 @@ void clear_current_match(grid::GridState& g) {
   g.search_jump = false;
 }
 
+// The last reference to a replaced table's chunks can be gigabytes: freed off
+// this thread.
+void release_search_table(TabDocument& tab) {
+  if (tab.search_table) drop_in_background(std::move(tab.search_table));
+  tab.search_table.reset();
+}
+
+std::shared_ptr<const buffer::TableBuffer> search_table(TabDocument& tab) {
+  if (!tab.search_table || !buffer::shares_all_chunks(*tab.search_table, tab.buffer)) {
+    release_search_table(tab);
+    tab.search_table =
+        std::make_shared<const buffer::TableBuffer>(buffer::clone_table_buffer(tab.buffer));
+  }
+  return tab.search_table;
+}
+
 // Empties the hits and totals and abandons the chunk in flight.
 void reset_tab_search(TabDocument& tab) {
   search::reset_search(tab.search);
   tab.search_slot.clear();
+  release_search_table(tab);
 }
 
 // Starts the next chunk when there is one. A job that cannot be started
 // leaves nothing changed, so the same chunk is asked for next frame.
 void start_next_chunk(TabDocument& tab, const search::SearchQuery& q) {
   const std::span<const std::uint32_t> rows(*tab.display_rows);
-  search::reserve_search(tab.search, rows.size());
-  std::optional<search::SearchRequest> req =
-      search::next_search_request(tab.search, q, tab.buffer, rows);
-  if (!req) return;
+  std::optional<search::SearchRequest> req = search::next_search_request(tab.search, q, rows);
+  if (!req) {
+    release_search_table(tab);
+    return;
+  }
+  req->buffer = search_table(tab);
   spawn_job(
       tab.search_slot, std::string(kSearchLabel),
       [req = std::move(*req)](const std::atomic<bool>& cancel) {

@@ -313,6 +313,11 @@ struct TabDocument {
   // generation when the query or the display order changes.
   search::SearchProgress search;
   JobSlot<search::SearchResult> search_slot;
+  // The table the search's jobs read, one copy shared by its requests while
+  // the buffer keeps the same chunks: a copy per request took a reference to
+  // every chunk, thousands of cache misses a request on a 100 M-row table.
+  // Dropped once nothing is left to search, so it holds no replaced chunks.
+  std::shared_ptr<const buffer::TableBuffer> search_table;
 
   // "copy": the selection's text for the clipboard. One copy runs at a time
   // over all tabs (a new one abandons the old); the finished one waits in

@@ -1,6 +1,7 @@
 #include "search/progress.hpp"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "core/background_drop.hpp"
@@ -13,35 +14,42 @@ bool block_empty(const SearchProgress& p, std::size_t b) {
   return b + 1 < p.block_cells.size() && p.block_cells[b + 1] == p.block_cells[b];
 }
 
+// Whether `run` is the data rows first, first + 1, …: the ends reject a
+// sorted or filtered order at once, the rest is one branch-free pass.
+bool is_data_order_run(std::span<const std::uint32_t> run, std::uint64_t first) {
+  if (run.empty()) return true;
+  if (run.front() != first || run.back() != first + run.size() - 1) return false;
+  auto expect = static_cast<std::uint32_t>(first);
+  bool same = true;
+  for (std::uint32_t row : run)
+    same &= row == expect++;
+  return same;
+}
+
 }  // namespace
 
 void reset_search(SearchProgress& p) {
   // A whole search's hits are tens of megabytes: freed off this thread.
-  if (p.hits.capacity() > 0) drop_in_background(std::exchange(p.hits, {}));
+  if (!p.hits.empty()) drop_in_background(p.hits.take_runs());
   p.block_cells.assign(1, 0);
   p.block_rows.assign(1, 0);
   p.cell_matches = 0;
   p.row_matches = 0;
 }
 
-void reserve_search(SearchProgress& p, std::uint64_t total_rows) {
-  // While a file loads the display order grows: grow geometrically, or each
-  // chunk would move the list again.
-  if (p.hits.capacity() < total_rows)
-    p.hits.reserve(std::max<std::uint64_t>(total_rows, 2 * p.hits.capacity()));
-}
-
 bool apply_search_result(SearchProgress& p, SearchResult&& result) {
   if (result.generation != p.generation || result.start != p.hits.size()) return false;
   p.cell_matches += result.cell_matches;
   p.row_matches += result.row_matches;
-  p.hits.insert(p.hits.end(), result.hits.begin(), result.hits.end());
+  p.hits.append(std::move(result.hits));
   // Close every block that is now whole.
+  SearchHits::Reader hits(p.hits);
   for (std::size_t b = p.block_cells.size() - 1; (b + 1) * kHitBlockRows <= p.hits.size(); ++b) {
     std::uint64_t sum = 0, rows = 0;
     for (std::size_t i = b * kHitBlockRows; i < (b + 1) * kHitBlockRows; ++i) {
-      sum += p.hits[i];
-      rows += p.hits[i] != 0 ? 1 : 0;
+      const std::uint32_t h = hits[i];
+      sum += h;
+      rows += h != 0 ? 1 : 0;
     }
     p.block_cells.push_back(p.block_cells[b] + sum);
     p.block_rows.push_back(p.block_rows[b] + rows);
@@ -50,16 +58,20 @@ bool apply_search_result(SearchProgress& p, SearchResult&& result) {
 }
 
 std::optional<SearchRequest> next_search_request(const SearchProgress& p, const SearchQuery& q,
-                                                 const buffer::TableBuffer& buffer,
                                                  std::span<const std::uint32_t> display_rows) {
   if (!can_match(q.matcher) || p.scanned() >= display_rows.size()) return std::nullopt;
   SearchRequest r;
-  r.buffer = buffer::clone_table_buffer(buffer);
   r.start = p.scanned();
   std::uint64_t end =
       std::min<std::uint64_t>(r.start + search_chunk_rows(q.columns.size()), display_rows.size());
-  r.rows.assign(display_rows.begin() + static_cast<std::ptrdiff_t>(r.start),
-                display_rows.begin() + static_cast<std::ptrdiff_t>(end));
+  const std::span<const std::uint32_t> run = display_rows.subspan(r.start, end - r.start);
+  // The shown order of a plain view is the table's own: the job needs no copy
+  // of it, which on the main thread meant fresh pages for every chunk.
+  if (is_data_order_run(run, r.start)) {
+    r.in_data_order = run.size();
+  } else {
+    r.rows.assign(run.begin(), run.end());
+  }
   r.query = q;
   r.generation = p.generation;
   return r;
@@ -69,8 +81,9 @@ std::uint64_t cells_before(const SearchProgress& p, std::uint64_t row) {
   row = std::min<std::uint64_t>(row, p.hits.size());
   std::size_t b = std::min<std::size_t>(row / kHitBlockRows, p.block_cells.size() - 1);
   std::uint64_t sum = p.block_cells[b];
+  SearchHits::Reader hits(p.hits);
   for (std::size_t i = b * kHitBlockRows; i < row; ++i)
-    sum += p.hits[i];
+    sum += hits[i];
   return sum;
 }
 
@@ -78,19 +91,21 @@ std::uint64_t hit_rows_before(const SearchProgress& p, std::uint64_t row) {
   row = std::min<std::uint64_t>(row, p.hits.size());
   std::size_t b = std::min<std::size_t>(row / kHitBlockRows, p.block_rows.size() - 1);
   std::uint64_t n = p.block_rows[b];
+  SearchHits::Reader hits(p.hits);
   for (std::size_t i = b * kHitBlockRows; i < row; ++i)
-    n += p.hits[i] != 0 ? 1 : 0;
+    n += hits[i] != 0 ? 1 : 0;
   return n;
 }
 
 std::optional<std::uint64_t> next_hit_row(const SearchProgress& p, std::uint64_t from) {
+  SearchHits::Reader hits(p.hits);
   std::uint64_t r = from;
   while (r < p.hits.size()) {
     if (r % kHitBlockRows == 0 && block_empty(p, r / kHitBlockRows)) {
       r += kHitBlockRows;
       continue;
     }
-    if (p.hits[r] != 0) return r;
+    if (hits[r] != 0) return r;
     ++r;
   }
   return std::nullopt;
@@ -98,6 +113,7 @@ std::optional<std::uint64_t> next_hit_row(const SearchProgress& p, std::uint64_t
 
 std::optional<std::uint64_t> prev_hit_row(const SearchProgress& p, std::uint64_t from) {
   if (p.hits.empty()) return std::nullopt;
+  SearchHits::Reader hits(p.hits);
   std::uint64_t r = std::min<std::uint64_t>(from, p.hits.size() - 1);
   while (true) {
     if (r % kHitBlockRows == kHitBlockRows - 1 && block_empty(p, r / kHitBlockRows)) {
@@ -105,7 +121,7 @@ std::optional<std::uint64_t> prev_hit_row(const SearchProgress& p, std::uint64_t
       r -= kHitBlockRows;
       continue;
     }
-    if (p.hits[r] != 0) return r;
+    if (hits[r] != 0) return r;
     if (r == 0) return std::nullopt;
     --r;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
+#include "search/hits.hpp"
 #include "search/query.hpp"
 #include "search/search_job.hpp"
 
@@ -20,7 +21,7 @@ inline constexpr std::size_t kHitBlockRows = 1024;
 struct SearchProgress {
   // One entry per display row searched so far, a prefix of the display
   // order: the number of matching searched cells (0 = no hit).
-  std::vector<std::uint32_t> hits;
+  SearchHits hits;
   // Entry b: matching cells in rows [0, b * kHitBlockRows); one entry per
   // whole block of `hits` plus entry 0.
   std::vector<std::uint64_t> block_cells{0};
@@ -40,21 +41,14 @@ struct SearchProgress {
 // Empties the hits and both totals; the generation and `wanted` stay.
 void reset_search(SearchProgress& p);
 
-// Makes room for the hits of `total_rows` display rows at once, so appending
-// a result never moves the whole list (a copy of tens of megabytes into
-// freshly faulted pages on the main thread). Pages are still touched only as
-// results arrive. A display order that grows later grows the room
-// geometrically.
-void reserve_search(SearchProgress& p, std::uint64_t total_rows);
-
 // Appends a job's result when it belongs to the current generation and
-// continues the hits exactly; false (nothing changes) otherwise.
+// continues the hits exactly, adopting its hits; false (nothing changes)
+// otherwise.
 bool apply_search_result(SearchProgress& p, SearchResult&& result);
 
 // The request for the next run of rows, or none when every display row is
-// searched or the matcher cannot match.
+// searched or the matcher cannot match. The caller gives it the table.
 std::optional<SearchRequest> next_search_request(const SearchProgress& p, const SearchQuery& q,
-                                                 const buffer::TableBuffer& buffer,
                                                  std::span<const std::uint32_t> display_rows);
 
 // Matching cells in the searched rows before `row`.

@@ -19,7 +19,7 @@ constexpr std::size_t kBlockCells = 16384;
 
 struct Worker {
   Worker(const SearchRequest& r)
-      : cells(r.buffer, r.query.columns), tester(r.query.matcher, /*own_regex_copy=*/true) {}
+      : cells(*r.buffer, r.query.columns), tester(r.query.matcher, /*own_regex_copy=*/true) {}
   CellTexts cells;
   CellTester tester;
 };
@@ -36,10 +36,11 @@ std::optional<SearchResult> search_job(const SearchRequest& request,
   SearchResult out;
   out.generation = request.generation;
   out.start = request.start;
-  const std::size_t n = request.rows.size();
+  const bool data_order = request.rows.empty();
+  const std::size_t n = data_order ? request.in_data_order : request.rows.size();
   out.hits.assign(n, 0);
   const std::size_t k = request.query.columns.size();
-  if (n == 0 || k == 0 || !can_match(request.query.matcher)) return out;
+  if (n == 0 || k == 0 || !request.buffer || !can_match(request.query.matcher)) return out;
 
   const std::size_t block = std::max<std::size_t>(kBlockCells / k, 64);
   const std::size_t blocks = (n + block - 1) / block;
@@ -56,7 +57,7 @@ std::optional<SearchResult> search_job(const SearchRequest& request,
                         }
                         const std::size_t hi = std::min(n, (b + 1) * block);
                         for (std::size_t i = b * block; i < hi; ++i) {
-                          const std::size_t row = request.rows[i];
+                          const std::size_t row = data_order ? request.start + i : request.rows[i];
                           std::uint32_t count = 0;
                           for (std::size_t c = 0; c < k; ++c)
                             count += w.tester.matches(w.cells.text(c, row)) ? 1 : 0;

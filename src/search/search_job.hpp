@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,11 +29,15 @@ inline constexpr std::uint64_t kSearchCellsPerJob = 1000000;
 std::uint64_t search_chunk_rows(std::size_t searched_columns);
 
 struct SearchRequest {
-  buffer::TableBuffer buffer;       // snapshot
+  // The table, shared by the requests of a search while it keeps its chunks.
+  std::shared_ptr<const buffer::TableBuffer> buffer;
   std::vector<std::uint32_t> rows;  // data rows of the run, in display order
-  SearchQuery query;                // Text or Regex
-  std::uint64_t generation = 0;     // the search generation at the start
-  std::uint64_t start = 0;          // display position of rows[0]
+  // With `rows` empty: the run is the data rows [start, start + in_data_order),
+  // a stretch of the table's own order that needs no copy.
+  std::uint64_t in_data_order = 0;
+  SearchQuery query;             // Text or Regex
+  std::uint64_t generation = 0;  // the search generation at the start
+  std::uint64_t start = 0;       // display position of rows[0]
 };
 
 struct SearchResult {

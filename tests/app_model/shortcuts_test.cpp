@@ -547,7 +547,7 @@ AppState find_app() {
   tab.display_rows = std::make_shared<compute::RowList>(compute::RowList{0, 1, 2, 3});
   tab.grid.search.open = true;
   tab.grid.search.query = "x";
-  tab.search.hits = {1, 0, 1, 0};
+  tab.search.hits.append({1, 0, 1, 0});
   tab.search.cell_matches = 2;
   tab.search.row_matches = 2;
   return app;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "engine/pump.hpp"
 #include "engine/tab_search.hpp"
 #include "pump_harness.hpp"
+#include "search/hits_of.hpp"
 
 namespace velmora::engine {
 namespace {
@@ -24,6 +27,7 @@ using compute::testing::buffer_of;
 using compute::testing::i64_col;
 using compute::testing::table_of;
 using compute::testing::text_col;
+using search::testing::hits_of;
 
 // Every job is kept; a test may drop or refuse "search" jobs alone.
 testing::CountingSpawner search_spawner() {
@@ -112,6 +116,38 @@ TEST(PumpSearch, AMillionRowsOfThreeColumnsAreSearchedInFourChunksInOrder) {
   EXPECT_EQ(tab.search.row_matches, 1u);
 }
 
+TEST(PumpSearch, TheChunksShareOneTableUntilItsChunksChangeAndNoneIsKeptAfterTheLast) {
+  SearchHarness h;
+  TabDocument tab = h.tab_of(buffer::clone_table_buffer(million_rows()));
+  find(tab, "999999");
+  pump_tab_jobs(tab);
+  const std::shared_ptr<const buffer::TableBuffer> first = tab.search_table;
+  ASSERT_TRUE(first);
+  h.spawner.run_labelled("search");
+  // A copy of the same chunks (as a duplicated tab's buffer) is the same table.
+  tab.buffer = buffer::clone_table_buffer(million_rows());
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.search_table, first);
+  h.spawner.run_labelled("search");
+  // Other chunks of the same size and version, as a merge of small chunks
+  // leaves them: the next chunk reads those, and the old ones are let go.
+  std::vector<std::optional<std::int64_t>> v(1000000);
+  for (std::size_t i = 0; i < v.size(); ++i)
+    v[i] = static_cast<std::int64_t>(i);
+  tab.buffer = buffer_of(table_of({"a", "b", "c"}, {i64_col(v), i64_col(v), i64_col(v)}));
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(tab.search_table);
+  EXPECT_NE(tab.search_table, first);
+  EXPECT_TRUE(buffer::shares_all_chunks(*tab.search_table, tab.buffer));
+  h.spawner.run_labelled("search");
+  pump_tab_jobs(tab);
+  h.spawner.run_labelled("search");
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.search.scanned(), 1000000u);
+  EXPECT_EQ(tab.search.hits[999999], 3u);
+  EXPECT_FALSE(tab.search_table) << "nothing is left to search";
+}
+
 TEST(PumpSearch, ALostChunkIsReportedAndTheSameChunkRunsAgain) {
   SearchHarness h;
   TabDocument tab = h.tab_of(buffer::clone_table_buffer(million_rows()));
@@ -151,7 +187,7 @@ TEST(PumpSearch, AChunkThatCannotStartStaysPending) {
 
   h.spawner.mode = testing::CountingSpawner::Mode::Defer;
   h.settle(tab);
-  EXPECT_EQ(tab.search.hits, (std::vector<std::uint32_t>{1, 0, 1}));
+  EXPECT_EQ(hits_of(tab.search.hits), (std::vector<std::uint32_t>{1, 0, 1}));
   EXPECT_EQ(tab.search.generation, 1u);
 }
 
@@ -173,7 +209,7 @@ TEST(PumpSearch, ANewQueryWhileAChunkRunsStartsOverAndTheOldResultIsDropped) {
 
   h.spawner.run_labelled("search");  // the abandoned chunk first, then the new one
   pump_tab_jobs(tab);
-  EXPECT_EQ(tab.search.hits, (std::vector<std::uint32_t>{1, 0, 1, 0}));
+  EXPECT_EQ(hits_of(tab.search.hits), (std::vector<std::uint32_t>{1, 0, 1, 0}));
   EXPECT_EQ(tab.search.cell_matches, 2u);
   EXPECT_EQ(tab.search.row_matches, 2u);
   EXPECT_EQ(h.spawner.spawned_of("search"), 2) << "the search is complete";
@@ -240,7 +276,7 @@ TEST(PumpSearch, ANewDisplayOrderRestartsTheSearchFromTheFirstRow) {
   TabDocument tab = h.tab_of(words({"x", "y", "x", "y", "y"}));
   find(tab, "x");
   h.settle(tab);
-  ASSERT_EQ(tab.search.hits, (std::vector<std::uint32_t>{1, 0, 1, 0, 0}));
+  ASSERT_EQ(hits_of(tab.search.hits), (std::vector<std::uint32_t>{1, 0, 1, 0, 0}));
 
   // Sort by n descending; the bar asks for a restart in the same frame.
   tab.view.sorts = {view::SortKey{1, view::SortDir::Desc, true}};
@@ -258,7 +294,7 @@ TEST(PumpSearch, ANewDisplayOrderRestartsTheSearchFromTheFirstRow) {
   pump_tab_jobs(tab);
   EXPECT_EQ(tab.search.generation, 3u);
   h.settle(tab);
-  EXPECT_EQ(tab.search.hits, (std::vector<std::uint32_t>{1, 1, 0, 1, 0}))
+  EXPECT_EQ(hits_of(tab.search.hits), (std::vector<std::uint32_t>{1, 1, 0, 1, 0}))
       << "searched in the new order from its first row";
 }
 

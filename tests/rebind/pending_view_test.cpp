@@ -75,7 +75,7 @@ TEST(ViewStep, SearchComesBackOnlyForAnUnchangedFile) {
     tab.file_size = 512;
     tab.modified = engine::FileTime{100, 5};
     tab.grid.search_hit = grid::SearchHit{1, 1};
-    tab.search.hits = {1, 0, 1};
+    tab.search.hits.append({1, 0, 1});
     ASSERT_TRUE(apply_pending_view(tab, saved_with_search(512, c.mtime), Instant{}));
 
     EXPECT_EQ(tab.view.sorts.size(), 1u);  // the rules come back either way

@@ -1,16 +1,20 @@
 #include <atomic>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "search/fixtures.hpp"
+#include "search/hits_of.hpp"
 #include "search/progress.hpp"
 #include "search/search_job.hpp"
 
 namespace velmora::search {
 namespace {
 
+using testing::hits_of;
 using testing::identity;
 using testing::text_table;
 
@@ -31,7 +35,7 @@ TEST(SearchChunkRows, AboutAMillionCells) {
 TEST(SearchJob, CountsEveryMatchingCell) {
   buffer::TableBuffer b = text_table({{"x", "ax", "b"}, {"", "", ""}, {"X", "b", "x"}});
   SearchRequest r;
-  r.buffer = b;
+  r.buffer = std::make_shared<const buffer::TableBuffer>(b);
   r.rows = {2, 1, 0};
   r.query = query_of({0, 1, 2}, "x");
   r.generation = 7;
@@ -59,7 +63,7 @@ TEST(SearchJob, ParallelBlocksAgreeWithOneThread) {
     order[i] = static_cast<std::uint32_t>((i * 7919) % n);  // a permutation
   for (const SearchQuery& q : {query_of({0, 1, 2}, "ärger"), query_of({2, 0, 1}, "7$", true)}) {
     SearchRequest r;
-    r.buffer = b;
+    r.buffer = std::make_shared<const buffer::TableBuffer>(b);
     r.rows = order;
     r.query = q;
     auto out = search_job(r, kRunning);
@@ -82,7 +86,7 @@ TEST(SearchJob, ParallelBlocksAgreeWithOneThread) {
 TEST(SearchJob, CancelledJobGivesNoResult) {
   buffer::TableBuffer b = text_table({{"x"}, {"y"}});
   SearchRequest r;
-  r.buffer = b;
+  r.buffer = std::make_shared<const buffer::TableBuffer>(b);
   r.rows = {0, 1};
   r.query = query_of({0}, "x");
   std::atomic<bool> cancel{true};
@@ -108,7 +112,7 @@ TEST(SearchProgress, AppliesOnlyTheResultThatContinuesTheHits) {
   EXPECT_TRUE(apply_search_result(p, result(3, 0, {1, 0, 2})));
   EXPECT_FALSE(apply_search_result(p, result(3, 0, {1, 0, 2})));  // a repeat
   EXPECT_TRUE(apply_search_result(p, result(3, 3, {0, 4})));
-  EXPECT_EQ(p.hits, (std::vector<std::uint32_t>{1, 0, 2, 0, 4}));
+  EXPECT_EQ(hits_of(p.hits), (std::vector<std::uint32_t>{1, 0, 2, 0, 4}));
   EXPECT_EQ(p.scanned(), 5u);
   EXPECT_EQ(p.cell_matches, 7u);
   EXPECT_EQ(p.row_matches, 3u);
@@ -127,7 +131,7 @@ TEST(SearchProgress, ChunksOfAMillionCellsCoverTheDisplayRowsInOrder) {
   SearchQuery q = query_of({0, 1, 2}, "x");
   SearchProgress p;
   std::vector<std::size_t> sizes;
-  while (auto r = next_search_request(p, q, b, display)) {
+  while (auto r = next_search_request(p, q, display)) {
     EXPECT_EQ(r->start, p.scanned());
     EXPECT_EQ(r->rows.front(), display[r->start]);
     sizes.push_back(r->rows.size());
@@ -140,10 +144,50 @@ TEST(SearchProgress, ChunksOfAMillionCellsCoverTheDisplayRowsInOrder) {
   EXPECT_EQ(sizes, (std::vector<std::size_t>{333333, 333333, 333333, 1}));
   // Rows appended while loading are picked up by a further job.
   display.push_back(5);
-  ASSERT_TRUE(next_search_request(p, q, b, display));
-  EXPECT_EQ(next_search_request(p, q, b, display)->rows.size(), 1u);
+  ASSERT_TRUE(next_search_request(p, q, display));
+  EXPECT_EQ(next_search_request(p, q, display)->rows.size(), 1u);
   // A matcher that cannot match starts nothing.
-  EXPECT_FALSE(next_search_request(SearchProgress{}, query_of({0}, "a(", true), b, display));
+  EXPECT_FALSE(next_search_request(SearchProgress{}, query_of({0}, "a(", true), display));
+}
+
+TEST(SearchProgress, ARunInTheTablesOwnOrderIsSearchedWithoutACopy) {
+  std::vector<std::vector<std::string>> cells;
+  for (int i = 0; i < 9; ++i)
+    cells.push_back({i % 3 == 0 ? "x" : "y"});
+  buffer::TableBuffer b = text_table(cells);
+  SearchQuery q = query_of({0}, "x");
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> display;
+    bool copied;
+  };
+  std::vector<std::uint32_t> inner_swap = identity(9);
+  std::swap(inner_swap[3], inner_swap[4]);  // the ends still look like the table's order
+  const std::vector<Case> cases = {
+      {"the table's order", identity(9), false},
+      {"reversed", {8, 7, 6, 5, 4, 3, 2, 1, 0}, true},
+      {"two rows swapped inside", inner_swap, true},
+      {"filtered", {0, 3, 6}, true},
+  };
+  for (const Case& c : cases) {
+    SearchProgress p;
+    // A first run already searched: the request starts past it.
+    SearchResult first;
+    first.start = 0;
+    first.hits.assign(2, 0);
+    ASSERT_TRUE(apply_search_result(p, std::move(first)));
+    auto r = next_search_request(p, q, c.display);
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->rows.empty(), !c.copied) << c.what;
+    EXPECT_EQ(r->rows.size() + r->in_data_order, c.display.size() - 2) << c.what;
+    r->buffer = std::make_shared<const buffer::TableBuffer>(b);
+    auto out = search_job(*r, kRunning);
+    ASSERT_TRUE(out) << c.what;
+    std::vector<std::uint32_t> want;
+    for (std::size_t i = 2; i < c.display.size(); ++i)
+      want.push_back(c.display[i] % 3 == 0 ? 1 : 0);
+    EXPECT_EQ(out->hits, want) << c.what;
+  }
 }
 
 TEST(SearchProgress, BlockSumsAgreeWithTheRows) {
@@ -152,18 +196,18 @@ TEST(SearchProgress, BlockSumsAgreeWithTheRows) {
   std::vector<std::uint32_t> all(5 * kHitBlockRows + 17, 0);
   for (std::size_t i : {3ul, 1023ul, 1024ul, 3000ul, 5 * kHitBlockRows + 16})
     all[i] = static_cast<std::uint32_t>(i % 5 + 1);
-  // Room made for every row up front: appending never moves the list.
-  reserve_search(p, all.size());
-  const std::uint32_t* const storage = p.hits.data();
   for (std::size_t at = 0; at < all.size();) {
     std::size_t len = std::min<std::size_t>(all.size() - at, 777);
     SearchResult r;
     r.start = at;
     r.hits.assign(all.begin() + at, all.begin() + at + len);
+    const std::uint32_t* const storage = r.hits.data();
     ASSERT_TRUE(apply_search_result(p, std::move(r)));
-    ASSERT_EQ(p.hits.data(), storage);
+    // The job's hits are adopted, not copied on this thread.
+    ASSERT_EQ(&p.hits[at], storage);
     at += len;
   }
+  EXPECT_EQ(hits_of(p.hits), all);
   std::uint64_t before = 0, rows_before = 0;
   for (std::size_t row = 0; row <= all.size(); ++row) {
     ASSERT_EQ(cells_before(p, row), before) << row;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +37,7 @@ struct Tab {
     auto q = current_search_query(grid.search, view, buffer.column_count());
     const std::atomic<bool> running{false};
     SearchRequest r;
-    r.buffer = buffer;
+    r.buffer = std::make_shared<const buffer::TableBuffer>(buffer);
     r.rows.assign(display.begin(), display.begin() + static_cast<std::ptrdiff_t>(
                                                          std::min(searched, display.size())));
     r.query = *q;
