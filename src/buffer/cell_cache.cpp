@@ -18,30 +18,37 @@ const frame::ChunkPtr& chunk_of(const frame::Column& col, std::size_t row,
   return col.chunks()[at.chunk];
 }
 
-void read_into(ReadCell& c, const frame::Column& col, const frame::ChunkPtr& chunk,
-               const frame::Column::Location& at) {
+void read_into(ReadCell& c, const frame::ChunkPtr& chunk, std::size_t offset) {
   c.chunk = chunk;
   c.chunk_address = chunk.get();
-  c.offset = at.offset;
-  c.content = cell_content(col.value(c.at.row));
+  c.offset = offset;
+  c.content = cell_content(frame::chunk_value(*chunk, offset));
 }
 
 }  // namespace
 
-std::vector<ReadCell> read_cells(std::span<const frame::Column> columns,
-                                 std::span<const CellAddress> cells,
+std::vector<LocatedCell> locate_cells(std::span<const frame::Column> columns,
+                                      std::span<const CellAddress> cells) {
+  std::vector<LocatedCell> out;
+  out.reserve(cells.size());
+  for (const CellAddress& a : cells) {
+    if (a.column >= columns.size() || a.row >= columns[a.column].size()) continue;
+    frame::Column::Location at{};
+    const frame::ChunkPtr& chunk = chunk_of(columns[a.column], a.row, at);
+    out.push_back({a, chunk, at.offset});
+  }
+  return out;
+}
+
+std::vector<ReadCell> read_cells(std::span<const LocatedCell> cells,
                                  const std::atomic<bool>* cancel) {
   std::vector<ReadCell> out;
   out.reserve(cells.size());
-  for (const CellAddress& a : cells) {
+  for (const LocatedCell& l : cells) {
     if (cancel && cancel->load(std::memory_order_relaxed)) break;
-    if (a.column >= columns.size() || a.row >= columns[a.column].size()) continue;
-    const frame::Column& col = columns[a.column];
-    frame::Column::Location at{};
-    const frame::ChunkPtr& chunk = chunk_of(col, a.row, at);
     ReadCell& c = out.emplace_back();
-    c.at = a;
-    read_into(c, col, chunk, at);
+    c.at = l.at;
+    read_into(c, l.chunk, l.offset);
   }
   return out;
 }
@@ -57,7 +64,7 @@ const CellContent& CellCache::get(const TableBuffer& buffer, std::size_t row, st
   e.ahead = false;
   if (!same_chunk(e.cell, chunk) || e.cell.offset != at.offset) {
     e.cell.at = CellAddress{row, column};
-    read_into(e.cell, col, chunk, at);
+    read_into(e.cell, chunk, at.offset);
     ++reads_;
   }
   return e.cell.content;

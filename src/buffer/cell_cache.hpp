@@ -42,10 +42,24 @@ struct ReadCell {
   CellContent content;
 };
 
+// A cell found in its chunk: what a job needs to read it, holding that chunk
+// alone.
+struct LocatedCell {
+  CellAddress at;
+  frame::ChunkPtr chunk;
+  std::size_t offset = 0;
+};
+
 // The cells of `cells` that lie inside `columns` (indexed by data column),
-// read in order; stops early, with what it has, once `cancel` is raised.
-std::vector<ReadCell> read_cells(std::span<const frame::Column> columns,
-                                 std::span<const CellAddress> cells,
+// in order, each with its chunk. Meant for the main thread: it takes a
+// reference per cell, where a copy of the columns takes one per chunk of the
+// table (thousands, mostly cold in the cache, on a 100 M-row table).
+std::vector<LocatedCell> locate_cells(std::span<const frame::Column> columns,
+                                      std::span<const CellAddress> cells);
+
+// The located cells' contents, in order; stops early, with what it has, once
+// `cancel` is raised. Any thread.
+std::vector<ReadCell> read_cells(std::span<const LocatedCell> cells,
                                  const std::atomic<bool>* cancel = nullptr);
 
 class CellCache {

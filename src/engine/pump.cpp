@@ -67,9 +67,9 @@ void run_cells_ahead_step(TabDocument& tab) {
   // No repaint when done: the cells serve the frames that scroll to them.
   spawn_job(
       tab.cells_ahead_slot, std::string(),
-      [columns = tab.buffer.frame->columns(), cells = tab.cells_ahead](
+      [cells = buffer::locate_cells(tab.buffer.frame->columns(), tab.cells_ahead)](
           const std::atomic<bool>& cancel) -> std::optional<std::vector<buffer::ReadCell>> {
-        return buffer::read_cells(columns, cells, &cancel);
+        return buffer::read_cells(cells, &cancel);
       },
       *tab.gui_context.spawner);
 }

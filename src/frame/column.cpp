@@ -59,23 +59,26 @@ bool Column::is_null(std::size_t row) const {
   return !chunks_[at.chunk]->is_valid(at.offset);
 }
 
-Value Column::value(std::size_t row) const {
-  Location at = locate(row);
-  const Chunk& c = *chunks_[at.chunk];
-  if (!c.is_valid(at.offset)) return std::monostate{};
+Value chunk_value(const Chunk& c, std::size_t offset) {
+  if (!c.is_valid(offset)) return std::monostate{};
   switch (c.type) {
     case DataType::Bool:
-      return c.bools[at.offset] != 0;
+      return c.bools[offset] != 0;
     case DataType::Int64:
-      return c.int_at(at.offset);
+      return c.int_at(offset);
     case DataType::Float64:
-      return c.floats[at.offset];
+      return c.floats[offset];
     case DataType::Utf8:
-      return c.text(at.offset);
+      return c.text(offset);
     case DataType::Null:
       break;
   }
   return std::monostate{};
+}
+
+Value Column::value(std::size_t row) const {
+  Location at = locate(row);
+  return chunk_value(*chunks_[at.chunk], at.offset);
 }
 
 Result<DataType> Column::stacked_type(const Column& below) const {

@@ -75,4 +75,7 @@ std::vector<ChunkPtr> concat_chunks(DataType type, std::span<const ChunkPtr> chu
 // Rows [offset, offset + length) of one chunk as a new chunk (copies).
 ChunkPtr slice_chunk(const Chunk& chunk, std::size_t offset, std::size_t length);
 
+// The value at `offset` (< c.length) of chunk `c`; null for a null cell.
+Value chunk_value(const Chunk& c, std::size_t offset);
+
 }  // namespace velmora::frame

@@ -1,5 +1,7 @@
 #include "buffer/cell_cache.hpp"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "numparse/test_columns.hpp"
@@ -114,7 +116,7 @@ TEST(CellCache, CellsReadAheadServeLaterFramesUntilReplacedAndStayChecked) {
   TableBuffer b = sample();
   CellCache cache;
   const std::vector<CellAddress> wanted{{2, 0}, {1, 1}, {5, 0}, {0, 9}};
-  std::vector<ReadCell> read = read_cells(b.frame->columns(), wanted);
+  std::vector<ReadCell> read = read_cells(locate_cells(b.frame->columns(), wanted));
   ASSERT_EQ(read.size(), 2u);  // (5, 0) and (0, 9) lie outside the table
   EXPECT_EQ(read[0].content.text, "é€");
   EXPECT_EQ(read[1].content, (CellContent{"-3", -3.0}));
@@ -131,7 +133,7 @@ TEST(CellCache, CellsReadAheadServeLaterFramesUntilReplacedAndStayChecked) {
   EXPECT_EQ(cache.reads(), 1u);
 
   // The next read-ahead replaces the cells of the last one, never a shown cell.
-  cache.keep_ahead(read_cells(b.frame->columns(), std::vector<CellAddress>{{0, 0}}));
+  cache.keep_ahead(read_cells(locate_cells(b.frame->columns(), std::vector<CellAddress>{{0, 0}})));
   cache.begin_frame();
   EXPECT_EQ(cache.size(), 3u);  // (2, 0) and (1, 1) shown last frame, (0, 0) ahead
   cache.begin_frame();
@@ -140,10 +142,26 @@ TEST(CellCache, CellsReadAheadServeLaterFramesUntilReplacedAndStayChecked) {
   EXPECT_EQ(cache.reads(), 1u);
 }
 
+TEST(ReadCells, ALocatedCellHoldsItsOwnChunkAlone) {
+  const TableBuffer b = sample();
+  const std::vector<frame::ChunkPtr>& chunks = b.frame->column(0).chunks();
+  ASSERT_EQ(chunks.size(), 2u);
+  const long first_uses = chunks[0].use_count();
+  std::vector<LocatedCell> located =
+      locate_cells(b.frame->columns(), std::vector<CellAddress>{{2, 0}});
+  ASSERT_EQ(located.size(), 1u);
+  EXPECT_EQ(located[0].chunk, chunks[1]);
+  EXPECT_EQ(located[0].offset, 0u);
+  EXPECT_EQ(chunks[0].use_count(), first_uses) << "no other chunk is held";
+  EXPECT_EQ(read_cells(located)[0].content.text, "é€");
+}
+
 TEST(ReadCells, StopsOnceCancelled) {
   const TableBuffer b = sample();
   std::atomic<bool> cancel{true};
-  EXPECT_TRUE(read_cells(b.frame->columns(), std::vector<CellAddress>{{0, 0}}, &cancel).empty());
+  EXPECT_TRUE(
+      read_cells(locate_cells(b.frame->columns(), std::vector<CellAddress>{{0, 0}}), &cancel)
+          .empty());
 }
 
 }  // namespace
