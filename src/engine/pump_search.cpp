@@ -38,8 +38,7 @@ void clear_current_match(grid::GridState& g) {
 // The last reference to a replaced table's chunks can be gigabytes: freed off
 // this thread.
 void release_search_table(TabDocument& tab) {
-  if (tab.search_table) drop_in_background(std::move(tab.search_table));
-  tab.search_table.reset();
+  if (tab.search_table) drop_in_background(std::exchange(tab.search_table, nullptr));
 }
 
 std::shared_ptr<const buffer::TableBuffer> search_table(TabDocument& tab) {
