@@ -147,11 +147,30 @@ bool run_viewport_command(GridState& g, const NavContext& ctx) {
   return true;
 }
 
+namespace {
+
+// The table counts a row whose top lies on the body's bottom edge as
+// visible, though it shows nothing (less than half a point). Commands that
+// go by the rows in view leave it out: with it a page would skip a row, and
+// a pan in a view that ends on a row's bottom would move two rows.
+NavContext rows_in_view(const GridState& g, NavContext ctx) {
+  if (!ctx.last_visible || !g.top_anchor || !g.body_rect) return ctx;
+  TableViewport& v = *ctx.last_visible;
+  if (v.row_end <= v.row_begin + 1 || g.top_anchor->row != v.row_begin) return ctx;
+  const double bottom = ctx.tops.top(g.top_anchor->row) - g.top_anchor->offset +
+                        static_cast<double>(g.body_rect->height());
+  if (ctx.tops.top(v.row_end - 1) >= bottom - 0.5) --v.row_end;
+  return ctx;
+}
+
+}  // namespace
+
 bool run_grid_commands(GridState& g, const NavContext& ctx) {
-  run_search_jump(g, ctx);
-  run_goto_request(g, ctx);
-  const bool nav = run_nav_command(g, ctx);
-  const bool viewport = run_viewport_command(g, ctx);
+  const NavContext shown = rows_in_view(g, ctx);
+  run_search_jump(g, shown);
+  run_goto_request(g, shown);
+  const bool nav = run_nav_command(g, shown);
+  const bool viewport = run_viewport_command(g, shown);
   return nav || viewport;
 }
 

@@ -68,7 +68,8 @@ void run_goto_request(GridState& g, const NavContext& ctx);
 bool run_nav_command(GridState& g, const NavContext& ctx);
 bool run_viewport_command(GridState& g, const NavContext& ctx);
 
-// All four in their fixed order.
+// All four in their fixed order, over the rows the body shows: a row the
+// table counts on the body's bottom edge, showing nothing, is left out.
 bool run_grid_commands(GridState& g, const NavContext& ctx);
 
 }  // namespace velmora::grid

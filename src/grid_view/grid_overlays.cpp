@@ -133,14 +133,8 @@ void paint_grid_overlays(OverlayFrame& f) {
   }
 
   // Highlight target.
-  // The body: as wide as the widest row drawn this frame, as tall as the
-  // table, so an outline runs down to the last row, not one row's height.
-  Rect body = f.table;
-  if (d.widest_row) {
-    const Rect row = box_of(*d.widest_row);
-    body.min.x = row.min.x;
-    body.max.x = row.max.x;
-  }
+  // The visible body, as the rows drawn this frame saw it.
+  const Rect body = d.widest_row ? box_of(*d.widest_row) : f.table;
   const auto row_top = [&](std::uint64_t r) { return f.tops.top(r); };
   if (!std::holds_alternative<highlight::None>(g.highlight_target)) {
     HighlightFrame hf;

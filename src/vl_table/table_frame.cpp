@@ -189,7 +189,9 @@ void TableFrame::draw_body_rows(Region& region, bool call_prepare, float xo, dou
     const auto y0 = static_cast<float>(hb + (top - yo));
     const auto y1 = static_cast<float>(hb + (bottom - yo));
     const ImRect row_rect(row_x0, y0, row_x1, y1);
-    Region row = region.child(derive_id(region.id(), Salt::Row, r), row_rect, row_rect);
+    // The row keeps the body's clip: the delegate reads the visible body
+    // from it. Its cells are clipped to the row itself.
+    Region row = region.child(derive_id(region.id(), Salt::Row, r), row_rect, clip);
     row.mark_used(row_rect);
     delegate_.row_hook(row, r);
     for (std::uint64_t c = vis_cols.start; c < vis_cols.end; ++c) {
@@ -198,8 +200,7 @@ void TableFrame::draw_body_rows(Region& region, bool call_prepare, float xo, dou
       const float max_right = sizing ? x0 + cols[c].width_min : x1;
       Region cell =
           row.child(derive_id(region.id(), Salt::Cell, r, c), ImRect(x0, y0, max_right, y1),
-                    ImRect(x0, row.clip_rect().Min.y, x1, row.clip_rect().Max.y),
-                    sizing ? Region::kSizingPass : 0);
+                    ImRect(x0, y0, x1, y1), sizing ? Region::kSizingPass : 0);
       delegate_.body_cell(cell, CellInfo{table_id_, c, r});
       float used = cell.used_width();
       if (std::isnan(measured_widths[c]) || used > measured_widths[c]) measured_widths[c] = used;

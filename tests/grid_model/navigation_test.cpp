@@ -435,5 +435,30 @@ TEST(GridCommands, OnlyTheLastPostedCommandRuns) {
   EXPECT_EQ(g.cursor, (CellPos{5, 1}));  // from (4, 1)
 }
 
+TEST(GridCommands, ARowOnTheBodysBottomEdgeDoesNotCountAsShown) {
+  // Rows of 20 points; the view starts at row 10 and its 300-point body ends
+  // exactly on row 24's bottom, yet the table counts row 25 (whose top lies
+  // on that edge) as visible.
+  Table t;
+  t.rows = 100;
+  t.visible = {0, 1};
+  const TableViewport view = rows_cols(10, 26, 1, 3);
+  auto run = [&](GridState g, float body_height) {
+    g.top_anchor = RowAnchor{10, 0.0f};
+    g.body_rect = Rect::from_size({0, 30}, {400, body_height});
+    run_grid_commands(g, t.ctx(view));
+    return g;
+  };
+  GridState pan;
+  pan.viewport_command = viewport(1, 0);
+  EXPECT_EQ(run(pan, 300.0f).scroll_to_row, 25u) << "the next row in, one row down";
+  EXPECT_EQ(run(pan, 310.0f).scroll_to_row, 26u) << "row 25 shows half: the one after it";
+  GridState page;
+  page.cursor = CellPos{12, 0};
+  page.nav_command = nav(17);  // PageDown
+  EXPECT_EQ(run(page, 300.0f).cursor, (CellPos{27, 0})) << "15 rows shown, 15 rows on";
+  EXPECT_EQ(run(page, 310.0f).cursor, (CellPos{28, 0}));
+}
+
 }  // namespace
 }  // namespace velmora::grid

@@ -35,7 +35,7 @@ class Recorder : public TableDelegate {
   };
   struct Row {
     std::uint64_t row = 0;
-    ImRect rect;
+    ImRect rect, clip;
   };
   struct Header {
     HeaderCellInfo info;
@@ -69,7 +69,7 @@ class Recorder : public TableDelegate {
     headers.push_back({info, cell.max_rect(), cell.clip_rect()});
   }
   void row_hook(Region& row, std::uint64_t row_nr) override {
-    rows.push_back({row_nr, row.max_rect()});
+    rows.push_back({row_nr, row.max_rect(), row.clip_rect()});
   }
   void body_cell(Region& cell, const CellInfo& info) override {
     cells.push_back(

@@ -235,5 +235,35 @@ TEST_F(TableShow, ScrollBarPredictionMatchesImGui) {
   }
 }
 
+TEST_F(TableShow, RowsSeeTheVisibleBodyAndTheirCellsOnlyTheirRow) {
+  // A delegate learns the visible body from its rows' clip (the grid sizes
+  // keyboard scrolls by it); cells still paint inside their own row.
+  TableConfig c = simple_config(3, 100);
+  c.num_sticky_cols = 1;
+  Recorder r;
+  r.content = {{0, 80.0f}, {1, 80.0f}, {2, 80.0f}};  // the widths stay 80
+  show(c, r);
+  show(c, r);
+  const float header_bottom = rect_.Min.y + 24.0f;
+  std::optional<ImRect> body;
+  for (const Recorder::Row& row : r.rows) {
+    if (row.clip.GetWidth() <= 80.0f) continue;  // the pinned strip's copy of the row
+    if (!body) body = row.clip;
+    EXPECT_TRUE(row.clip.Min.x == body->Min.x && row.clip.Min.y == body->Min.y &&
+                row.clip.Max.x == body->Max.x && row.clip.Max.y == body->Max.y)
+        << "row " << row.row;
+  }
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->Min.y, header_bottom);
+  EXPECT_EQ(body->Max.y, rect_.Max.y) << "down to the table's bottom, not one row";
+  EXPECT_EQ(body->Min.x, rect_.Min.x + 80.0f) << "right of the pinned column";
+  for (const Recorder::Cell& cell : r.cells) {
+    const Recorder::Row* row = r.find_row(cell.row);
+    ASSERT_NE(row, nullptr);
+    EXPECT_GE(cell.clip.Min.y, row->rect.Min.y) << "cell " << cell.row << "," << cell.col;
+    EXPECT_LE(cell.clip.Max.y, row->rect.Max.y) << "cell " << cell.row << "," << cell.col;
+  }
+}
+
 }  // namespace
 }  // namespace vl_table::testing

@@ -119,9 +119,10 @@ void SyntheticTable::header_cell(Region& cell, const HeaderCellInfo& info) {
 }
 
 void SyntheticTable::row_hook(Region& row, std::uint64_t row_nr) {
-  if (row.clip_empty()) return;
-  row.painter()->AddRectFilled(row.clip_rect().Min, row.clip_rect().Max,
-                               row_nr % 2 ? kRowOdd : kRowEven);
+  // The row's clip is the whole visible body: stripe the row's own part.
+  const ImRect r = intersect(row.max_rect(), row.clip_rect());
+  if (!(r.Max.x > r.Min.x && r.Max.y > r.Min.y)) return;
+  row.painter()->AddRectFilled(r.Min, r.Max, row_nr % 2 ? kRowOdd : kRowEven);
 }
 
 void SyntheticTable::body_cell(Region& cell, const CellInfo& info) {
