@@ -250,6 +250,14 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   // Interaction.
   if (alt || sizing || cell.clip_empty()) return;
   vl_table::ClipScope clip(cell.clip_rect());
+  // The handle before the cell under it: the first item over a point takes
+  // the pointer, and inside its square a press moves the selection.
+  if (handle) {
+    kit::Response h = kit::interact(kit, grid_widget_id(kTagPivot, salt), kit_rect(handle->hit),
+                                    kit::Sense::Drag);
+    if (h.hovered || h.dragged) dc.frame.set_cursor(runner::Cursor::Grab);
+    if (h.drag_started) grid.handle_dragging = true;
+  }
   kit::Response r = kit::interact(kit, grid_widget_id(kTagCellSel, salt, position, col),
                                   kit_rect(box), kit::Sense::ClickAndDrag);
   if (partial && !group_col) {
@@ -275,13 +283,6 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
     hover_cell(grid, position, j);
   }
   if (r.secondary_clicked) menu = MenuRequest{MenuRequest::Kind::Cell, col};
-  if (handle) {
-    const Rect hit = handle->hit;
-    kit::Response h =
-        kit::interact(kit, grid_widget_id(kTagPivot, salt), kit_rect(hit), kit::Sense::Drag);
-    if (h.hovered || h.dragged) dc.frame.set_cursor(runner::Cursor::Grab);
-    if (h.drag_started) grid.handle_dragging = true;
-  }
 }
 
 kit::WidgetId grid_widget_id(std::uint64_t tag, std::uint64_t salt, std::uint64_t a,
