@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::uint64_t kKeyPrev = 0x70726576;  // "prev"
 constexpr std::uint64_t kKeyNext = 0x6e657874;  // "next"
+// Values have ids of their own: one shared with a band's hit target would
+// take its clicks too.
+constexpr std::uint64_t kTagValue = 0x766c5f6167677673;  // "vl_aggvs"
 
 kit::Rect kit_rect(const Rect& b) {
   return {{b.min.x, b.min.y}, {b.max.x, b.max.y}};
@@ -122,7 +125,6 @@ struct RowPainter {
 
   void row(const HeaderEntry& e) {
     const ui::Palette& pal = in.dc.palette;
-    const float s = in.scale;
     const float top = in.body_top + e.y;
     const float cy = top + in.h * 0.5f;
     const compute::GroupHeader& hdr = in.headers[e.header];
@@ -132,6 +134,10 @@ struct RowPainter {
     stroke_line(dl, band.left, top + 0.5f, band.right, top + 0.5f, pal[ui::pal::kBorder], 1.0f);
     stroke_line(dl, band.left, top + in.h - 0.5f, band.right, top + in.h - 0.5f,
                 pal[ui::pal::kBorder], 1.0f);
+    cards_part(e, cy);
+    label_part(hdr, e.header, cy);
+    // The whole band last: the first item over a point takes the pointer, so
+    // the paging buttons and values keep theirs and the rest collapses.
     if (interactive && !in.dc.frame.input().mods.alt) {
       kit::Response r =
           kit::interact(in.dc.kit, grid_widget_id(kTagSticky, in.tab.tab_id, e.header),
@@ -139,7 +145,11 @@ struct RowPainter {
       if (r.hovered) hovered = e.header;
       if (r.clicked) toggle = e.header;
     }
-    // Cards.
+  }
+
+  void cards_part(const HeaderEntry& e, float cy) {
+    const ui::Palette& pal = in.dc.palette;
+    const float s = in.scale;
     if (!cards.empty() && band.cards_begin + 14.0f * s <= band.cards_end) {
       const CardStrip strip = layout_cards(prepared, in.tab.grid.card_index, band, cy, s);
       if (strip.prev && button(e.header, kKeyPrev, *strip.prev, kGlyphChevronLeft) &&
@@ -186,9 +196,10 @@ struct RowPainter {
           const float w = text_width(in.dc.kit, value, kit::Family::MonoBold, 11.5f * s);
           {
             const Rect vb{x - 2, cy - 8 * s - 2, x + w + 2, cy + 8 * s + 2};
-            const kit::Response r = item(
-                grid_widget_id(kTagSticky, in.tab.tab_id, e.header * 1024 + j, card.record.column),
-                vb);
+            const kit::Response r =
+                item(grid_widget_id(kTagValue, in.tab.tab_id, e.header,
+                                    card.record.column << 8 | static_cast<std::uint64_t>(fns[j])),
+                     vb);
             if (r.hovered) fill_rect(dl, vb, ui::with_alpha(pal[ui::pal::kQuietIcon], 55), 2.0f);
             if (r.clicked) in.dc.frame.set_clipboard_text(value);
           }
@@ -200,13 +211,18 @@ struct RowPainter {
           step == PageStep::None)
         step = PageStep::Next;
     }
-    // Label part in the column of the group's level.
+  }
+
+  // The chevron, label and row count in the column of the group's level.
+  void label_part(const compute::GroupHeader& hdr, std::uint64_t header, float cy) {
+    const ui::Palette& pal = in.dc.palette;
+    const float s = in.scale;
     const std::uint64_t level_col = static_cast<std::uint64_t>(hdr.depth) + 1;
     const auto& edges = in.cells.col_left;
     if (level_col >= edges.size() || !edges[level_col]) return;
     float x = *edges[level_col] + 6.0f;
     const bool collapsed =
-        in.tab.view.collapsed.count(compute::group_header_path(in.headers, e.header)) != 0;
+        in.tab.view.collapsed.count(compute::group_header_path(in.headers, header)) != 0;
     x += text(utf8_of(collapsed ? kGlyphChevronRight : kGlyphChevronDown), kit::Family::Lucide,
               11.0f * s, pal[ui::pal::kSecondaryText], x, cy) +
          6.0f;
