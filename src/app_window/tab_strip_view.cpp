@@ -104,10 +104,12 @@ void draw_tab_strip(kit::DrawContext& dc, AppState& app, const kit::Rect& strip,
 
     app::TabClicks clicks;
     const kit::WidgetId menu_id = id_of("tab_menu", i);
-    if (body.secondary_clicked) ImGui::OpenPopupEx(menu_id);
+    // The close box is part of the tab for the other buttons: a middle click
+    // on it closes the tab and a right click opens the tab's menu.
+    if (body.secondary_clicked || close_r.secondary_clicked) ImGui::OpenPopupEx(menu_id);
     clicks.context = context_menu(kit, menu_id);
     clicks.close_button = close_r.clicked;
-    clicks.middle = body.middle_clicked;
+    clicks.middle = body.middle_clicked || close_r.middle_clicked;
     clicks.main = body.clicked && !close_r.clicked;
     app::record_tab_clicks(outcome, i, clicks, command_held);
     ImGui::PopID();
