@@ -68,7 +68,7 @@ void columns_button(kit::DrawContext& dc, ToolbarRow& row, app::AppState& app,
   row.place(kToolbarButtonHeight);
   const ToolbarMenu m = toolbar_menu_button(
       dc, button, popup, kit::icon_label_job(kGlyphColumns, "Columns", {}, color, color, true),
-      kToolbarMenuWidth, [&] { columns_menu(dc, app); });
+      kToolbarMenuWidth, [&] { columns_menu(dc, app); }, MenuClose::OnAnyClick);
   row.advance();
   if (m.open) toolbar_accent_bar(m.button.rect, dc.palette[pal::kAccent]);
   kit::show_tooltip_text(dc.kit, m.button, "Hide/Show Columns");

@@ -21,6 +21,16 @@ namespace {
 constexpr float kFrameRadius = 7.0f;
 constexpr Rgba kTransparent{0, 0, 0, 0};
 
+// Whether a main-button click ended this frame that was pressed and released
+// inside `r` without turning into a drag (a scroll bar drag is no click).
+bool main_click_inside(const Rect& r) {
+  const ImGuiIO& io = ImGui::GetIO();
+  if (!ImGui::IsMouseReleased(ImGuiMouseButton_Left)) return false;
+  const float t = io.MouseDragThreshold;
+  return io.MouseDragMaxDistanceSqr[0] < t * t && r.contains(kit::from_im(io.MouseClickedPos[0])) &&
+         r.contains(kit::from_im(io.MousePos));
+}
+
 kit::WidgetId placeholder_id(std::string_view kind, std::string_view label) {
   ImGui::PushID(kind.data(), kind.data() + kind.size());
   const kit::WidgetId id = ImGui::GetID(label.data(), label.data() + label.size());
@@ -119,7 +129,8 @@ bool toolbar_menu_open(kit::WidgetId popup_id) {
 
 ToolbarMenu toolbar_menu_button(kit::DrawContext& dc, kit::WidgetId button_id,
                                 kit::WidgetId popup_id, const kit::LayoutJob& job,
-                                float content_width, const std::function<void()>& body) {
+                                float content_width, const std::function<void()>& body,
+                                MenuClose close) {
   kit::Kit& kit = dc.kit;
   ToolbarMenu out;
   out.button = toolbar_menu_frame(kit, button_id, job, kTransparent);
@@ -152,6 +163,7 @@ ToolbarMenu toolbar_menu_button(kit::DrawContext& dc, kit::WidgetId button_id,
       kit.request_repaint();
     ImGui::EndPopup();
   }
+  if (close == MenuClose::OnAnyClick && main_click_inside(popup_rect)) kit::close_popup(popup_id);
   kit::close_popup_on_click_outside(kit, popup_id, r, popup_rect);
   kit::close_popup_on_escape(popup_id);
   if (!kit::is_popup_open(popup_id)) out.open = false;

@@ -5,6 +5,7 @@
 // a menu button whose popup stays open while its rows are clicked. Main
 // thread, inside the toolbar's ImGui window; each draws at the layout cursor.
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -52,17 +53,23 @@ PanelToggle toolbar_panel_toggle(kit::DrawContext& dc, kit::WidgetId id, char32_
 // The 2-point bar over the bottom of `button` while its menu or panel is open.
 void toolbar_accent_bar(const Rect& button, Rgba color);
 
+// How a toolbar menu closes besides Escape and its button: on a main-button
+// press outside it, or on the next click anywhere, one inside it (a choice)
+// included, the toolkit's default for a menu.
+enum class MenuClose : std::uint8_t { OnClickOutside, OnAnyClick };
+
 // A menu button: a click opens popup `popup_id` below it, a second click
-// closes it; clicks inside the menu leave it open; a main-button press
-// outside both closes it. `body` runs inside the open menu, whose content
-// is `content_width` points wide.
+// closes it; a main-button press outside both closes it, and with
+// `OnAnyClick` so does a click inside it, after `body` has seen it. `body`
+// runs inside the open menu, whose content is `content_width` points wide.
 struct ToolbarMenu {
   kit::Response button;
   bool open = false;  // after this frame's clicks
 };
 ToolbarMenu toolbar_menu_button(kit::DrawContext& dc, kit::WidgetId button_id,
                                 kit::WidgetId popup_id, const kit::LayoutJob& job,
-                                float content_width, const std::function<void()>& body);
+                                float content_width, const std::function<void()>& body,
+                                MenuClose close = MenuClose::OnClickOutside);
 
 // Whether a toolbar menu's popup is open (at any level), for the colours a
 // button shows before it is laid out.

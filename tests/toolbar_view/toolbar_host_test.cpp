@@ -111,20 +111,35 @@ TEST_F(ToolbarHostTest, EscapeClosesEveryOpenPanelAtOnce) {
   EXPECT_FALSE(app_.convert_panel_open);
 }
 
-TEST_F(ToolbarHostTest, ColumnsMenuHidesAColumnAndStaysOpenUntilItsButtonIsClickedAgain) {
+// The Columns menu closes like a default menu: on the next click anywhere,
+// a click on one of its rows included, after the row has acted.
+TEST_F(ToolbarHostTest, ColumnsMenuClosesOnTheNextClickARowClickIncluded) {
   const kit::WidgetId popup = toolbar_id("vl_columns_menu_popup");
+  const kit::WidgetId button = toolbar_id("vl_columns_button");
+  auto open = [&] {
+    click(button);
+    settle();
+    ASSERT_TRUE(kit::is_popup_open(popup));
+  };
   settle();
-  click(toolbar_id("vl_columns_button"));
-  ASSERT_TRUE(kit::is_popup_open(popup));
-  settle();
+  open();
   click(toolbar_id("vl_columns_row", 7, 1));
   ASSERT_EQ(tab().view.col_visible.size(), 3u);
-  EXPECT_FALSE(tab().view.col_visible[1]);
+  EXPECT_FALSE(tab().view.col_visible[1]) << "the row acted before the menu closed";
   EXPECT_TRUE(tab().view.col_visible[0]);
-  EXPECT_TRUE(kit::is_popup_open(popup)) << "a row click keeps the menu open";
-  click(toolbar_id("vl_columns_button"));
+  settle();
+  EXPECT_FALSE(kit::is_popup_open(popup)) << "a row click closes the menu";
+
+  open();
+  click(button);
   settle();
   EXPECT_FALSE(kit::is_popup_open(popup)) << "the second click on the button closes it";
+
+  open();
+  h_.click(640, 600, ui());
+  settle();
+  EXPECT_FALSE(kit::is_popup_open(popup)) << "a click outside closes it";
+  EXPECT_FALSE(tab().view.col_visible[1]) << "and changes nothing";
 }
 
 TEST_F(ToolbarHostTest, HeightArrowsAndWrapButtonWriteTheView) {
