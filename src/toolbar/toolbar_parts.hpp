@@ -2,8 +2,9 @@
 // The building blocks every toolbar control uses: the framed button of the
 // menu buttons, the disabled placeholders shown while no table is loaded,
 // the 28 by 32 icon toggle, the accent bar under an open menu's button, and
-// a menu button whose popup stays open while its rows are clicked. Main
-// thread, inside the toolbar's ImGui window; each draws at the layout cursor.
+// a menu button whose popup closes on a press outside it or, as a default
+// menu, on any click. Main thread, inside the toolbar's ImGui window; each
+// draws at the layout cursor.
 
 #include <cstdint>
 #include <functional>
