@@ -29,11 +29,18 @@ rows_file() {
   echo 'id,name,price'
   for i in $(seq 1 300); do echo "$i,n$i,$i.25"; done
 }
-# Columns of that file: id, name and price cells, and the id column's left edge.
+# Columns of that file: id, name and price cells.
 id_x=60
 name_x=120
 price_x=190
-id_left=40
+
+# accent_middle FILE Y: the middle x of the accent-coloured run (the
+# selection handle) along row Y of the screenshot, between x 20 and 140.
+accent_middle() {
+  convert "$1" -crop 120x1+20+"$2" +repage -depth 8 txt:- |
+    awk -F'[,: ]+' '/#66D9EF/ { if (!n++) first = $1; last = $1 }
+      END { if (n) print 20 + int((first + last) / 2) }'
+}
 
 case "$case_name" in
   down-step)
@@ -82,8 +89,9 @@ case "$case_name" in
     e2e_key ctrl+c
     e2e_wait_clipboard $'2\tn2\t2.25\n3\tn3\t3.25'
     e2e_screenshot "$shots/nav-handle-before.png"
-    hx=$((id_left + 5))
     hy=$(($(row_y 1) - row_h / 2 + 5))
+    hx=$(accent_middle "$shots/nav-handle-before.png" $hy)
+    [ -n "$hx" ] || e2e_die "no selection handle drawn on row 2"
     e2e_drawn_after e2e_pointer_to $hx $hy
     e2e_drawn_after xdotool mousedown 1
     for dy in 6 12 18 24 30 36 42 48; do
