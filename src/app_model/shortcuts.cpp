@@ -23,12 +23,23 @@ bool filter_text_has_focus(const AppState& app) {
   return app.filter_panel.open && app.filter_panel.text_focused;
 }
 
-// The panels and windows that own the keyboard while open (the filter panel
-// is tested on its own: the digit gate only minds its text field).
+// The status bar's popups of the active tab, as the bar shows them: the
+// aggregate switcher and a slot's picker only with a selection, the type
+// chip's popover while its flag is set (the bar clears it with the chip).
+bool status_popup_open(const engine::TabDocument* tab) {
+  if (!tab) return false;
+  const grid::GridState& g = tab->grid;
+  return (g.selection && (g.agg_switcher_open || g.agg_picker_slot)) || g.type_popover_open;
+}
+
+// The panels, popups and windows that own the keyboard while open (the
+// filter panel is tested on its own: the digit gate only minds its text
+// field). Escape is theirs then: it closes the one on top and never reaches
+// the grid, whose Escape would change the selection under the popup.
 bool keyboard_panel_open(const AppState& app, const KeyFrame& frame) {
   return app.heat_panel.options_open || app.row_height_panel_open || app.zoom_popup_open ||
          app.convert_panel_open || app.number_format_panel_open || app.shortcuts_open ||
-         frame.popup_open;
+         frame.popup_open || status_popup_open(active_tab(app));
 }
 
 void set_font_scale(AppState& app, float scale) {

@@ -53,7 +53,8 @@ void close_search_bar(AppState& app);
 
 // Whether the grid keys are read: no focused search input on the active
 // tab, and no filter, heat-map options, row-height, zoom, convert or
-// number-format panel, shortcuts window or popup open.
+// number-format panel, shortcuts window, status-bar popup (aggregate
+// switcher, function picker, type popover) or toolkit popup open.
 bool grid_keys_enabled(const AppState& app, const KeyFrame& frame);
 
 // Escape on the grid: a single selected cell is cleared; a larger selection

@@ -400,6 +400,42 @@ TEST(Shortcuts, EscapeCascade) {
   EXPECT_FALSE(g.search.open);
 }
 
+// An open status-bar popup takes Escape before the grid: the selection under
+// it stays whole and the press is left for the popup, which closes on it.
+TEST(Shortcuts, EscapeIsLeftToAnOpenStatusBarPopup) {
+  struct Case {
+    const char* what;
+    void (*open)(grid::GridState&);
+  };
+  const Case cases[] = {
+      {"aggregate group switcher", [](grid::GridState& g) { g.agg_switcher_open = true; }},
+      {"a slot's function picker", [](grid::GridState& g) { g.agg_picker_slot = 2; }},
+      {"type chip popover", [](grid::GridState& g) { g.type_popover_open = true; }},
+  };
+  for (const Case& c : cases) {
+    AppState app = app_with_tabs(1);
+    auto& g = app.tabs[0].grid;
+    g.selection = grid::CellRect{2, 1, 4, 2};
+    g.cursor = grid::CellPos{4, 2};
+    c.open(g);
+    KeyFrame f = frame_of({press(Key::Escape), press(Key::Down)});
+    run(app, f);
+    EXPECT_EQ(g.selection, (grid::CellRect{2, 1, 4, 2})) << c.what;
+    EXPECT_EQ(g.cursor, (grid::CellPos{4, 2})) << c.what;
+    EXPECT_FALSE(f.presses[0].consumed) << c.what;
+    EXPECT_EQ(g.nav_command, NavCommand{}) << c.what;
+  }
+  // Without a selection the bar shows no switcher or picker: a flag left set
+  // does not hold Escape back from the search bar.
+  AppState app = app_with_tabs(1);
+  auto& g = app.tabs[0].grid;
+  g.agg_switcher_open = true;
+  g.agg_picker_slot = 0;
+  g.search.open = true;
+  run(app, {press(Key::Escape)});
+  EXPECT_FALSE(g.search.open);
+}
+
 TEST(Shortcuts, EscapeShrinksToTheFirstCornerWithoutACursor) {
   AppState app = app_with_tabs(1);
   auto& g = app.tabs[0].grid;
