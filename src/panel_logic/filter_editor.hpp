@@ -54,9 +54,9 @@ bool choose_filter_column(const buffer::TableBuffer& table, FilterEditRow& row, 
 bool choose_filter_op(FilterEditRow& row, std::uint64_t op);
 
 // A filter number: optional sign, decimal digits with optional fraction and
-// exponent, or inf/infinity in any letter case, after trimming Unicode white
-// space. NaN is refused: a NaN operand would make a rule that matches nothing
-// (or everything, for "!="), which no one means to type.
+// exponent, or inf, infinity or nan in any letter case, after trimming
+// Unicode white space. A NaN operand finds the NaN cells: the filter compares
+// under a total order in which NaN equals NaN and lies above +inf.
 std::optional<double> parse_filter_number(std::string_view text);
 
 // The row that shows `rule`: its column, the position of its operator in the

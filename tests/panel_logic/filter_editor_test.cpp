@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compute/filter_mask.hpp"
 #include "panel_fixture.hpp"
 #include "panel_logic/filter_editor.hpp"
 #include "view/rule_ops.hpp"
@@ -140,8 +141,6 @@ TEST(FilterRowText, ToValue) {
       {{"+5", "", 0, 1}, FilterValue{5.0}, FilterOp::Gte},
       {{"INF", "", 0, 2}, FilterValue{inf}, FilterOp::Lt},
       {{"-Infinity", "", 0, 2}, FilterValue{-inf}, FilterOp::Lt},
-      {{"nan", "", 0, 4}, std::nullopt},  // NaN makes no useful rule
-      {{"NaN", "1", 0, 6}, std::nullopt},
       {{"+-5", "", 0, 4}, std::nullopt},
       {{"0x10", "", 0, 4}, std::nullopt},
       {{"5 5", "", 0, 4}, std::nullopt},
@@ -166,6 +165,43 @@ TEST(FilterRowText, ToValue) {
     EXPECT_EQ(rule->op, c.op);
     EXPECT_EQ(rule->value, *c.value) << c.row.value_text;
     EXPECT_TRUE(rule->enabled);
+  }
+}
+
+// "nan" in any letter case makes a rule, and the rule finds the NaN cells
+// (the mask runs the filter worker's kernel over 1, NaN, null, 7).
+TEST(FilterRowText, NanInAnyCaseFindsTheNanCells) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  frame::ChunkBuilder b(frame::DataType::Float64);
+  b.push_f64(1.0);
+  b.push_f64(nan);
+  b.push_null();
+  b.push_f64(7.0);
+  auto tab = price_city_tab();
+  tab.buffer.frame = *frame::Table::make(
+      {"price", "city"}, {frame::Column::from_chunk(b.finish()), tab.buffer.frame->column(1)});
+  struct Case {
+    FilterEditRow row;
+    const char* mask;  // rows 0..3 kept
+  };
+  const Case cases[] = {
+      {{"nan", "", 0, 4}, "0100"},     // =
+      {{" NaN\t", "", 0, 4}, "0100"},  // = (white space trimmed)
+      {{"NAN", "", 0, 5}, "1001"},     // !=
+      {{"-nan", "", 0, 0}, "0000"},    // > : nothing lies above NaN
+      {{"nAn", "", 0, 3}, "1101"},     // <=
+      {{"1", "NaN", 0, 6}, "1101"},    // between 1 and NaN
+  };
+  for (const Case& c : cases) {
+    const auto rule = filter_edit_row_to_value(tab.buffer, c.row);
+    ASSERT_TRUE(rule) << c.row.value_text;
+    EXPECT_TRUE(new_filter_row_valid(tab.buffer, c.row)) << c.row.value_text;
+    const std::vector<std::uint8_t> mask =
+        compute::filter_row_mask(*tab.buffer.frame, std::span(&*rule, 1), 4);
+    std::string got;
+    for (std::uint8_t m : mask)
+      got += m ? '1' : '0';
+    EXPECT_EQ(got, c.mask) << c.row.value_text;
   }
 }
 
