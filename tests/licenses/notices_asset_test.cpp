@@ -43,6 +43,10 @@ TEST(BuiltinNotices, StartWithTheTitleAndListEveryLinkedOrEmbeddedPackage) {
                                  "libglvnd (OpenGL) ",
                                  "libglvnd (EGL) ",
                                  "D-Bus ",
+                                 "libX11 ",
+                                 "GNU C Library ",
+                                 "GCC runtime (libstdc++) ",
+                                 "GCC runtime (libgcc) ",
                                  "JetBrains Mono ",
                                  "DejaVu fonts ",
                                  "Droid Sans Fallback ",
@@ -65,6 +69,22 @@ TEST(BuiltinNotices, LicenceNamesComeFromTheMainParagraphAndTextsAreTheRealOnes)
   ASSERT_NE(lucide, nullptr);
   EXPECT_EQ(lucide->name, "ISC");
   EXPECT_NE(lucide->text.find("Lucide"), std::string::npos);
+  // Copyright files without a machine-readable header get their licence named.
+  struct Named {
+    const char* package;
+    const char* licence;
+    const char* in_text;
+  };
+  for (const Named& c :
+       {Named{"libX11 ", "X11", "Permission is hereby granted"},
+        Named{"GNU C Library ", "LGPL-2.1+", "Lesser General Public"},
+        Named{"GCC runtime (libstdc++) ", "GPL-3+ with GCC Runtime Library Exception",
+              "GCC RUNTIME LIBRARY EXCEPTION"}}) {
+    const LicenceEntry* e = entry_with_package(n, c.package);
+    ASSERT_NE(e, nullptr) << c.package;
+    EXPECT_EQ(e->name, c.licence);
+    EXPECT_NE(e->text.find(c.in_text), std::string::npos) << c.package;
+  }
   // The two libglvnd packages share one copyright file: one block, two packages.
   const LicenceEntry* gl = entry_with_package(n, "libglvnd (OpenGL) ");
   ASSERT_NE(gl, nullptr);
