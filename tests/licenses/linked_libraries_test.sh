@@ -15,14 +15,17 @@ source_of_file() {
   [ -n "$pkg" ] && dpkg-query -W -f='${source:Package}' "$pkg"
 }
 
-listed=$(grep -o '(Debian [^)]*)' "$notices" | sed 's/(Debian \(.*\))/\1/' | sort -u |
+# The packages of the notices' package lists: "label version (Debian pkg)".
+listed=$(awk '/===PACKAGES===/ { on = 1; next } /===TEXT===/ { on = 0 } on' "$notices" |
+  sed -n 's/.*(Debian \([^)]*\))$/\1/p' | sort -u |
   while read -r pkg; do dpkg-query -W -f='${source:Package}\n' "$pkg"; done | sort -u)
+cache=$(ldconfig -p)
 
 needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ -n "$needed" ] || { echo "FAIL: $program names no shared library"; exit 1; }
 missing=0
 for so in $needed; do
-  path=$(ldconfig -p | awk -v s="$so" '$1 == s && /x86-64/ { print $NF; exit }')
+  path=$(awk -v s="$so" '$1 == s && /x86-64/ { print $NF; exit }' <<<"$cache")
   [ -n "$path" ] || { echo "FAIL: $so is not in the linker cache"; missing=1; continue; }
   src=$(source_of_file "$path")
   [ -n "$src" ] || { echo "FAIL: no package installed $path"; missing=1; continue; }
