@@ -29,13 +29,51 @@ void Kit::begin_frame(KitFrameInput in) {
   responses_.begin_frame();
   auto_counters_.clear();
   opened_urls_.clear();
+  popups_at_begin_ = GImGui->OpenPopupStack.Size;
   if (!tooltips_.touched) tooltips_.hover_id = 0;
   tooltips_.touched = false;
 }
 
 void Kit::end_frame() {
-  // Nothing is deferred to the end of the frame yet; kept so callers have
-  // one place for it (tooltips and layers draw while they are declared).
+  close_top_popup_on_escape();
+  request_frames_imgui_needs();
+}
+
+void Kit::close_top_popup_on_escape() {
+  // Keyboard navigation is off, so ImGui's menus, combos and context menus
+  // ignore Escape. The popup on top closes unless the frame already closed
+  // one (a popup that handles Escape itself) or it is a modal, whose owner
+  // decides (begin_modal reports the request).
+  ImGuiContext& g = *GImGui;
+  const int open = g.OpenPopupStack.Size;
+  if (open == 0 || open < popups_at_begin_) return;
+  if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) return;
+  const ImGuiWindow* top = g.OpenPopupStack.back().Window;
+  if (top && (top->Flags & ImGuiWindowFlags_Modal)) return;
+  ImGui::ClosePopupToLevel(open - 1, true);
+}
+
+void Kit::request_frames_imgui_needs() {
+  // ImGui 1.86 hides a popup, tooltip or new window for the frame it appears
+  // in (it measures the content then) and fades a modal's backdrop in over
+  // several frames. An event-driven loop would stop at the hidden or
+  // half-dimmed frame until the pointer moved, so ask for the next one; once
+  // everything shows in full, nothing is asked and the loop idles.
+  ImGuiContext& g = *GImGui;
+  for (const ImGuiWindow* w : g.Windows) {
+    if (w->Active && w->Hidden && !(w->Flags & ImGuiWindowFlags_ChildWindow)) {
+      request_repaint();
+      return;
+    }
+  }
+  if (g.DimBgRatio < 1.0f) {
+    for (const ImGuiPopupData& p : g.OpenPopupStack) {
+      if (p.Window && p.Window->Active && (p.Window->Flags & ImGuiWindowFlags_Modal)) {
+        request_repaint();
+        return;
+      }
+    }
+  }
 }
 
 void Kit::apply_theme(ui::Theme theme, ui::Density density) {

@@ -5,6 +5,8 @@
 //
 // Per frame: begin_frame() after ImGui::NewFrame(), widgets, end_frame()
 // before ImGui::Render(); then take_repaint() and hand it to the runner.
+// end_frame closes the popup on top on an Escape nothing took, and asks for
+// the frames ImGui needs to finish showing what this frame began.
 // Between frames: when fonts().needs_rebuild(), have the runner rebuild the
 // atlas (it calls fonts().build(atlas, ppp) through the application).
 
@@ -99,8 +101,12 @@ class Kit {
   KitStyle style_;
   KitFrameInput frame_in_;
   std::unordered_map<WidgetId, int> auto_counters_;
+  void close_top_popup_on_escape();
+  void request_frames_imgui_needs();
+
   Repaint repaint_;
   std::vector<std::string> opened_urls_;
+  int popups_at_begin_ = 0;  // ImGui's open popups when the frame began
 };
 
 }  // namespace velmora::kit

@@ -89,7 +89,8 @@ bool pressed_outside(const PanelInput& in, const Rect& panel, const Rect& anchor
 }
 
 bool panel_closes(const PanelInput& in, const Rect& panel, const Rect& anchor) {
-  return in.escape_pressed || pressed_outside(in, panel, anchor);
+  // A combo list or menu open over the panel takes Escape first.
+  return (in.escape_pressed && !in.toolkit_popup_open) || pressed_outside(in, panel, anchor);
 }
 
 void clear_filter_selection_on_press(std::optional<std::uint64_t>& selected, const PanelInput& in) {

@@ -81,7 +81,8 @@ struct PanelInput {
 // outside both rectangles.
 bool pressed_outside(const PanelInput& in, const Rect& panel, const Rect& anchor);
 
-// Escape or a press outside both the panel and its anchor.
+// Escape while no toolkit popup is open (the popup closes first), or a
+// press outside both the panel and its anchor.
 bool panel_closes(const PanelInput& in, const Rect& panel, const Rect& anchor);
 
 // After the filter panel: a row picked from a pill stays selected only

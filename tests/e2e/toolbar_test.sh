@@ -8,6 +8,9 @@
 #   settings  Settings > Style > Toggle Density and a typed UI Size of 125%
 #             survive a restart
 #   recent    File > Open Recent reopens a closed file
+#   hover     the "?" button's hover text appears under a pointer held still,
+#             the window then draws nothing; the shortcuts window's backdrop
+#             has faded in full when the window goes idle
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -38,7 +41,50 @@ expect_prefs() {
   done
 }
 
+# The pixels that differ between two screenshots inside GEOMETRY (WxH+X+Y).
+pixels_changed() {
+  convert "$1" -crop "$3" +repage "$E2E_TMP/crop-a.png"
+  convert "$2" -crop "$3" +repage "$E2E_TMP/crop-b.png"
+  compare -metric AE "$E2E_TMP/crop-a.png" "$E2E_TMP/crop-b.png" null: 2>&1 | cut -d' ' -f1 || true
+}
+
 case "$case_name" in
+  hover)
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "Velmora — fruit.csv"
+    e2e_wait_quiet
+    import -window root "$shots/toolbar-hover-before.png"
+    # One motion event brings the pointer onto "?"; nothing moves after it.
+    e2e_drawn_after e2e_pointer_to 1262 14
+    sleep 1.5  # three times the hover delay
+    e2e_wait_quiet
+    e2e_idle_last || e2e_die "the window did not go idle with the hover text up"
+    import -window root "$shots/toolbar-hover-still.png"
+    echo "screenshot: $shots/toolbar-hover-still.png"
+    # The hover text hangs below the top bar, left of the pointer.
+    changed=$(pixels_changed "$shots/toolbar-hover-before.png" "$shots/toolbar-hover-still.png" \
+      600x24+680+30)
+    [ "${changed:-0}" -gt 200 ] || e2e_die "no hover text under the still pointer ($changed pixels changed)"
+    frames=$(e2e_frames_drawn)
+    sleep 2
+    [ "$(e2e_frames_drawn)" = "$frames" ] || e2e_die "frames drawn while idle: $frames -> $(e2e_frames_drawn)"
+    # The shortcuts window: once idle its backdrop is as dark as it gets; a
+    # later frame (the pointer moved by one point) does not darken it more.
+    e2e_click 1262 14
+    e2e_wait_quiet
+    import -window root "$shots/toolbar-backdrop-idle.png"
+    e2e_settle_after e2e_pointer_to 1263 15
+    import -window root "$shots/toolbar-backdrop-moved.png"
+    for at in "40 400" "1200 700"; do
+      a=$(e2e_pixel "$shots/toolbar-backdrop-idle.png" $at)
+      b=$(e2e_pixel "$shots/toolbar-backdrop-moved.png" $at)
+      [ "$a" = "$b" ] || e2e_die "the backdrop at ($at) was still fading when idle: $a, then $b"
+    done
+    echo "screenshot: $shots/toolbar-backdrop-idle.png"
+    e2e_key Escape
+    e2e_quit
+    ;;
+
   windows)
     e2e_start "$velmora" "$data/fruit.csv"
     e2e_wait_title "Velmora — fruit.csv"

@@ -97,11 +97,14 @@ TEST(ToolbarHost, CloseDecisions) {
   secondary.pointer = std::array<float, 2>{500, 500};
   EXPECT_FALSE(panel_closes(secondary, panel, anchor)) << "only the main button closes";
 
-  // Escape closes every open panel of the frame, wherever the pointer is.
+  // Escape closes every open panel of the frame, wherever the pointer is,
+  // unless a toolkit popup lies above them.
   PanelInput esc;
   esc.escape_pressed = true;
   EXPECT_TRUE(panel_closes(esc, panel, anchor));
   EXPECT_TRUE(panel_closes(esc, Rect{500, 500, 700, 700}, Rect{600, 400, 700, 432}));
+  esc.toolkit_popup_open = true;  // a column list open in the filter editor closes first
+  EXPECT_FALSE(panel_closes(esc, panel, anchor));
 }
 
 TEST(ToolbarHost, FilterRowSelectionLastsUntilAnyPress) {
