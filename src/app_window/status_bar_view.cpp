@@ -10,6 +10,7 @@
 #include "app_model/tabs.hpp"
 #include "app_window/paint.hpp"
 #include "app_window/type_chip_popover.hpp"
+#include "engine/conversion_notice.hpp"
 #include "kit/icons.hpp"
 #include "kit/imgui_util.hpp"
 #include "kit/interact.hpp"
@@ -41,8 +42,8 @@ ui::Rgba legible(const ui::Palette& p, std::size_t n) {
 // Lays items out left to right (or right to left) along the bar's centre line.
 class Row {
  public:
-  Row(kit::Kit& kit, float x, float cy, bool rightwards, float gap)
-      : kit_(kit), x_(x), cy_(cy), rightwards_(rightwards), gap_(gap) {}
+  Row(kit::Kit& kit, float x, float limit, float cy, bool rightwards, float gap)
+      : kit_(kit), x_(x), limit_(limit), cy_(cy), rightwards_(rightwards), gap_(gap) {}
 
   // The rectangle for an item of `size`, after the gap.
   kit::Rect take(kit::Vec2 size) {
@@ -65,10 +66,11 @@ class Row {
          {r.min.x + 0.5f, r.center().y + 6.5f}, c);
   }
   float x() const { return x_; }
+  float limit() const { return limit_; }  // the far edge items are laid out towards
 
  private:
   kit::Kit& kit_;
-  float x_, cy_;
+  float x_, limit_, cy_;
   bool rightwards_;
   float gap_;
   bool first_ = true;
@@ -123,6 +125,15 @@ void left_part(kit::DrawContext& dc, AppState& app, Row& row, const StatusBarInp
     kit.request_repaint_after(std::chrono::duration<double>(notice->expires - dc.now).count());
     if (!notice->text.empty())
       row.chip(notice->text, legible(p, ui::pal::kOrange), id_of("vl_status_dropped"));
+  }
+  // What the last conversion lost or could not do; long texts (several
+  // refused columns) are shortened, the whole text is the hover text.
+  if (auto text = engine::conversion_notice_text(*tab, tab->gui_context)) {
+    const float room = std::max(0.5f * (row.limit() - row.x()), 160.0f);
+    const std::string shown =
+        kit::ellipsize_to_width(kit, *text, kit::Family::Monospace, kChipSize, room);
+    auto r = row.chip(shown, legible(p, ui::pal::kOrange), id_of("vl_status_conversion"));
+    if (shown != *text) kit::show_tooltip_text(kit, r, *text);
   }
   if (std::any_of(app.tabs.begin(), app.tabs.end(), copy_running)) {
     spinner_item(kit, row, p, "Copying the selection to the clipboard", "vl_status_copy_spinner");
@@ -181,7 +192,7 @@ UiAction draw_status_bar(kit::DrawContext& dc, AppState& app, const kit::Rect& b
                        {bar.min.x + std::max(w - r_width, 1.0f) - 12, bar.max.y}};
   if (left.is_positive()) {
     ImGui::PushClipRect(kit::to_im(left.min), kit::to_im(left.max), true);
-    Row row(dc.kit, left.min.x, cy, true, 6);
+    Row row(dc.kit, left.min.x, left.max.x, cy, true, 6);
     left_part(dc, app, row, in);
     ImGui::PopClipRect();
     if (engine::TabDocument* tab = active_tab(app); tab && row.x() + 6 < left.max.x) {

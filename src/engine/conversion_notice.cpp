@@ -1,8 +1,14 @@
 #include "engine/conversion_notice.hpp"
 
 #include <chrono>
+#include <utility>
 
 namespace velmora::engine {
+
+void set_conversion_notice(TabDocument& tab, std::string text) {
+  tab.conversion_notice = std::move(text);
+  tab.conversion_notice_at = tab.gui_context.now();
+}
 
 std::optional<std::string> conversion_notice_text(const TabDocument& tab,
                                                   const TabContext& context) {

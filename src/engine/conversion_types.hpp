@@ -51,6 +51,9 @@ struct PendingReconvert {
   std::uint64_t column = 0;
   numparse::NumberFormat format;
   std::optional<view::ColTypeOverride> previous_type;
+  // Set by the number format panel: the tab's choice before this format,
+  // which a re-read that changed nothing puts back.
+  std::optional<numparse::NumberFormat> previous_choice;
 };
 
 // Cells a conversion turned to null that held text before.

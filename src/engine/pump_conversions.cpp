@@ -15,6 +15,7 @@
 
 #include "core/background_drop.hpp"
 #include "engine/conversion_jobs.hpp"
+#include "engine/conversion_notice.hpp"
 #include "engine/conversion_queue.hpp"
 #include "engine/jobs.hpp"
 #include "engine/pump_steps.hpp"
@@ -66,6 +67,20 @@ void restore_overrides(TabDocument& tab, const std::vector<PendingReconvert>& re
   }
 }
 
+// The panel's choice stays only where it took effect: when every re-read
+// asked under a choice failed, the choice from before it is in force again.
+void restore_panel_choice(TabDocument& tab, const std::vector<PendingReconvert>& requests,
+                          const std::vector<bool>& failed) {
+  for (std::size_t k = requests.size(); k-- > 0;) {
+    const PendingReconvert& r = requests[k];
+    if (!failed[k] || !r.previous_choice || !(tab.grid.number_format_choice == r.format)) continue;
+    bool took = false;
+    for (std::size_t j = 0; j < requests.size(); ++j)
+      took = took || (!failed[j] && requests[j].previous_choice && requests[j].format == r.format);
+    if (!took) tab.grid.number_format_choice = *r.previous_choice;
+  }
+}
+
 void set_notice(TabDocument& tab, std::vector<std::string> parts) {
   if (parts.empty()) return;
   std::string text;
@@ -73,8 +88,7 @@ void set_notice(TabDocument& tab, std::vector<std::string> parts) {
     if (!text.empty()) text += "; ";
     text += p;
   }
-  tab.conversion_notice = std::move(text);
-  tab.conversion_notice_at = tab.gui_context.now();
+  set_conversion_notice(tab, std::move(text));
 }
 
 std::vector<std::string> nulled_parts(const TabDocument& tab,
@@ -134,6 +148,7 @@ void apply_reconvert_result(TabDocument& tab, ConversionResult result) {
   for (std::size_t k = 0; k < requests.size() && k < columns.size(); ++k)
     if (!failed[k]) changed.push_back(columns[k]);
   restore_overrides(tab, requests, failed);
+  restore_panel_choice(tab, requests, failed);
 
   std::vector<std::string> parts;
   for (const FailedColumn& f : result.failed) {
@@ -241,12 +256,14 @@ void run_reconvert_step(TabDocument& tab) {
     // The columns kept their values, so they keep their formats too.
     const std::vector<PendingReconvert> lost = std::exchange(tab.reconverts_in_flight, {});
     restore_overrides(tab, lost, std::vector<bool>(lost.size(), true));
+    restore_panel_choice(tab, lost, std::vector<bool>(lost.size(), true));
     tab.reconverting_columns.clear();
   }
   if (tab.pending_reconverts.empty() || !tab.reconvert_slot.empty()) return;
   if (tab.path.empty()) {
     const std::vector<PendingReconvert> dropped = std::exchange(tab.pending_reconverts, {});
     restore_overrides(tab, dropped, std::vector<bool>(dropped.size(), true));
+    restore_panel_choice(tab, dropped, std::vector<bool>(dropped.size(), true));
     return;
   }
   if (!may_replace_buffer(tab) || whole_table_job_running(tab)) return;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/conversion_notice.hpp"
 #include "engine/conversion_queue.hpp"
 #include "toolbar_logic/format_toolbar.hpp"
 
@@ -78,20 +79,42 @@ std::optional<NumberFormatPlan> number_format_plan(const engine::TabDocument& ta
   return plan;
 }
 
+std::string_view reread_refusal(const engine::TabDocument& tab) {
+  if (tab.path.empty()) return "the table has no file to read it from";
+  if (tab.watch_banner == grid::WatchBanner::Deleted) return "the file is gone from the disk";
+  return "the file changed on disk since it was loaded";
+}
+
 void apply_number_format(engine::TabDocument& tab, const NumberFormatPlan& plan) {
-  tab.grid.number_format_choice = plan.format;
+  const numparse::NumberFormat before = tab.grid.number_format_choice;
+  bool queued = false;
+  std::string refused;
   for (const NumberFormatStep& step : plan.steps) {
     switch (step.kind) {
       case NumberFormatStep::Kind::Reread:
-        engine::queue_format_change(tab, step.column, plan.format);
+        if (engine::queue_format_change(tab, step.column, plan.format)) {
+          tab.pending_reconverts.back().previous_choice = before;
+          queued = true;
+        }
         break;
       case NumberFormatStep::Kind::Convert:
         engine::queue_number_conversion(tab, step.column, plan.format);
+        queued = true;
         break;
-      case NumberFormatStep::Kind::Skip:
+      case NumberFormatStep::Kind::Skip: {
+        const std::string name =
+            step.column < tab.buffer.names.size() ? tab.buffer.names[step.column] : std::string();
+        if (!refused.empty()) refused += "; ";
+        refused += fmt::format("Could not re-read {}: {}; its number format is unchanged", name,
+                               reread_refusal(tab));
         break;
+      }
     }
   }
+  // The panel shows the format in force: a choice nothing could act on is
+  // not kept, and the refusal is told in the status bar.
+  if (queued) tab.grid.number_format_choice = plan.format;
+  if (!refused.empty()) engine::set_conversion_notice(tab, std::move(refused));
 }
 
 const std::vector<DisplayStyleRow>& display_style_rows() {

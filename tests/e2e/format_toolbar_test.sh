@@ -5,6 +5,10 @@
 #   width-height   Width > Minimum and two steps up in the Height box (saved view)
 #   number-format  thousands "," turns an ambiguous text column into numbers (copied rows)
 #   convert        "qty" converted to text: badge TXT and a text sort order (copied rows)
+#   format-changed a new decimal separator on a file changed on disk: the status
+#                  bar tells that the column could not be re-read (its orange
+#                  notice), the values stay (copied rows) and the panel still
+#                  shows "." (the selected button's fill)
 #   heatmap        Heatmap on in the accent, the options panel's Red swatch turns the
 #                  cells red, and they are still red after a restart (screenshot pixels)
 #   header-menus   the "qty" header's Convert > Text (copied rows) and Width > Minimum
@@ -23,6 +27,7 @@ number_format_x=416
 heat_main_x=470
 heat_chevron_x=515
 convert_x=630
+decimal_point_x=300  # the number format panel's decimal "." (its "," is at 384)
 
 # Copies every row, after a click into the grid, until they read `want`.
 wait_rows() { e2e_wait_table "$1" 600 400; }
@@ -46,6 +51,12 @@ wait_cell_colour() {
   E2E_GOT=
   e2e_until "$E2E_WAIT" cell_colour_is "$1" "$2" || e2e_die "heat cell is $E2E_GOT, expected $2"
   echo "screenshot: $1 (cell $E2E_GOT)"
+}
+
+# The status bar's orange pixels (the notices' colour) in screenshot FILE.
+orange_in_status_bar() {
+  convert "$1" -crop 800x24+0+773 +repage \
+    -fx '(r > 0.8 && g > 0.45 && g < 0.72 && b < 0.35) ? 1 : 0' -format '%[fx:round(mean*w*h)]' info:
 }
 
 # Starts on FILE and waits until its rows read ROWS.
@@ -97,6 +108,33 @@ case "$case_name" in
     e2e_click 800 500
     wait_rows $'a\t1200\nb\t3500\nc\t12000'
     e2e_screenshot "$shots/format-number-converted.png"
+    e2e_quit
+    ;;
+
+  format-changed)
+    printf 'name,amount\na,1.200\nb,3.500\nc,12.000\n' >"$data/amounts.csv"
+    start "$data/amounts.csv" $'a\t1.2\nb\t3.5\nc\t12.0'
+    e2e_wait_quiet
+    import -window root "$shots/format-changed-before.png"
+    printf 'name,amount\na,7.200\nb,3.500\nc,12.000\nd,1.000\n' >"$data/amounts.csv"
+    # The on-disk banner shows its Reload button.
+    e2e_wait_pixel_change "$shots/format-changed-banner.png" 209 122 \
+      "$(e2e_pixel "$shots/format-changed-before.png" 209 122)"
+    [ "$(orange_in_status_bar "$shots/format-changed-banner.png")" -eq 0 ] ||
+      e2e_die "an orange notice in the status bar before any choice"
+    e2e_click $number_format_x $bar_y
+    e2e_screenshot "$shots/format-changed-panel.png"
+    e2e_click 384 275  # decimal ","
+    e2e_screenshot "$shots/format-changed-refused.png"
+    orange=$(orange_in_status_bar "$shots/format-changed-refused.png")
+    [ "$orange" -gt 40 ] || e2e_die "no re-read notice in the status bar ($orange orange pixels)"
+    # The panel still shows the format in force: "." keeps its selected fill.
+    dot_before=$(e2e_pixel "$shots/format-changed-panel.png" $decimal_point_x 275)
+    dot_after=$(e2e_pixel "$shots/format-changed-refused.png" $decimal_point_x 275)
+    [ "$dot_before" = "$dot_after" ] ||
+      e2e_die "the decimal \".\" button changed from $dot_before to $dot_after"
+    e2e_click 800 500
+    wait_rows $'a\t1.2\nb\t3.5\nc\t12.0'
     e2e_quit
     ;;
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/conversion_notice.hpp"
+#include "engine/conversion_queue.hpp"
 #include "engine/pump.hpp"
 #include "pump_harness.hpp"
 #include "source_test_files.hpp"
@@ -125,6 +126,25 @@ INSTANTIATE_TEST_SUITE_P(Edits, ReconvertAfterEdit,
                          ::testing::Values(EditCase{"SameRowCount", "x,y\n9.876,a\n7.25,bb\n"},
                                            EditCase{"MoreRows", "x,y\n1.234,a\n5.5,b\n6.5,c\n"}),
                          [](const auto& c) { return c.param.name; });
+
+// The number format panel shows the format in force: its choice goes back
+// when the re-read it asked for was refused, and stays when one took.
+TEST(Reconvert, ARefusedReadPutsThePanelChoiceBack) {
+  for (const bool edited : {true, false}) {
+    testing::TempDir dir;
+    Loaded l;
+    const std::filesystem::path file = dir.write("t.csv", "x,y\n1.5,a\n5.5,b\n");
+    load(l, file);
+    settle(l);
+    if (edited) dir.write("t.csv", "x,y\n9.5,a\n7.5,bb\n");
+    l.tab.grid.number_format_choice = kFormatCommaPoint;  // as the panel stores it
+    ASSERT_TRUE(queue_format_change(l.tab, 0, kFormatCommaPoint));
+    l.tab.pending_reconverts.back().previous_choice = numparse::kFormatPoint;
+    settle(l);
+    EXPECT_EQ(l.tab.grid.number_format_choice, edited ? numparse::kFormatPoint : kFormatCommaPoint)
+        << "edited " << edited;
+  }
+}
 
 TEST(Reconvert, ADeadJobPutsTheOldFormatBack) {
   testing::TempDir dir;

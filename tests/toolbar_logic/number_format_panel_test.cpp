@@ -84,10 +84,19 @@ TEST(NumberFormatPlan, RereadsNumericColumnsOnlyFromAnUnchangedFile) {
     EXPECT_EQ(plan->format.word(), 0x2E2C01u);
 
     apply_number_format(tab, *plan);
-    EXPECT_EQ(tab.grid.number_format_choice, chosen);
+    EXPECT_EQ(tab.grid.number_format_choice, chosen) << "the ambiguous column took it";
     std::size_t rereads = 0;
     for (const Step& s : c.steps)
       rereads += s.kind == K::Reread;
+    // Every column that cannot be read again is told, by name, at once.
+    if (rereads == 0) {
+      ASSERT_TRUE(tab.conversion_notice) << c.name;
+      for (const char* col : {"Could not re-read id: ", "Could not re-read price: ",
+                              "Could not re-read qty: ", "its number format is unchanged"})
+        EXPECT_NE(tab.conversion_notice->find(col), std::string::npos) << c.name << ": " << col;
+    } else {
+      EXPECT_FALSE(tab.conversion_notice) << c.name;
+    }
     EXPECT_EQ(tab.pending_reconverts.size(), rereads) << c.name;
     for (const engine::PendingReconvert& r : tab.pending_reconverts) {
       EXPECT_EQ(r.format, chosen);
@@ -100,6 +109,24 @@ TEST(NumberFormatPlan, RereadsNumericColumnsOnlyFromAnUnchangedFile) {
     EXPECT_EQ(tab.pending_conversions[0].column, 3u);
     EXPECT_EQ(tab.pending_conversions[0].format, chosen);
   }
+}
+
+// A choice that nothing could act on is not shown as chosen: the panel keeps
+// showing the format in force, and the status bar says why.
+TEST(NumberFormatPlan, AChoiceNoColumnTakesIsNotKept) {
+  engine::TabDocument tab = sample_tab();
+  tab.ambiguous_columns.clear();
+  tab.watch_banner = grid::WatchBanner::Changed;
+  const auto plan = number_format_plan(tab, choose_decimal(numparse::kFormatPoint, ','));
+  ASSERT_TRUE(plan);
+  apply_number_format(tab, *plan);
+  EXPECT_EQ(tab.grid.number_format_choice, numparse::kFormatPoint);
+  EXPECT_EQ(separator_values(&tab).decimal, '.');
+  EXPECT_TRUE(tab.pending_reconverts.empty());
+  ASSERT_TRUE(tab.conversion_notice);
+  EXPECT_NE(tab.conversion_notice->find(
+                "Could not re-read price: the file changed on disk since it was loaded"),
+            std::string::npos);
 }
 
 TEST(NumberFormatPlan, TheSameChoiceQueuesNothing) {
