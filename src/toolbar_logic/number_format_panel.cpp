@@ -80,7 +80,6 @@ std::optional<NumberFormatPlan> number_format_plan(const engine::TabDocument& ta
 }
 
 std::string_view reread_refusal(const engine::TabDocument& tab) {
-  if (tab.path.empty()) return "the table has no file to read it from";
   if (tab.watch_banner == grid::WatchBanner::Deleted) return "the file is gone from the disk";
   return "the file changed on disk since it was loaded";
 }
@@ -102,6 +101,7 @@ void apply_number_format(engine::TabDocument& tab, const NumberFormatPlan& plan)
         queued = true;
         break;
       case NumberFormatStep::Kind::Skip: {
+        if (tab.path.empty()) break;  // a table without a file keeps its numbers as read
         const std::string name =
             step.column < tab.buffer.names.size() ? tab.buffer.names[step.column] : std::string();
         if (!refused.empty()) refused += "; ";
@@ -111,9 +111,10 @@ void apply_number_format(engine::TabDocument& tab, const NumberFormatPlan& plan)
       }
     }
   }
-  // The panel shows the format in force: a choice nothing could act on is
-  // not kept, and the refusal is told in the status bar.
-  if (queued) tab.grid.number_format_choice = plan.format;
+  // The panel shows the format in force: a choice that a changed or deleted
+  // file kept from every column is not kept, and the refusal is told in the
+  // status bar. A table without a file just takes the choice.
+  if (queued || tab.path.empty()) tab.grid.number_format_choice = plan.format;
   if (!refused.empty()) engine::set_conversion_notice(tab, std::move(refused));
 }
 

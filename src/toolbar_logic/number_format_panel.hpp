@@ -69,8 +69,9 @@ std::optional<NumberFormatPlan> number_format_plan(const engine::TabDocument& ta
 
 // Queues the plan's conversions (queue_format_change /
 // queue_number_conversion) and stores the format as the tab's choice when
-// one was queued; a re-read that would fail is not queued but told in the
-// tab's conversion notice. A failed re-read puts the earlier choice back.
+// one was queued (or the tab has no file); a re-read refused because the
+// file changed or went is not queued but told in the tab's conversion
+// notice. A failed re-read puts the earlier choice back.
 void apply_number_format(engine::TabDocument& tab, const NumberFormatPlan& plan);
 
 struct DisplayStyleRow {

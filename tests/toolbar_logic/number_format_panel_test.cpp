@@ -88,8 +88,9 @@ TEST(NumberFormatPlan, RereadsNumericColumnsOnlyFromAnUnchangedFile) {
     std::size_t rereads = 0;
     for (const Step& s : c.steps)
       rereads += s.kind == K::Reread;
-    // Every column that cannot be read again is told, by name, at once.
-    if (rereads == 0) {
+    // Every column that the file on disk cannot give again is told, by
+    // name, at once; a table without a file keeps its numbers silently.
+    if (rereads == 0 && c.has_path) {
       ASSERT_TRUE(tab.conversion_notice) << c.name;
       for (const char* col : {"Could not re-read id: ", "Could not re-read price: ",
                               "Could not re-read qty: ", "its number format is unchanged"})
