@@ -19,6 +19,7 @@
 #include "agg/agg_jobs.hpp"
 #include "compute/width_sampling.hpp"
 #include "search/matcher.hpp"
+#include "search/progress.hpp"
 #include "search/search_job.hpp"
 
 namespace velmora::bench {
@@ -58,28 +59,28 @@ void aggregate_column(const engine::TabDocument& tab, std::size_t column,
   if (rx.try_recv().status != RecvStatus::Value) std::fputs("aggregates sent no result\n", stderr);
 }
 
-void search_whole_table(const engine::TabDocument& tab, std::string_view text) {
-  search::SearchQuery query{all_columns(tab), search::build_search_matcher(text, false, false)};
-  const std::vector<std::uint32_t>& order = *tab.display_rows;
-  const std::uint64_t per_job = search::search_chunk_rows(query.columns.size());
-  const std::atomic<bool> cancel{false};
-  std::uint64_t matches = 0;
-  // One table for every request, as a tab's search shares it.
-  const auto table = std::make_shared<const buffer::TableBuffer>(tab.buffer);
-  for (std::uint64_t start = 0; start < order.size(); start += per_job) {
-    search::SearchRequest req;
-    req.buffer = table;
-    const auto end = std::min<std::uint64_t>(order.size(), start + per_job);
-    req.rows.assign(order.begin() + static_cast<std::ptrdiff_t>(start),
-                    order.begin() + static_cast<std::ptrdiff_t>(end));
-    req.query = query;
-    req.start = start;
-    if (auto result = search::search_job(req, cancel)) matches += result->cell_matches;
-  }
-  if (matches == 0) std::fputs("the search found nothing\n", stderr);
-}
-
 }  // namespace
+
+std::uint64_t search_whole_table(const engine::TabDocument& tab, const compute::SharedRows& order,
+                                 std::string_view text) {
+  search::SearchQuery query{all_columns(tab), search::build_search_matcher(text, false, false)};
+  const std::atomic<bool> cancel{false};
+  // One table for every request, as a tab's search shares it; requests and
+  // results go through the pump's own progress, chunk after chunk.
+  const auto table = std::make_shared<const buffer::TableBuffer>(tab.buffer);
+  search::SearchProgress progress;
+  while (std::optional<search::SearchRequest> req =
+             search::next_search_request(progress, query, order, tab.buffer.row_count())) {
+    req->buffer = table;
+    std::optional<search::SearchResult> result = search::search_job(*req, cancel);
+    if (!result || !search::apply_search_result(progress, std::move(*result))) {
+      std::fputs("a search chunk was lost\n", stderr);
+      break;
+    }
+  }
+  if (progress.cell_matches == 0) std::fputs("the search found nothing\n", stderr);
+  return progress.cell_matches;
+}
 
 std::string time_job_cases(const engine::TabDocument& tab, std::size_t float_column,
                            std::size_t runs, const std::string& only) {
@@ -101,7 +102,7 @@ std::string time_job_cases(const engine::TabDocument& tab, std::size_t float_col
              tab, float_column,
              {AggFn::Median, AggFn::Stddev, AggFn::P25, AggFn::P75, AggFn::P90, AggFn::Mode});
        }},
-      {"search_s", [&] { search_whole_table(tab, "kilo"); }},
+      {"search_s", [&] { search_whole_table(tab, tab.display_rows, "kilo"); }},
       {"width_scan_s",
        [&] {
          const std::atomic<bool> cancel{false};

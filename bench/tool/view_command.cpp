@@ -6,12 +6,15 @@
 // on its own: sort by float_val; sort by name, then int_val; a Contains
 // regular-expression filter on comment; a Between filter on float_val;
 // grouping by category; then the tab's other background jobs (job_cases.hpp):
-// aggregates of float_val, a whole-table search, the width scan. Prints one
+// aggregates of float_val, a whole-table search, the width scan; then the
+// search over the table's own order, sorted by float_val and filtered
+// (case "search_orders"). Prints one
 // JSON line with the median of R runs (default 5) of each, in seconds:
 // {"rows":…,"threads":…,"load_s":…,"max_load_pump_s":…,"after_load_s":…,"sort_float_s":…,
 //  "sort_text_int_s":…,"filter_contains_s":…,"filter_between_s":…,
 //  "group_text_s":…,"agg_fast_s":…,"agg_sort_s":…,"search_s":…,
-//  "width_scan_s":…,"runs":…}
+//  "width_scan_s":…,"search_plain_s":…,"search_sorted_s":…,"search_filtered_s":…,
+//  "search_sorted_ratio":…,"search_filtered_ratio":…,"search_filtered_rows":…,"runs":…}
 // The columns are found by name (the layout of the reference file).
 
 #include <algorithm>
@@ -150,6 +153,61 @@ struct Case {
   std::function<void(view::ViewSpec&)> rules;
 };
 
+// The display order one compute run gives for the tab's rules.
+compute::SharedRows order_for(engine::TabDocument& tab) {
+  compute::ComputeRequest req = engine::pump::build_compute_request(tab);
+  auto [tx, rx] = make_unbounded_channel<compute::ComputeResult>();
+  compute::compute_worker_main(std::move(req), std::move(tx), RepaintHandle());
+  TryRecv<compute::ComputeResult> got = rx.try_recv();
+  if (got.status != RecvStatus::Value || !got.value) return nullptr;
+  return std::move(got.value->rows);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The whole-table search over the view sorted by float_val and over the
+// Between filter's rows, with the table's own order timed in the same turns:
+// ",\"search_plain_s\":…,\"search_sorted_s\":…,\"search_filtered_s\":…,
+// \"search_sorted_ratio\":…,\"search_filtered_ratio\":…" (medians; the
+// ratios are of the medians to the plain one).
+std::string time_search_orders(engine::TabDocument& tab, std::size_t flt, std::size_t runs) {
+  using view::FilterOp;
+  tab.view.sorts = {{flt, view::SortDir::Asc, true}};
+  const compute::SharedRows sorted = order_for(tab);
+  tab.view.sorts.clear();
+  tab.view.filters = {{flt, FilterOp::Between, view::FilterRange{-50000.0, 50000.0}, true}};
+  const compute::SharedRows filtered = order_for(tab);
+  tab.view.filters.clear();
+  if (!sorted || !filtered) {
+    std::fputs("velmora-bench view: no order to search\n", stderr);
+    return {};
+  }
+  auto timed = [&](const compute::SharedRows& order, std::uint64_t& matches) {
+    const WallClock::time_point t0 = WallClock::now();
+    matches = search_whole_table(tab, order, "kilo");
+    return seconds_since(t0);
+  };
+  std::vector<double> plain_s, sorted_s, filtered_s;
+  std::uint64_t plain_n = 0, sorted_n = 0, filtered_n = 0;
+  for (std::size_t i = 0; i < runs; ++i) {
+    plain_s.push_back(timed(tab.display_rows, plain_n));
+    sorted_s.push_back(timed(sorted, sorted_n));
+    filtered_s.push_back(timed(filtered, filtered_n));
+  }
+  // The same cells in another order: the same number of matches.
+  if (sorted_n != plain_n) std::fputs("velmora-bench view: the sorted search differs\n", stderr);
+  const double plain = median(plain_s);
+  return fmt::format(
+      ",\"search_plain_s\":{:.4f},\"search_sorted_s\":{:.4f},\"search_filtered_s\":{:.4f},"
+      "\"search_sorted_ratio\":{:.3f},\"search_filtered_ratio\":{:.3f},"
+      "\"search_filtered_rows\":{}",
+      plain, median(sorted_s), median(filtered_s), median(sorted_s) / plain,
+      median(filtered_s) / plain, filtered->size());
+}
+
 }  // namespace
 
 int run_view_command(int argc, char** argv) {
@@ -221,6 +279,8 @@ int run_view_command(int argc, char** argv) {
   tab.view.filters.clear();
   tab.view.group_by.clear();
   fields += time_job_cases(tab, *flt, args->runs, args->only);
+  if (args->only.empty() || args->only == "search_orders")
+    fields += time_search_orders(tab, *flt, args->runs);
   fmt::print(
       "{{\"rows\":{},\"threads\":{},\"load_s\":{:.4f},\"max_load_pump_s\":{:.4f},"
       "\"after_load_s\":{:.4f}{},\"runs\":{}}}\n",

@@ -2,8 +2,9 @@
 // Copying the selected cells as text for the clipboard: cells joined with a
 // tab, rows with a line feed, nothing after the last row; a cell holding a
 // tab, a line break or a quote is quoted as spreadsheets do (its quotes
-// doubled), so a paste gives back the same cells. The cells are the data
-// layer's plain text, never the grid's number display.
+// doubled), so a paste gives back the same cells. The cells are their exact
+// texts (a float in the shortest form that reads back as the same value),
+// never the grid's number display.
 //
 // The text of a large selection takes seconds and as much memory as the
 // table, so it is built by a "copy" job of the tab, in pieces in parallel;

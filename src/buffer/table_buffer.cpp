@@ -174,6 +174,12 @@ std::string cell_text(const TableBuffer& buffer, std::size_t row, std::size_t co
   return text_of(cell_value(buffer, row, column));
 }
 
+std::string cell_exact_text(const TableBuffer& buffer, std::size_t row, std::size_t column) {
+  const frame::Value v = cell_value(buffer, row, column);
+  if (const auto* s = std::get_if<std::string_view>(&v)) return std::string(*s);
+  return frame::exact_text(v);
+}
+
 std::optional<double> cell_number(const TableBuffer& buffer, std::size_t row, std::size_t column) {
   return number_of(cell_value(buffer, row, column));
 }

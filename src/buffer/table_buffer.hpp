@@ -84,6 +84,11 @@ frame::Value cell_value(const TableBuffer& buffer, std::size_t row, std::size_t 
 // layer's standard display text (floats lossy: never group or compare by it).
 std::string cell_text(const TableBuffer& buffer, std::size_t row, std::size_t column);
 
+// The text that stands for the cell's value outside the grid (a copy, what a
+// search matches): cell_text, but a float in the shortest form that reads
+// back as the same 64-bit value.
+std::string cell_exact_text(const TableBuffer& buffer, std::size_t row, std::size_t column);
+
 // Integers and floats as a double; absent for null, text, boolean and out of
 // range.
 std::optional<double> cell_number(const TableBuffer& buffer, std::size_t row, std::size_t column);

@@ -7,6 +7,7 @@
 
 #include "core/cancel.hpp"
 #include "core/unicode.hpp"
+#include "engine/line_ends.hpp"
 #include "engine/open_table_source.hpp"
 #include "engine/record_rules.hpp"
 #include "frame/csv_scan.hpp"
@@ -78,6 +79,17 @@ Result<std::optional<std::size_t>> ChunkReader::cut_growing(const CancelFlag& ca
   return cut;
 }
 
+void ChunkReader::decide_line_ends() {
+  s_.line_ends_decided = true;
+  const std::string_view head =
+      buffered().substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(
+                               s_.buffer.size(), s_.options.first_chunk_bytes)));
+  if (!ends_lines_with_cr(head, s_.delimiter)) return;
+  if (!s_.has_declared_delimiter) s_.delimiter = sniff_cr_delimiter(head, s_.at_end);
+  s_.cr_line_ends.emplace(s_.delimiter);
+  s_.cr_line_ends->rewrite(s_.buffer.data(), s_.buffer.size());
+}
+
 frame::CsvOptions ChunkReader::batch_options(bool header, bool ignore_errors) const {
   frame::CsvOptions o;
   o.delimiter = s_.delimiter;
@@ -99,6 +111,7 @@ Result<std::optional<frame::Table>> ChunkReader::next_batch(bool ignore_errors,
   if (auto ok = fill_read_buffer(s_, target, cancel); !ok) return tl::unexpected(ok.error());
   if (is_cancelled(cancel)) return std::nullopt;
   if (s_.at_end && s_.buffer.size() == 0) return std::nullopt;
+  if (!s_.line_ends_decided) decide_line_ends();
 
   if (!s_.first_batch && !s_.at_end && !ignore_errors) {
     // Later batches: the reader finds the cut while it parses, so the big
@@ -246,6 +259,13 @@ std::size_t ChunkReader::replace_invalid_utf8(std::size_t cut) {
 
 void ChunkReader::ensure_schema(bool ignore_errors) {
   if (s_.schema) return;
+  if (!s_.line_ends_decided) {
+    // Asked before any batch (a re-read): the head is judged as the first
+    // batch would judge it, so both read the file alike. A read error is
+    // left to the batch.
+    const CancelFlag never;
+    if (fill_read_buffer(s_, s_.options.first_chunk_bytes, never)) decide_line_ends();
+  }
   const std::size_t cut = current_cut();
   if (cut == 0) return;
   auto parsed = frame::read_csv(buffered().substr(0, cut), batch_options(true, ignore_errors));

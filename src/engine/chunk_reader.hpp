@@ -60,6 +60,9 @@ class ChunkReader final : public TableSource {
   // nullopt on cancel or when no data is left.
   Result<std::optional<std::size_t>> cut_growing(const CancelFlag& cancel);
   frame::CsvOptions batch_options(bool header, bool ignore_errors) const;
+  // Once, on the first batch's head: a file that ends its lines with a lone
+  // CR has them rewritten as LF from here on (see line_ends.hpp).
+  void decide_line_ends();
   void choose_forced_text_columns(std::string_view region, bool ignore_errors);
   // Replaces malformed UTF-8 in the first `cut` bytes by U+FFFD; the new cut.
   std::size_t replace_invalid_utf8(std::size_t cut);

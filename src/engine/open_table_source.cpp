@@ -71,6 +71,38 @@ void start_probe(ReadingState& st) {
   if (st.probe_thread.joinable()) st.probe_receiver = std::move(rx);
 }
 
+// The first line, read to its LF, except in a head with no LF within the
+// first batch's size but with a CR: such a file may end its lines with a lone
+// CR (the chunk reader decides), and reading on to an LF would take it whole
+// into one line. The bytes read stop there and the rest is read as data.
+Result<std::string> read_first_line(BufferedFile& file, const LoadOptions& options) {
+  std::string line;
+  const std::size_t head =
+      static_cast<std::size_t>(std::min(options.first_chunk_bytes, options.max_record_bytes));
+  if (auto ok = file.read_line(line, head); !ok) return tl::unexpected(ok.error());
+  if (line.size() < head || line.ends_with('\n') || line.find('\r') != std::string::npos)
+    return line;
+  if (auto ok = file.read_line(line, options.max_record_bytes - head); !ok)
+    return tl::unexpected(ok.error());
+  return line;
+}
+
+// The directive of a first line that holds no LF (a file ending its lines
+// with a lone CR) is its text before the first CR.
+SepDirective take_head_directive(std::string line) {
+  if (line.find('\n') == std::string::npos) {
+    const std::size_t cr = line.find('\r');
+    if (cr != std::string::npos) {
+      SepDirective d = take_sep_directive(line.substr(0, cr));
+      if (d.has_declared_delimiter) {
+        d.data = line.substr(cr + 1);
+        return d;
+      }
+    }
+  }
+  return take_sep_directive(std::move(line));
+}
+
 }  // namespace
 
 Result<void> check_table_extension(const std::filesystem::path& path) {
@@ -146,9 +178,9 @@ Result<std::unique_ptr<TableSource>> open_table_source(const std::filesystem::pa
   auto file = BufferedFile::open(path);
   if (!file) return tl::unexpected(file.error());
 
-  std::string line;
-  if (auto ok = file->read_line(line, options.max_record_bytes); !ok)
-    return tl::unexpected(ok.error());
+  auto first = read_first_line(*file, options);
+  if (!first) return tl::unexpected(first.error());
+  std::string line = std::move(*first);
 
   ReadingState st;
   st.path = path;
@@ -165,7 +197,7 @@ Result<std::unique_ptr<TableSource>> open_table_source(const std::filesystem::pa
   }
   const bool has_mark = st.encoding.kind != SourceEncoding::Kind::Utf8;
 
-  SepDirective dir = take_sep_directive(std::move(line));
+  SepDirective dir = take_head_directive(std::move(line));
   st.has_declared_delimiter = dir.has_declared_delimiter;
   st.delimiter = dir.delimiter;
 
@@ -217,10 +249,9 @@ Result<std::unique_ptr<TableSource>> open_table_source_in_encoding(
     const std::filesystem::path& path, const LoadOptions& options, const std::string& encoding) {
   auto file = BufferedFile::open(path);
   if (!file) return tl::unexpected(file.error());
-  std::string line;
-  if (auto ok = file->read_line(line, options.max_record_bytes); !ok)
-    return tl::unexpected(ok.error());
-  SepDirective dir = take_sep_directive(std::move(line));
+  auto line = read_first_line(*file, options);
+  if (!line) return tl::unexpected(line.error());
+  SepDirective dir = take_head_directive(std::move(*line));
   auto dec = decoder_for(encoding);
   if (!dec) return tl::unexpected(dec.error());
 

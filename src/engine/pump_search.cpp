@@ -60,8 +60,8 @@ void reset_tab_search(TabDocument& tab) {
 // Starts the next chunk when there is one. A job that cannot be started
 // leaves nothing changed, so the same chunk is asked for next frame.
 void start_next_chunk(TabDocument& tab, const search::SearchQuery& q) {
-  const std::span<const std::uint32_t> rows(*tab.display_rows);
-  std::optional<search::SearchRequest> req = search::next_search_request(tab.search, q, rows);
+  std::optional<search::SearchRequest> req =
+      search::next_search_request(tab.search, q, tab.display_rows, tab.buffer.row_count());
   if (!req) {
     release_search_table(tab);
     return;

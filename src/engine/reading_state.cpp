@@ -29,6 +29,7 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
     }
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(target - st.buffer.size(), kReadStepBytes));
+    const std::size_t before = st.buffer.size();
     if (st.decoder) {
       auto got = st.reader->read(scratch_storage.data(), want);
       if (!got) return tl::unexpected(got.error());
@@ -47,6 +48,8 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
       if (!got) return tl::unexpected(got.error());
       if (*got == 0) st.at_end = true;
     }
+    if (st.cr_line_ends)
+      st.cr_line_ends->rewrite(st.buffer.data() + before, st.buffer.size() - before);
     if (st.buffer.size() >= target || st.at_end) {
       // Started once this fill is done, not before: the first fill (a small
       // first batch) then reads directly instead of waiting for a new thread,

@@ -18,6 +18,7 @@
 #include "core/result.hpp"
 #include "engine/charset.hpp"
 #include "engine/file_reader.hpp"
+#include "engine/line_ends.hpp"
 #include "engine/probe_thread.hpp"
 #include "engine/table_source.hpp"
 #include "frame/pod_vector.hpp"
@@ -45,6 +46,11 @@ struct ReadingState {
   bool first_batch = true;
   bool has_declared_delimiter = false;
   char delimiter = ',';
+  // Set once the first batch's head has shown whether the file ends its
+  // lines with a lone CR; from then on, with `cr_line_ends`, every byte that
+  // enters `buffer` has its record-ending CRs rewritten as LF.
+  bool line_ends_decided = false;
+  std::optional<CrLineEnds> cr_line_ends;
   // How long a reopen waits for the probe's answer. The probe reads at most
   // 1 MiB of a regular file; a file system that stalls longer must not freeze
   // the load for good.

@@ -14,12 +14,15 @@ std::vector<std::size_t> line_field_counts(std::string_view region, char delimit
   return frame::field_counts(region, delimiter, count_unended);
 }
 
+bool delimiter_fits(std::string_view region, char delimiter, bool count_unended) {
+  std::vector<std::size_t> counts = line_field_counts(region, delimiter, count_unended);
+  if (counts.size() < 2 || counts.front() < 2) return false;
+  return std::all_of(counts.begin(), counts.end(), [&](std::size_t c) { return c == counts[0]; });
+}
+
 char sniff_delimiter(std::string_view region, bool count_unended) {
-  for (char candidate : {',', ';', '\t', '|'}) {
-    std::vector<std::size_t> counts = line_field_counts(region, candidate, count_unended);
-    if (counts.size() < 2 || counts.front() < 2) continue;
-    if (std::all_of(counts.begin(), counts.end(), [&](std::size_t c) { return c == counts[0]; }))
-      return candidate;
+  for (char candidate : kDelimiterCandidates) {
+    if (delimiter_fits(region, candidate, count_unended)) return candidate;
   }
   return ',';
 }

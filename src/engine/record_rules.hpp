@@ -19,9 +19,14 @@ namespace velmora::engine {
 std::vector<std::size_t> line_field_counts(std::string_view region, char delimiter,
                                            bool count_unended);
 
-// ',' then ';' then TAB then '|': the first under which there are at least two
-// counted lines, the first has at least two fields and every line has as many
-// as the first. ',' when none qualifies.
+inline constexpr char kDelimiterCandidates[] = {',', ';', '\t', '|'};
+
+// Whether `delimiter` reads `region` as a table: at least two counted lines,
+// the first with at least two fields and every line with as many.
+bool delimiter_fits(std::string_view region, char delimiter, bool count_unended);
+
+// The first of kDelimiterCandidates (',' then ';' then TAB then '|') that
+// fits; ',' when none does.
 char sniff_delimiter(std::string_view region, bool count_unended = false);
 
 // The names of the columns first_k..last_k (1-based) added after `schema`'s,

@@ -49,6 +49,15 @@ std::string round_trip_float(double v) {
   return std::string(buf, write_round_trip_float(buf, v));
 }
 
+std::string shortest_float(double v) {
+  if (!std::isfinite(v)) return display_float(v);
+  // Without a format, to_chars picks the shorter of the positional and the
+  // exponent form, each with the fewest digits that read back exactly.
+  char buf[kFloatTextMax];
+  auto r = std::to_chars(buf, buf + kFloatTextMax, v);
+  return tidy_exponent(std::string(buf, r.ptr));
+}
+
 std::string display_float(double v) {
   double mag = std::fabs(v);
   if (is_whole(v) && mag < 999999.0) return chars(v, std::chars_format::fixed, 1);
@@ -80,6 +89,11 @@ std::string display_text(const Value& v) {
     std::string operator()(std::string_view s) const { return std::string(s); }
   };
   return std::visit(Visit{}, v);
+}
+
+std::string exact_text(const Value& v) {
+  if (const auto* d = std::get_if<double>(&v)) return shortest_float(*d);
+  return display_text(v);
 }
 
 }  // namespace velmora::frame

@@ -31,4 +31,13 @@ std::string display_text(const Value& v);
 // Used where the text must preserve the value, unlike display_float.
 std::string round_trip_float(double v);
 
+// The shortest text that reads back as exactly v, with an exponent when that
+// is shorter (1e20, 5e-7); NaN and infinities as display_float writes them.
+std::string shortest_float(double v);
+
+// display_text with floats by shortest_float: the text of a cell that leaves
+// the program (a copy) or that a search matches against, which must stand
+// for the very value the file holds, never the grid's rounded display.
+std::string exact_text(const Value& v);
+
 }  // namespace velmora::frame

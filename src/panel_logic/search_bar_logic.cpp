@@ -70,7 +70,7 @@ FindOutcome apply_find_edits(engine::TabDocument& tab, const FindEdits& edits) {
 CounterText search_counter_text(bool bad_pattern, const std::string& query,
                                 const std::optional<std::pair<PaneCounts, PaneCounts>>& split,
                                 PaneCounts counts, std::optional<std::uint64_t> match_number,
-                                float available, const Measurer& measure) {
+                                float available, const Measurer& measure, bool running) {
   if (bad_pattern) return {"bad pattern", CounterStyle::Error};
   if (query.empty()) return {};
   if (split) {
@@ -81,12 +81,19 @@ CounterText search_counter_text(bool bad_pattern, const std::string& query,
                 " cells",
             CounterStyle::Counts};
   }
-  if (counts.cells > 0 && !match_number) return {cells_in_rows(counts), CounterStyle::Counts};
+  if ((counts.cells > 0 || running) && !match_number)
+    return {cells_in_rows(counts), CounterStyle::Counts};
   if (counts.cells > 0)
     return {std::to_string(*match_number) + " of " + std::to_string(counts.cells) + " · " +
                 cells_in_rows(counts),
             CounterStyle::Counts};
   return {"No results", CounterStyle::Quiet};
+}
+
+// The pump starts the next chunk in the frame it applies one, so a search
+// with rows left always has a job in its slot.
+bool search_in_progress(const engine::TabDocument& tab) {
+  return tab.grid.search_changed || tab.search.wanted || !tab.search_slot.empty();
 }
 
 void search_scope_columns_resolve(const engine::TabDocument& from, engine::TabDocument& to) {

@@ -53,10 +53,14 @@ struct PaneCounts {
 // The match counter. `split` holds the left and right panes' counts when the
 // other pane shows another tab; `available` is the counter's width, against
 // which the long split text (monospace 11.5) is measured.
+// While the search is `running` the counts so far show, never "No results".
 CounterText search_counter_text(bool bad_pattern, const std::string& query,
                                 const std::optional<std::pair<PaneCounts, PaneCounts>>& split,
                                 PaneCounts counts, std::optional<std::uint64_t> match_number,
-                                float available, const Measurer& measure);
+                                float available, const Measurer& measure, bool running = false);
+
+// Whether the tab's search has rows left to match (or is about to start).
+bool search_in_progress(const engine::TabDocument& tab);
 
 // Copies the search state of `from` to `to`, mapping the scope by column name.
 // Sets `to`'s search_changed unless only open, mode, by_row or goto_input differed.

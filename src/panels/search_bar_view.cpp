@@ -184,7 +184,7 @@ void find_face(kit::DrawContext& dc, const Rect& row, engine::TabDocument& tab,
       split = tab_is_left ? std::pair{mine, theirs} : std::pair{theirs, mine};
     }
     CounterText ct = search_counter_text(bad, s.query, split, mine, tab.grid.search_match_number,
-                                         counter.width(), dc.measure);
+                                         counter.width(), dc.measure, search_in_progress(tab));
     ImGui::PushClipRect(kit::to_im(counter.min), kit::to_im(counter.max), true);
     switch (ct.style) {
       case CounterStyle::Error:

@@ -1,8 +1,9 @@
 #pragma once
-// Display texts of the cells of a few columns, read the way buffer::cell_text
-// reads them ("" for null and out of range, texts unchanged, other values in
-// the data layer's display form) without a string per text cell. One per
-// thread: it remembers the chunk of the last row read in each column.
+// The texts of the cells of a few columns that a copy hands on and a search
+// matches, read the way buffer::cell_exact_text reads them ("" for null and
+// out of range, texts unchanged, floats in the shortest form that reads back
+// as the same value) without a string per text cell. One per thread: it
+// remembers the chunk of the last row read in each column.
 
 #include <cstddef>
 #include <span>

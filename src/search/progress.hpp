@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,6 +34,17 @@ struct SearchProgress {
   std::uint64_t generation = 0;  // bumped whenever the search starts over
   bool wanted = false;           // start over from the first display row
 
+  // A scattered pass over the rest of the order, from display position
+  // `hits.size()` (see ScatteredPass): its counts are in the totals as it
+  // goes, its hits join `hits` when every data row has been matched.
+  struct Scattered {
+    std::shared_ptr<ScatteredPass> pass;
+    std::uint64_t data_rows = 0;
+    std::uint64_t data_done = 0;  // data rows [0, data_done) matched
+  };
+  std::optional<Scattered> scattered;
+  bool scatter_refused = false;  // the order could not be scattered: display order only
+
   // Display position of the next row to search.
   std::uint64_t scanned() const { return hits.size(); }
   bool is_hit(std::uint64_t row) const { return row < hits.size() && hits[row] != 0; }
@@ -48,6 +60,14 @@ bool apply_search_result(SearchProgress& p, SearchResult&& result);
 
 // The request for the next run of rows, or none when every display row is
 // searched or the matcher cannot match. The caller gives it the table.
+// Runs in ascending data order are matched as they are; from the first run
+// that is not, the rest of the order is one scattered pass over the table's
+// first `data_rows` rows (the rows of the table the order was made for).
+std::optional<SearchRequest> next_search_request(
+    const SearchProgress& p, const SearchQuery& q,
+    const std::shared_ptr<const std::vector<std::uint32_t>>& display_rows, std::uint64_t data_rows);
+
+// The same, with every run matched in display order.
 std::optional<SearchRequest> next_search_request(const SearchProgress& p, const SearchQuery& q,
                                                  std::span<const std::uint32_t> display_rows);
 

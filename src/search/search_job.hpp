@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
+#include "search/hits.hpp"
 #include "search/query.hpp"
 
 namespace velmora::search {
@@ -28,6 +29,19 @@ inline constexpr std::uint64_t kSearchCellsPerJob = 1000000;
 // at least 1).
 std::uint64_t search_chunk_rows(std::size_t searched_columns);
 
+// The rest of a display order that is not ascending (a sorted view), matched
+// in data order: reading its rows in display order is random access into the
+// columns, many times slower. Each row's count is written at its display
+// position instead, so the hits come out in display order all the same. The
+// first job of the pass builds it; the later ones fill it further.
+inline constexpr std::uint32_t kNotShown = 0xFFFFFFFFu;
+struct ScatteredPass {
+  // Per data row below the pass's row count: its display position minus the
+  // pass's start, or kNotShown.
+  std::vector<std::uint32_t> position;
+  SearchHits::Run hits;  // per display position from the pass's start
+};
+
 struct SearchRequest {
   // The table, shared by the requests of a search while it keeps its chunks.
   std::shared_ptr<const buffer::TableBuffer> buffer;
@@ -38,6 +52,17 @@ struct SearchRequest {
   SearchQuery query;             // Text or Regex
   std::uint64_t generation = 0;  // the search generation at the start
   std::uint64_t start = 0;       // display position of rows[0]
+
+  // A scattered pass (rows and in_data_order unused): data rows
+  // [data_from, data_to) of its `data_rows`. The first job gets the display
+  // order (its entries from `start` on are the pass's rows) and builds the
+  // pass; later ones get the pass.
+  bool scattered = false;
+  std::shared_ptr<const std::vector<std::uint32_t>> order;
+  std::shared_ptr<ScatteredPass> pass;
+  std::uint64_t data_rows = 0;
+  std::uint64_t data_from = 0;
+  std::uint64_t data_to = 0;
 };
 
 struct SearchResult {
@@ -49,6 +74,16 @@ struct SearchResult {
   std::uint64_t start = 0;
   std::uint64_t cell_matches = 0;
   std::uint64_t row_matches = 0;
+
+  // Of a scattered job: `hits` stays empty, the counts are in the pass until
+  // it ends; the counts above are this job's. A pass is null when the order
+  // could not be scattered (it names a row twice or past the table): the
+  // rest is then searched in display order.
+  bool scattered = false;
+  std::shared_ptr<ScatteredPass> pass;
+  std::uint64_t data_rows = 0;
+  std::uint64_t data_from = 0;
+  std::uint64_t data_to = 0;
 };
 
 // The body of a search job: every searched cell of every row is tested (a

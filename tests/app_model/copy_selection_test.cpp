@@ -1,6 +1,8 @@
 // Copying the selection: the text of a rectangle of display rows and visible
 // columns, and the copy command on the active tab.
 
+#include <charconv>
+
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
@@ -62,6 +64,29 @@ TEST(SelectionText, JoinsCellsWithTabsAndRowsWithLineFeedsInDisplayOrder) {
     const grid::CellRect flipped{c.rect.r2, c.rect.c2, c.rect.r1, c.rect.c1};
     EXPECT_EQ(selection_text(t, order, cols, flipped), c.text) << c.what << ", dragged backwards";
   }
+}
+
+TEST(SelectionText, FloatsCopyEveryDigitThatTheGridRounds) {
+  const std::vector<double> values{52.5200066,      3.14159265,    0.1 + 0.2, -1.0 / 3.0,
+                                   12345678.901234, 6.02214076e23, 1e-9,      2.0};
+  const buffer::TableBuffer t = make_table({"f"}, {float_col(values)});
+  std::vector<std::uint32_t> order(values.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  const std::string text =
+      selection_text(t, order, std::vector<std::size_t>{0}, {0, 0, values.size() - 1, 0});
+  std::vector<double> back;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t end = std::min(text.find('\n', from), text.size());
+    double v = 0;
+    const auto r = std::from_chars(text.data() + from, text.data() + end, v);
+    EXPECT_EQ(r.ptr, text.data() + end) << text.substr(from, end - from);
+    back.push_back(v);
+    from = end + 1;
+  }
+  EXPECT_EQ(back, values) << text;
+  EXPECT_EQ(text.substr(0, text.find('\n')), "52.5200066");
 }
 
 TEST(SelectionText, IsEmptyWithoutRowsColumnsOrTable) {

@@ -3,6 +3,9 @@
 # Usage: copy_test.sh CASE VELMORA SHOTS_DIR
 #   20mb   Ctrl+A, Ctrl+C on a 20 MB file with tabs, quotes and line breaks in cells
 #   big    the same on the 10 M-row reference file
+#   floats Ctrl+A, Ctrl+C on a column of floats with up to 17 digits, which the
+#          grid shows rounded: every copied value reads back (python3) as the
+#          file's value
 # Each time the program stays alive, every frame while the copy runs takes
 # at most 50 ms, and two reads of the clipboard (by xclip) give exactly the
 # bytes copy_tsv.py writes from the same file.
@@ -81,7 +84,30 @@ copy_whole_table() {
   e2e_quit
 }
 
+# copy_floats: loads a column of long floats, copies it and compares the
+# clipboard with the file value by value.
+copy_floats() {
+  local file="$data/floats.csv" report
+  python3 "$here/copy_tsv.py" --gen-floats 5000 "$file"
+  e2e_start "$velmora" "$file"
+  e2e_wait_title floats.csv
+  e2e_wait_last_trace 'load=done' 60
+  e2e_wait_cpu_idle 60
+  e2e_screenshot "$shots/copy-floats-grid.png"
+  e2e_key ctrl+a
+  e2e_wait_quiet
+  e2e_key ctrl+c
+  e2e_until "$E2E_WAIT" e2e_clipboard_lines 5000 || e2e_die "the copy did not reach the clipboard"
+  report=$(timeout 30 xclip -o -selection clipboard | python3 "$here/copy_tsv.py" --check-floats "$file") ||
+    e2e_die "copied floats differ from the file: $report"
+  echo "copy of floats.csv: 5000 values read back exactly"
+  e2e_quit
+}
+
+e2e_clipboard_lines() { [ "$(e2e_clipboard | wc -l)" -eq $(($1 - 1)) ]; }
+
 case "$case_name" in
+  floats) copy_floats ;;
   20mb)
     python3 "$here/copy_tsv.py" --gen 320000 "$data/tricky.csv"
     copy_whole_table "$data/tricky.csv" tricky.csv

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Writes what copying the whole table of a CSV file puts on the clipboard,
 or its SHA-256 and length, the way the program copies it: the cells as
-loaded (numbers in the data layer's plain text form), joined by a tab, rows
+loaded (numbers in the shortest text that reads back), joined by a tab, rows
 by a line feed, no line feed after the last row, and a cell holding a tab, a
 line break or a quote in quotes with its quotes doubled.
 
 Usage: copy_tsv.py FILE.csv            -> "<sha256> <bytes>"
        copy_tsv.py --digest-stdin      -> the same of the bytes read
-       copy_tsv.py --gen ROWS OUT.csv  -> writes the tricky test file"""
+       copy_tsv.py --gen ROWS OUT.csv  -> writes the tricky test file
+       copy_tsv.py --gen-floats ROWS OUT.csv -> a column of long floats
+       copy_tsv.py --check-floats FILE.csv < clipboard -> compares the values"""
 import csv
 import decimal
 import hashlib
@@ -27,21 +29,50 @@ def is_float(s):
 
 
 def float_text(v):
-    """The data layer's display text of a float."""
-    mag = abs(v)
-    whole = v == int(v)
-    if whole and mag < 999999.0:
-        return f"{v:.1f}"
-    r = repr(v)
-    # Shortest round-trip digits, always positional.
-    s = r if "e" not in r else format(decimal.Decimal(r), "f")
-    if len(s) <= 9:
-        return s
-    if 0.000001 <= mag <= 999999.0:
-        f = f"{v:.6f}".rstrip("0")
-        return f + "0" if f.endswith(".") else f
-    m, e = f"{v:.4e}".split("e")
-    return m + "e" + str(int(e))
+    """The text a copy gives a float: the shortest that reads back as the
+    same value, positional or with an exponent, whichever is shorter (the
+    positional on a tie), the exponent without '+' or leading zeros."""
+    if v != v:
+        return "NaN"
+    if v in (float("inf"), float("-inf")):
+        return "inf" if v > 0 else "-inf"
+    d = decimal.Decimal(repr(v)).normalize()
+    sign, digits, exp = d.as_tuple()
+    minus = "-" if sign else ""
+    # A whole number's positional digits are its exact value (to_chars),
+    # of the same length as the shortest digits padded with zeros.
+    fixed = minus + (str(abs(int(v))) if exp >= 0 else format(abs(d), "f"))
+    power = exp + len(digits) - 1
+    mant = str(digits[0]) + ("." + "".join(map(str, digits[1:])) if len(digits) > 1 else "")
+    sci = minus + mant + "e" + ("-" if power < 0 else "+") + f"{abs(power):02d}"
+    if len(fixed) <= len(sci):
+        return fixed
+    return minus + mant + "e" + ("-" if power < 0 else "") + str(abs(power))
+
+
+def check_floats(path):
+    """Reads the clipboard's text of one float column from stdin and compares
+    it value by value with the file's column (after its header)."""
+    with open(path, newline="", encoding="utf-8") as f:
+        want = [float(r[0]) for r in list(csv.reader(f))[1:]]
+    got = sys.stdin.read().split("\n")
+    if len(got) != len(want):
+        print(f"{len(got)} values copied, {len(want)} in the file")
+        return 1
+    bad = [(i, g, w) for i, (g, w) in enumerate(zip(got, want)) if float(g) != w]
+    for i, g, w in bad[:5]:
+        print(f"row {i + 1}: copied {g}, the file holds {w!r}")
+    return 1 if bad else 0
+
+
+def write_floats(rows, out):
+    """One column of floats with 8 to 17 significant digits, the kind the
+    grid shows rounded."""
+    with open(out, "w", newline="", encoding="utf-8") as f:
+        f.write("coord\n")
+        for i in range(rows):
+            v = ((i * 2654435761) % 1000003) / 7919.0 - 60.0
+            f.write(f"{v:.{8 + i % 10}g}\n")
 
 
 def cell(s):
@@ -154,6 +185,10 @@ def digest_stdin():
 if __name__ == "__main__":
     if sys.argv[1] == "--digest-stdin":
         digest_stdin()
+    elif sys.argv[1] == "--check-floats":
+        sys.exit(check_floats(sys.argv[2]))
+    elif sys.argv[1] == "--gen-floats":
+        write_floats(int(sys.argv[2]), sys.argv[3])
     elif sys.argv[1] == "--gen":
         generate(int(sys.argv[2]), sys.argv[3])
     else:

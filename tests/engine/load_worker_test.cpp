@@ -772,6 +772,20 @@ TEST_F(LoadWorkerOnFiles, WideRowInALaterBatchAddsColumns) {
   EXPECT_EQ(last_chunk(run)->width(), 5u);
 }
 
+// A file saved with lone CR line ends loads its rows, not one header line of
+// every field.
+TEST_F(LoadWorkerOnFiles, LinesEndedByALoneCrLoadAsRows) {
+  std::string bytes = numbered(3000, 0, "0,0,n0");
+  std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+  LoadRun run = load(write("mac.csv", bytes));
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(folded(run), (std::vector<std::string>{"Encoding:UTF-8", "Delimiter:,",
+                                                   "ColumnNames:id,val,name", "Chunk+", "End"}));
+  EXPECT_EQ(rows(run), 3000u);
+  ASSERT_NE(last_chunk(run), nullptr);
+  EXPECT_EQ(testing::cell(*last_chunk(run), last_chunk(run)->height() - 1, 2), "n2999");
+}
+
 TEST_F(LoadWorkerOnFiles, DeclaredDelimiterEmptyFileAndUnsupportedFile) {
   LoadRun sep = load(write("sep.csv", "sep=;\na;b\n1;2\n"));
   EXPECT_EQ(folded(sep),

@@ -86,6 +86,35 @@ TEST(RoundTripFloat, IsPositionalAndReadsBackExactly) {
   }
 }
 
+TEST(ShortestFloat, IsTheShortestTextThatReadsBackExactly) {
+  struct Case {
+    double v;
+    const char* text;
+  };
+  // The display rounds the first two (52.520007, 3.141593); the exact text never does.
+  const Case cases[] = {{52.5200066, "52.5200066"},
+                        {3.14159265, "3.14159265"},
+                        {3, "3"},
+                        {-0.0, "-0"},
+                        {1e20, "1e20"},
+                        {5e-7, "5e-7"},
+                        {123456789.123, "123456789.123"},
+                        {kNaN, "NaN"},
+                        {-kInf, "-inf"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(shortest_float(c.v), c.text);
+  for (double v : {5e-324, 1.7976931348623157e308, 1.0 / 3.0, 0.1 + 0.2, -123.456e-200}) {
+    const std::string s = shortest_float(v);
+    EXPECT_LE(s.size(), round_trip_float(v).size()) << s;
+    auto back = parse_float64(s);
+    ASSERT_TRUE(back) << s;
+    EXPECT_EQ(*back, v) << s;
+  }
+  EXPECT_EQ(exact_text(Value{2.0}), "2");
+  EXPECT_EQ(exact_text(Value{std::int64_t{-7}}), "-7");
+  EXPECT_EQ(exact_text(Value{std::string_view("x")}), "x");
+}
+
 TEST(DisplayText, EveryValueKind) {
   EXPECT_EQ(display_text(Value{}), "");
   EXPECT_EQ(display_text(Value{true}), "true");

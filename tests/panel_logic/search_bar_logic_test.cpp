@@ -79,6 +79,11 @@ TEST(SearchBarCounter, Table) {
             (CounterText{"3 of 12 · 12 cells in 7 rows", CounterStyle::Counts}));
   EXPECT_EQ(search_counter_text(false, "x", P{}, {0, 0}, {}, 500, m),
             (CounterText{"No results", CounterStyle::Quiet}));
+  // While the search runs, what it found so far, never "No results".
+  EXPECT_EQ(search_counter_text(false, "x", P{}, {0, 0}, {}, 500, m, true),
+            (CounterText{"0 cells in 0 rows", CounterStyle::Counts}));
+  EXPECT_EQ(search_counter_text(false, "x", P{}, {5, 2}, {}, 500, m, true),
+            (CounterText{"5 cells in 2 rows", CounterStyle::Counts}));
   const P split = std::pair{PaneCounts{4, 2}, PaneCounts{9, 3}};
   // "4 cells in 2 rows · 9 cells in 3 rows" is 37 characters at 6.9 each.
   EXPECT_EQ(search_counter_text(false, "x", split, {}, {}, 37 * 6.9f + 0.01f, m).text,

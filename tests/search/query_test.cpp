@@ -50,12 +50,12 @@ TEST(CurrentSearchQuery, OnlyAnOpenFindBar) {
   EXPECT_TRUE(std::holds_alternative<matcher::None>(current_search_query(s, v, 4)->matcher));
 }
 
-TEST(CellTexts, ReadsLikeCellText) {
+TEST(CellTexts, ReadsLikeCellExactText) {
   using compute::testing::text_col;
   buffer::TableBuffer b = testing::buffer_of(testing::table_of(
       {"t", "i", "f", "b"},
       {text_col({"a", std::nullopt, "", "é", "x"}, 2), i64_col({1, -20, std::nullopt, 0, 7}, 3),
-       f64_col({1.0, 2.5, std::nullopt, 1e20, -0.0}, 1),
+       f64_col({1.0, 52.5200066, std::nullopt, 1e20, -0.0}, 1),
        bool_col({true, false, std::nullopt, true, false})}));
   const Cols cols = {0, 1, 2, 3, 9};  // 9 does not exist
   CellTexts cells(b, cols);
@@ -75,10 +75,14 @@ TEST(CellTexts, ReadsLikeCellText) {
   // Rows out of order, so the chunk memory moves both ways.
   for (std::size_t row : {4, 0, 3, 1, 2, 5}) {
     for (std::size_t i = 0; i < cols.size(); ++i) {
-      EXPECT_EQ(std::string(cells.text(i, row)), buffer::cell_text(b, row, cols[i]))
+      EXPECT_EQ(std::string(cells.text(i, row)), buffer::cell_exact_text(b, row, cols[i]))
           << "row " << row << " column " << cols[i];
     }
   }
+  // Every digit of a float, where the grid's display rounds it.
+  EXPECT_EQ(cells.text(2, 1), "52.5200066");
+  EXPECT_EQ(buffer::cell_text(b, 1, 2), "52.520007");
+  EXPECT_EQ(cells.text(2, 3), "1e20");
 }
 
 TEST(MatchingColumnsInRow, EveryMatchingColumnInOrder) {

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,6 +189,78 @@ TEST(SearchProgress, ARunInTheTablesOwnOrderIsSearchedWithoutACopy) {
     for (std::size_t i = 2; i < c.display.size(); ++i)
       want.push_back(c.display[i] % 3 == 0 ? 1 : 0);
     EXPECT_EQ(out->hits, want) << c.what;
+  }
+}
+
+// A display order that is not ascending is matched in data order and its
+// counts are written at the display positions: the same hits as a search in
+// display order, with the totals growing while the hits wait for the end.
+TEST(SearchProgress, ASortedOrderIsMatchedInDataOrderIntoDisplayOrder) {
+  const std::size_t n = 1000;
+  std::vector<std::vector<std::string>> cells;
+  for (std::size_t i = 0; i < n; ++i)
+    cells.push_back({i % 3 == 0 ? "x" : "y", i % 5 == 0 ? "x" : "z"});
+  const auto table = std::make_shared<const buffer::TableBuffer>(text_table(cells, 97));
+  // Many searched columns make runs of 1000000 / 4000 = 250 rows.
+  std::vector<std::size_t> cols;
+  for (int k = 0; k < 2000; ++k) {
+    cols.push_back(0);
+    cols.push_back(1);
+  }
+  const SearchQuery q = query_of(cols, "x");
+  std::vector<std::uint32_t> reversed(n), shuffled(n), half_sorted = identity(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    reversed[i] = static_cast<std::uint32_t>(n - 1 - i);
+    shuffled[i] = static_cast<std::uint32_t>((i * 7919) % n);
+  }
+  std::reverse(half_sorted.begin() + 400, half_sorted.end());
+  std::vector<std::uint32_t> twice = reversed;
+  twice[10] = twice[500];  // a row shown twice cannot be scattered
+  std::vector<std::uint32_t> filtered;
+  for (std::uint32_t i = 0; i < n; i += 2)
+    filtered.push_back(i);
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> display;
+    bool scatters;
+  };
+  const Case cases[] = {{"reversed", reversed, true},
+                        {"shuffled", shuffled, true},
+                        {"the table's order, then sorted", half_sorted, true},
+                        {"a row shown twice", twice, false},
+                        {"filtered, ascending", filtered, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto order = std::make_shared<const std::vector<std::uint32_t>>(c.display);
+    SearchProgress p;
+    bool scattered = false;
+    std::uint64_t last_cells = 0;
+    while (auto r = next_search_request(p, q, order, n)) {
+      r->buffer = table;
+      auto out = search_job(*r, kRunning);
+      ASSERT_TRUE(out);
+      scattered |= out->scattered && out->pass;
+      ASSERT_TRUE(apply_search_result(p, std::move(*out)));
+      EXPECT_GE(p.cell_matches, last_cells);
+      last_cells = p.cell_matches;
+      if (p.scattered) {
+        EXPECT_GT(p.cell_matches, 0u);  // counts show before the hits
+      }
+    }
+    EXPECT_EQ(scattered, c.scatters);
+    std::vector<std::uint32_t> want;
+    std::uint64_t want_cells = 0, want_rows = 0;
+    for (std::uint32_t d : c.display) {
+      const std::uint32_t h = 2000 * ((d % 3 == 0 ? 1 : 0) + (d % 5 == 0 ? 1 : 0));
+      want.push_back(h);
+      want_cells += h;
+      want_rows += h != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(hits_of(p.hits), want);
+    EXPECT_EQ(p.cell_matches, want_cells);
+    EXPECT_EQ(p.row_matches, want_rows);
+    EXPECT_EQ(cells_before(p, n / 2),
+              std::accumulate(want.begin(), want.begin() + n / 2, std::uint64_t{0}));
   }
 }
 

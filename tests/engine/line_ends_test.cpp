@@ -1,0 +1,133 @@
+// Files whose lines end in a lone CR: the head decides, record-ending CRs are
+// read as line ends, a CR inside quotes stays data, and every file with an
+// LF line end reads as before.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/line_ends.hpp"
+#include "source_test_files.hpp"
+
+namespace velmora::engine {
+namespace {
+
+using testing::TempDir;
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Table {
+  std::vector<std::string> names;
+  Rows rows;
+  char delimiter = 0;
+};
+
+Table read_file(const std::string& bytes, LoadOptions options = {}) {
+  TempDir dir;
+  auto src = testing::open_ok(dir.write("t.csv", bytes), std::move(options));
+  Table out;
+  if (!src) return out;
+  auto all = testing::read_all(*src);
+  EXPECT_FALSE(all.error) << all.error->message;
+  for (const frame::Table& b : all.batches) {
+    out.names = b.names();
+    for (std::size_t r = 0; r < b.height(); ++r) {
+      std::vector<std::string> row;
+      for (std::size_t c = 0; c < b.width(); ++c)
+        row.push_back(testing::cell(b, r, c));
+      out.rows.push_back(std::move(row));
+    }
+  }
+  out.delimiter = src->effective_delimiter().value_or(0);
+  return out;
+}
+
+TEST(LineEnds, EachKindOfLineEndReadsTheSameTable) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> names;
+    Rows rows;
+    char delimiter = ',';
+  };
+  const std::vector<std::string> ab{"a", "b"};
+  const Case cases[] = {
+      {"CR only", "a,b\r1,x\r2,y\r", ab, {{"1", "x"}, {"2", "y"}}},
+      {"CR only, no final CR", "a,b\r1,x\r2,y", ab, {{"1", "x"}, {"2", "y"}}},
+      {"CRLF", "a,b\r\n1,x\r\n2,y\r\n", ab, {{"1", "x"}, {"2", "y"}}},
+      {"LF", "a,b\n1,x\n2,y\n", ab, {{"1", "x"}, {"2", "y"}}},
+      {"CR inside quotes stays data",
+       "a,b\r1,\"p\rq\"\r2,\"\"\"\r\"\r",
+       ab,
+       {{"1", "p\rq"}, {"2", "\"\r"}}},
+      {"an LF inside quotes of a CR file stays data", "a,b\r1,\"p\nq\"\r", ab, {{"1", "p\nq"}}},
+      {"a CR inside quotes of an LF file stays data", "a,b\n1,\"p\rq\"\n", ab, {{"1", "p\rq"}}},
+      {"an LF file whose only CR is quoted in the header",
+       "\"h\r1\",b\n1,2\n",
+       {"h\r1", "b"},
+       {{"1", "2"}}},
+      {"the delimiter is sniffed over CR lines", "a;b\r1;\"x;\ry\"\r", ab, {{"1", "x;\ry"}}, ';'},
+      {"a directive ended by CR", "sep=|\ra|b\r1|2\r", ab, {{"1", "2"}}, '|'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Table t = read_file(c.bytes);
+    EXPECT_EQ(t.names, c.names);
+    EXPECT_EQ(t.rows, c.rows);
+    EXPECT_EQ(t.delimiter, c.delimiter);
+  }
+}
+
+TEST(LineEnds, ACrFileLargerThanTheFirstBatchReadsWholeInBatches) {
+  std::string bytes = "id,text,n\r";
+  const int n = 30000;
+  for (int i = 0; i < n; ++i) {
+    bytes += std::to_string(i) + ",";
+    bytes += i % 7 == 0 ? "\"two\rlines, \"\"quoted\"\"\"" : "plain";
+    bytes += "," + std::to_string(i * 3) + "\r";
+  }
+  ASSERT_GT(bytes.size(), 2u * 262144);
+  LoadOptions small;  // many reads and batches, each cut where the reads fall
+  small.first_chunk_bytes = 1000;
+  small.chunk_bytes = 4096;
+  for (const LoadOptions& options : {LoadOptions{}, small}) {
+    SCOPED_TRACE(options.first_chunk_bytes);
+    TempDir dir;
+    auto src = testing::open_ok(dir.write("big.csv", bytes), options);
+    ASSERT_TRUE(src);
+    auto all = testing::read_all(*src);
+    ASSERT_FALSE(all.error) << all.error->message;
+    EXPECT_GE(all.batches.size(), 2u);
+    // The first batch stays near its target, as in a file with LF.
+    EXPECT_LT(all.batches.front().height(), static_cast<std::size_t>(n) / 2);
+    ASSERT_EQ(all.rows(), static_cast<std::size_t>(n));
+    std::size_t row = 0;
+    for (const auto& b : all.batches) {
+      ASSERT_EQ(b.names(), (std::vector<std::string>{"id", "text", "n"}));
+      for (std::size_t r = 0; r < b.height(); ++r, ++row) {
+        ASSERT_EQ(testing::cell(b, r, 0), std::to_string(row));
+        ASSERT_EQ(testing::cell(b, r, 1), row % 7 == 0 ? "two\rlines, \"quoted\"" : "plain");
+        ASSERT_EQ(testing::cell(b, r, 2), std::to_string(row * 3));
+      }
+    }
+  }
+}
+
+TEST(LineEnds, RewriteResumesAcrossPiecesAndKeepsQuotedCrs) {
+  const std::string bytes = "a,\"x\ry\"\"\r\"\rb,c\r\"\"\r";
+  const std::string want = "a,\"x\ry\"\"\r\"\nb,c\n\"\"\n";
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    std::string s = bytes;
+    CrLineEnds ends(',');
+    ends.rewrite(s.data(), cut);
+    ends.rewrite(s.data() + cut, s.size() - cut);
+    EXPECT_EQ(s, want) << "cut at " << cut;
+  }
+  EXPECT_TRUE(ends_lines_with_cr("a,b\r1,2\r", ','));
+  EXPECT_FALSE(ends_lines_with_cr("a,b\r\n1,2\r\n", ','));
+  EXPECT_FALSE(ends_lines_with_cr("a,\"b\r\"", ','));  // no CR outside quotes
+  EXPECT_FALSE(ends_lines_with_cr("a,b", ','));
+}
+
+}  // namespace
+}  // namespace velmora::engine
