@@ -45,8 +45,8 @@ struct AppState {
   std::vector<std::filesystem::path> pending_open_paths;
   // Loads started before the window existed, one per command-line path in
   // order, so the file is read while the window and the GPU come up. The
-  // first frame hands each to the tab it opens (or restores) for that path
-  // and releases the rest, which stops their workers.
+  // first frame hands each to the tab it opens for that path and releases
+  // the rest, which stops their workers.
   std::vector<engine::TabDocument> started_tabs;
   std::optional<session::Session> pending_session;
   std::vector<rebind::PendingView> pending_views;

@@ -50,7 +50,9 @@ void restore_session(AppState& app) {
     const std::filesystem::path path(entry.path);
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) continue;
-    engine::TabDocument tab = tab_for(app, path);
+    // The loads started early belong to the command-line paths, each of
+    // which opens a tab of its own.
+    engine::TabDocument tab = engine::new_tab_document(app.tab_context, path);
     // The tab's absolute path, as open_path_in_tab and close_tab use it, so
     // the watcher's per-path count stays balanced.
     if (app.watch) (void)app.watch->commands.try_send(watch::WatchCommand::watch(tab.path));
@@ -64,26 +66,12 @@ void restore_session(AppState& app) {
 void open_command_line_paths(AppState& app) {
   std::vector<std::filesystem::path> paths = std::move(app.pending_open_paths);
   app.pending_open_paths.clear();
-  // A path the restored session already shows in a tab is shown there, not
-  // opened a second time; the same path given twice on the command line
-  // still opens two tabs.
-  const std::size_t restored = app.tabs.size();
-  for (const auto& p : paths) {
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(p, ec);
-    if (ec) absolute = p;
-    std::optional<std::size_t> same;
-    for (std::size_t i = 0; i < restored && !same; ++i) {
-      if (!app.tabs[i].path.empty() && watch::same_path(app.tabs[i].path, absolute)) same = i;
-    }
-    if (same) {
-      push_recent(app.prefs, app.tabs[*same].path);
-      show_single(app.split, *same);
-    } else {
-      open_tab(app, tab_for(app, p));
-    }
-  }
-  // Loads for paths the restored session already shows.
+  // Every path opens a tab, also one the restored session already shows and
+  // one named twice: what open_path_in_tab does, with the load started early
+  // for the path when there is one.
+  for (const auto& p : paths)
+    open_tab(app, tab_for(app, p));
+  // Early loads no path took (none, unless the list changed meanwhile).
   app.started_tabs.clear();
 }
 

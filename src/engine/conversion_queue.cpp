@@ -112,8 +112,11 @@ void apply_classification(TabDocument& tab, std::span<const numparse::ColumnClas
     if (all_null_like(c)) auto_cast.push_back(&c);
   if (!auto_cast.empty()) {
     tab.auto_typed_columns.clear();
-    for (const ClassifiedColumn* c : auto_cast)
+    tab.auto_typed_column_indices.clear();
+    for (const ClassifiedColumn* c : auto_cast) {
       tab.auto_typed_columns.push_back(column_name(tab, c->column));
+      tab.auto_typed_column_indices.push_back(c->column);
+    }
     tab.auto_type_format_label.reset();
     for (const ClassifiedColumn* c : auto_cast) {
       if (c->format == numparse::kFormatPoint) continue;

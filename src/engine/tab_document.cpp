@@ -127,6 +127,7 @@ TabDocument duplicate_tab_document(const TabContext& context, const TabDocument&
   tab.ragged_count = source.ragged_count;
   tab.ragged_rows = source.ragged_rows;
   tab.auto_typed_columns = source.auto_typed_columns;
+  tab.auto_typed_column_indices = source.auto_typed_column_indices;
   // The classification's findings describe the data; the conversion queues,
   // jobs and notices belong to the source tab.
   tab.classified_columns = source.classified_columns;

@@ -334,6 +334,9 @@ struct TabDocument {
 
   // Notices.
   std::vector<std::string> auto_typed_columns;
+  // The same columns by data column index (parallel to the names): header
+  // names may repeat, so the grid finds them by index.
+  std::vector<std::uint64_t> auto_typed_column_indices;
   std::optional<std::string> auto_type_format_label;
   std::optional<Instant> auto_type_notice_at;
   std::vector<std::string> dropped_on_type_change;

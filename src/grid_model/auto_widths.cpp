@@ -133,11 +133,19 @@ bool fit_due(const std::optional<FittedWidths>& fitted, const GridLayoutCache& c
          std::abs(w - cache.width_last_frame) < kSettledThreshold;
 }
 
+bool fit_measures_changed(const GridLayoutCache& cache, const FitParams& params) {
+  return cache.text_scale_at_fit != finite_scale(params.scale) ||
+         cache.pixels_per_point_at_fit != finite_scale(params.pixels_per_point) ||
+         cache.scroll_bar_at_fit != std::max(finite_or(params.scroll_bar, 0.0f), 0.0f);
+}
+
 FittedWidths fit_columns(const ColumnWidthStats& stats, const FitParams& params) {
   const float s = finite_scale(params.scale);
   const float ch = usable_ch(params.ch, s);
-  const float a = std::max(
-      finite_or(params.available_width, 0.0f) - finite_or(params.gutter_width, 0.0f), 1.0f);
+  const float a =
+      std::max(finite_or(params.available_width, 0.0f) - finite_or(params.gutter_width, 0.0f) -
+                   std::max(finite_or(params.scroll_bar, 0.0f), 0.0f),
+               1.0f);
   const float m = min_column_width(s, ch);
   const float hb = header_base_width(s);
   const std::size_t k = std::min(stats.profiles.size(), stats.shapes.size());
@@ -205,12 +213,15 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
                           GridState& grid, const std::optional<TableViewport>& viewport,
                           std::uint64_t visible_count, const FitParams& params) {
   const float w = finite_or(params.available_width, 0.0f);
-  const bool due = fit_due(fitted, cache, w);
+  const bool due = fit_due(fitted, cache, w) || fit_measures_changed(cache, params);
   if (due) {
     const bool width_change = fitted.has_value();
     const ColumnWidthStats empty;
     fitted = fit_columns(cache.statistics ? *cache.statistics : empty, params);
     cache.width_at_fit = w;
+    cache.text_scale_at_fit = finite_scale(params.scale);
+    cache.pixels_per_point_at_fit = finite_scale(params.pixels_per_point);
+    cache.scroll_bar_at_fit = std::max(finite_or(params.scroll_bar, 0.0f), 0.0f);
     if (width_change && viewport) {
       grid.scroll_to_row = viewport->row_begin;
       // A column whose right edge lies on the left edge counts as visible:

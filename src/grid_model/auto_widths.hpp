@@ -81,6 +81,8 @@ struct FitParams {
   float scale = 1.0f;
   bool compact_numbers = false;
   bool auto_wrap = false;
+  float pixels_per_point = 1.0f;  // the interface scale in force
+  float scroll_bar = 0.0f;        // width of the vertical scroll bar the table draws
 };
 
 // A fit is due without fitted widths, or when W moved more than 24 points
@@ -88,11 +90,17 @@ struct FitParams {
 bool fit_due(const std::optional<FittedWidths>& fitted, const GridLayoutCache& cache,
              float available_width);
 
+// Whether the text scale, the interface scale or the vertical scroll bar
+// differ from those of the last fit: a fit is due at once then.
+bool fit_measures_changed(const GridLayoutCache& cache, const FitParams& params);
+
 // The fit itself: per-view widths between the minimum and a per-view
-// maximum, then the leftover width handed out smallest need first.
+// maximum, then the leftover width handed out smallest need first. The
+// width handed out is W less the gutter and the vertical scroll bar.
 FittedWidths fit_columns(const ColumnWidthStats& stats, const FitParams& params);
 
-// The widths step of a frame: fits when due (recording W), asks for a scroll
+// The widths step of a frame: fits when due or when its measures changed
+// (recording W and them), asks for a scroll
 // back to the top-left cell after a refit caused by a width change, and
 // records W for the next frame's check. `viewport` is the range the widget
 // reported last frame; `visible_count` the visible column count now (column

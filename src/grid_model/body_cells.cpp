@@ -101,6 +101,7 @@ std::uint64_t cell_line_count(const RowHeightIndex* index, std::uint64_t display
 
 bool partial_display(const PartialDisplayInput& in) {
   if (in.empty) return false;
+  if (in.overflow_marker) return true;
   if (in.formatted_number) {
     if (in.info == nullptr || !in.info->spec) return false;
     if (in.info->spec->mode() != NumberFormatKind::Default) return true;

@@ -95,9 +95,11 @@ std::uint64_t cell_line_count(const RowHeightIndex* index, std::uint64_t display
 // tooltip. A formatted number: when the mode is not the default or the data
 // has more fraction digits than shown. Plain text of `chars` characters:
 // wrapped (wraps and n >= 2), more characters than the rows hold; one line,
-// wider than the cell less its inset. Empty text: never.
+// wider than the cell less its inset. A number shown as the overflow marker
+// because it does not fit: always. Empty text: never.
 struct PartialDisplayInput {
   bool empty = true;
+  bool overflow_marker = false;  // the marker stands in for a number too wide for the cell
   bool formatted_number = false;
   const ColumnDisplayInfo* info = nullptr;  // required for a formatted number
   std::uint64_t chars = 0;

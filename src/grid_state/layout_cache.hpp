@@ -42,6 +42,13 @@ struct GridLayoutCache {
   std::optional<ColumnWidthStats> statistics;    // absent: measure again
   float width_at_fit = 0.0f;
   float width_last_frame = 0.0f;
+  // What else the last fit was measured at: widths in digit widths do not
+  // carry over to another text or interface scale (padding and header room
+  // do not scale with the digit), nor to a table that gained or lost its
+  // vertical scroll bar.
+  float text_scale_at_fit = 0.0f;
+  float pixels_per_point_at_fit = 0.0f;
+  float scroll_bar_at_fit = 0.0f;
   bool operator==(const GridLayoutCache&) const = default;
 };
 

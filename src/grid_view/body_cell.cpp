@@ -181,10 +181,14 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   const std::uint64_t lines = cell_line_count(heights, display_row, default_row_lines);
   const bool wraps = j < wrap.size() && wrap[j] != 0;
   // A number is shown whole or not at all; only text is cut with "…".
-  if (right && !number_text_fits(char_count(shown), box.width(), ch, wraps ? lines : 1))
+  bool overflowed = formatted && shown == kOverflowText;
+  if (right && !number_text_fits(char_count(shown), box.width(), ch, wraps ? lines : 1)) {
     shown = std::string(kOverflowText);
+    overflowed = true;
+  }
   PartialDisplayInput partial_in;
   partial_in.empty = shown.empty();
+  partial_in.overflow_marker = overflowed && !raw.empty();
   partial_in.formatted_number = formatted;
   partial_in.info = display;
   partial_in.chars = char_count(shown);

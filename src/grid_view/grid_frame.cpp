@@ -122,6 +122,12 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   }
   gin.scale = scale;
   const float gutter_w = update_gutter(tab.layout_cache, gin);
+  const vl_table::Id salt = tab.tab_id;
+  const vl_table::Id table_id = vl_table::table_id(region, salt);
+  // The widths leave room for the vertical scroll bar the table drew last
+  // frame; a change of it is seen after the show below.
+  const vl_table::TableTemp* shown_temp = tables.find_temp(table_id);
+  const bool bar_at_fit = shown_temp != nullptr && shown_temp->vertical_bar;
   FitParams fit;
   fit.available_width = avail_w;
   fit.gutter_width = gutter_w;
@@ -129,6 +135,8 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   fit.scale = scale;
   fit.compact_numbers = prefs.compact_numbers;
   fit.auto_wrap = prefs.auto_wrap;
+  fit.pixels_per_point = dc.frame.pixels_per_point();
+  fit.scroll_bar = bar_at_fit ? ImGui::GetStyle().ScrollbarSize : 0.0f;
   update_fitted_widths(tab.fitted_widths, tab.layout_cache, g, tab.table_viewport, visible.size(),
                        fit);
   const std::vector<ColumnWidthEntry> entries =
@@ -139,8 +147,6 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
     widths[i] = entries[i].width;
     name_chars[i] = visible[i] < table.names.size() ? utf8_chars(table.names[visible[i]]) : 0;
   }
-  const vl_table::Id salt = tab.tab_id;
-  const vl_table::Id table_id = vl_table::table_id(region, salt);
   {
     vl_table::TableState state = tables.load_table_state(table_id).value_or(vl_table::TableState{});
     sync_table_state_widths(state, entries);
@@ -305,6 +311,9 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   const Rect table_box = box_of(rect);
   const float body_top = rect.Min.y + header_h;
   result.rows_drawn = del.rows_drawn;
+  // The vertical bar came or went: the next frame fits the widths to it.
+  if (const vl_table::TableTemp* t = tables.find_temp(table_id); t && t->vertical_bar != bar_at_fit)
+    dc.kit.request_repaint();
 
   // 14, 15. Anchors for the next frame.
   const auto row_top_fn = [&](std::uint64_t r) { return tops.top(r); };

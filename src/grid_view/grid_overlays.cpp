@@ -117,14 +117,9 @@ void paint_grid_overlays(OverlayFrame& f) {
   }
 
   // Auto-typed columns: their header cells.
-  if (!f.tab.auto_typed_columns.empty()) {
-    std::vector<std::uint64_t> cols;
-    for (const std::string& name : f.tab.auto_typed_columns) {
-      auto it = std::find(f.tab.buffer.names.begin(), f.tab.buffer.names.end(), name);
-      if (it != f.tab.buffer.names.end())
-        cols.push_back(static_cast<std::uint64_t>(it - f.tab.buffer.names.begin()));
-    }
-    for (const ColumnRun& run : column_runs(f.visible, cols, d.col_left, d.header_right)) {
+  if (!f.tab.auto_typed_column_indices.empty()) {
+    for (const ColumnRun& run :
+         column_runs(f.visible, f.tab.auto_typed_column_indices, d.col_left, d.header_right)) {
       const Rect r{std::max(run.left, f.table.min.x), f.table.min.y,
                    std::min(run.right, f.table.max.x), header_bottom};
       if (!r.is_positive()) continue;

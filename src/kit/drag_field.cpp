@@ -15,6 +15,54 @@ float clamped(double v, const DragFieldSpec& spec) {
   return std::clamp(static_cast<float>(v), spec.lo, spec.hi);
 }
 
+// The pointer drag in progress (one at a time: ImGui has one active item).
+// It is measured in pixels from the press, at the points per pixel of the
+// press: a field that changes the interface scale moves the pointer's
+// position in points under the drag, so the toolkit's per-frame point delta
+// would feed that jump back into the value.
+struct PointerDrag {
+  ImGuiID id = 0;
+  float start_px = 0.0f;
+  float start_ppp = 1.0f;
+  float start_value = 0.0f;
+  bool moving = false;  // past the toolkit's drag threshold
+};
+PointerDrag& pointer_drag() {
+  static PointerDrag d;
+  return d;
+}
+
+float pixels_per_point(const ImGuiIO& io) {
+  const float p = io.DisplayFramebufferScale.x;
+  return std::isfinite(p) && p > 0.0f ? p : 1.0f;
+}
+
+// One frame of a pointer drag on the active field `id`; true when the value changed.
+bool pointer_drag_step(ImGuiID id, float& value, const DragFieldSpec& spec) {
+  ImGuiContext& g = *GImGui;
+  const ImGuiIO& io = g.IO;
+  PointerDrag& d = pointer_drag();
+  if (d.id != id || g.ActiveIdIsJustActivated) {
+    d = PointerDrag{id, io.MouseClickedPos[0].x * pixels_per_point(io), pixels_per_point(io), value,
+                    false};
+  }
+  if (!io.MouseDown[0]) {
+    ImGui::ClearActiveID();
+    d = PointerDrag{};
+    return false;
+  }
+  if (!ImGui::IsMousePosValid()) return false;
+  const float moved_points = (io.MousePos.x * pixels_per_point(io) - d.start_px) / d.start_ppp;
+  // The toolkit's own threshold before a press becomes a drag.
+  if (!d.moving && std::abs(moved_points) < io.MouseDragThreshold * 0.5f) return false;
+  d.moving = true;
+  const float next = clamped(
+      static_cast<double>(d.start_value) + static_cast<double>(moved_points) * spec.speed, spec);
+  if (next == value) return false;
+  value = next;
+  return true;
+}
+
 }  // namespace
 
 // The same steps as the toolkit's own drag field, with the text conversions
@@ -71,10 +119,15 @@ bool drag_field(const char* str_id, float& value, const DragFieldSpec& spec) {
                                                          : ImGuiCol_FrameBg);
   ImGui::RenderNavHighlight(bb, id);
   ImGui::RenderFrame(bb.Min, bb.Max, fill, true, style.FrameRounding);
-  // An empty format: the toolkit neither rounds the dragged value nor
-  // writes a text of its own.
-  const bool changed = ImGui::DragBehavior(id, ImGuiDataType_Float, &value, spec.speed, &spec.lo,
-                                           &spec.hi, "", ImGuiSliderFlags_AlwaysClamp);
+  bool changed = false;
+  if (g.ActiveId == id && g.ActiveIdSource == ImGuiInputSource_Mouse) {
+    changed = pointer_drag_step(id, value, spec);
+  } else {
+    // Keyboard steps. An empty format: the toolkit neither rounds the value
+    // nor writes a text of its own.
+    changed = ImGui::DragBehavior(id, ImGuiDataType_Float, &value, spec.speed, &spec.lo, &spec.hi,
+                                  "", ImGuiSliderFlags_AlwaysClamp);
+  }
   if (changed) ImGui::MarkItemEdited(id);
   const std::string text = spec.format(value);
   ImGui::RenderTextClipped(bb.Min, bb.Max, text.data(), text.data() + text.size(), nullptr,

@@ -1,8 +1,10 @@
 #pragma once
 // A drag-value field whose shown text and typed text go through the
 // caller's own conversions, not the toolkit's printf formats: a drag moves
-// the value by `speed` per point, a double click or Ctrl+click lets the user
-// type one. Main thread only.
+// the value by `speed` per point the pointer moved since the press (points
+// at the scale of the press, so a field that changes the interface scale
+// does not feed back into its own drag), a double click or Ctrl+click lets
+// the user type one. Main thread only.
 
 #include <functional>
 #include <optional>

@@ -120,6 +120,17 @@ float filter_value_field_width(float available, bool existing_row) {
   return std::max(available - (existing_row ? 24.0f : 60.0f), 60.0f);
 }
 
+BetweenRowWidths between_row_widths(float room, float to_width, float gap) {
+  constexpr float kColumn = 120.0f, kMinColumn = 60.0f, kOp = 104.0f;
+  constexpr float kBound = 58.0f, kMinBound = 44.0f;
+  // Column, operator, lower bound, "to", upper bound: four gaps.
+  const float spare = room - (kOp + to_width + 4.0f * gap);
+  if (spare >= kColumn + 2.0f * kMinBound)
+    return {kColumn, std::min((spare - kColumn) / 2.0f, kBound)};
+  if (spare >= kMinColumn + 2.0f * kMinBound) return {spare - 2.0f * kMinBound, kMinBound};
+  return {kMinColumn, std::max((spare - kMinColumn) / 2.0f, 1.0f)};
+}
+
 std::string_view filter_value_hint(numparse::ColumnKind kind) {
   return kind == numparse::ColumnKind::Number ? "value" : "text";
 }

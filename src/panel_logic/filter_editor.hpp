@@ -44,6 +44,18 @@ inline constexpr std::uint64_t kNewFilterRowKey = UINT64_MAX;
 // Width of the single value field: the room left after the remove glyph (24)
 // or the "Add" button (60), never below 60.
 float filter_value_field_width(float available, bool existing_row);
+
+// The column list and the two bounds of a "between" row, which at their
+// full widths (120 and 58 each) do not fit beside the operator list and the
+// row's button in the panel: the bounds give up width first, down to 44
+// each, then the column list, down to 60; the bounds last. `room` runs from
+// the column list's left edge to the gap before the button; `to_width` is
+// the "to" label's, `gap` the space between two parts.
+struct BetweenRowWidths {
+  float column = 0.0f;
+  float bound = 0.0f;
+};
+BetweenRowWidths between_row_widths(float room, float to_width, float gap);
 // "value" for a Number column, "text" otherwise.
 std::string_view filter_value_hint(numparse::ColumnKind kind);
 

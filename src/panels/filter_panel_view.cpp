@@ -19,6 +19,11 @@ namespace {
 constexpr float kRowHeight = 22.0f;
 constexpr float kHandleWidth = 15.0f;
 constexpr float kGap = 6.0f;
+constexpr float kColumnWidth = 120.0f;
+constexpr float kOpWidth = 104.0f;
+constexpr float kToWidth = 16.0f;
+constexpr float kRemoveWidth = 20.0f;
+constexpr float kAddWidth = 54.0f;
 constexpr char32_t kGrip = 0xE0EB;
 constexpr char32_t kRemove = 0xE1B2;
 constexpr const char* kRowPayload = "vl_filter_row";
@@ -101,17 +106,23 @@ FilterRowResult filter_value_field(kit::DrawContext& dc, const buffer::TableBuff
   }
   x += kHandleWidth + kGap;
 
+  // A "between" row narrows its parts to keep both bounds before the button.
+  const float button_x = area.max.x - (existing ? kRemoveWidth : kAddWidth);
+  BetweenRowWidths between{kColumnWidth, 58.0f};
+  if (filter_row_op(table, row).values == 2)
+    between = between_row_widths(button_x - kGap - x, kToWidth, kGap);
+
   // Column list.
   std::vector<std::string_view> names(table.names.begin(), table.names.end());
   std::string_view col_name = row.col < names.size() ? names[row.col] : std::string_view();
   std::optional<std::uint64_t> hovered_col;
   float combo_y = start.y + (kRowHeight - ImGui::GetFrameHeight()) * 0.5f;
-  if (auto c = choice_combo(dc, panel_id("vl_fp_col", key), {x, combo_y}, 120.0f, col_name, names,
-                            row.col, &hovered_col)) {
+  if (auto c = choice_combo(dc, panel_id("vl_fp_col", key), {x, combo_y}, between.column, col_name,
+                            names, row.col, &hovered_col)) {
     out.changed = choose_filter_column(table, row, *c) || out.changed;
   }
   out.hovered_column = hovered_col;
-  x += 120.0f + kGap;
+  x += between.column + kGap;
 
   // Operator list.
   auto ops = filter_ops(filter_column_kind(table, row.col));
@@ -119,11 +130,11 @@ FilterRowResult filter_value_field(kit::DrawContext& dc, const buffer::TableBuff
   for (const auto& e : ops)
     op_labels.push_back(e.label);
   const FilterOpEntry& op = filter_row_op(table, row);
-  if (auto o = choice_combo(dc, panel_id("vl_fp_op", key), {x, combo_y}, 104.0f, op.label,
+  if (auto o = choice_combo(dc, panel_id("vl_fp_op", key), {x, combo_y}, kOpWidth, op.label,
                             op_labels, row.op, nullptr)) {
     out.changed = choose_filter_op(row, *o) || out.changed;
   }
-  x += 104.0f + kGap;
+  x += kOpWidth + kGap;
 
   // Values.
   const FilterOpEntry& cur = filter_row_op(table, row);
@@ -138,17 +149,17 @@ FilterRowResult filter_value_field(kit::DrawContext& dc, const buffer::TableBuff
     }
   };
   if (cur.values == 2) {
-    TextFieldResult a = text_field(dc, panel_id("vl_fp_value", key), {x, fy}, 58.0f, row.value_text,
-                                   "min", focus_request);
+    TextFieldResult a = text_field(dc, panel_id("vl_fp_value", key), {x, fy}, between.bound,
+                                   row.value_text, "min", focus_request);
     note(a);
-    x += 58.0f + kGap;
-    paint_text(dc, dl, Rect::from_size({x, start.y}, {16.0f, kRowHeight}), "to",
+    x += between.bound + kGap;
+    paint_text(dc, dl, Rect::from_size({x, start.y}, {kToWidth, kRowHeight}), "to",
                Family::Proportional, 12.5f, p[pal::kSecondaryText]);
-    x += 16.0f + kGap;
-    TextFieldResult b = text_field(dc, panel_id("vl_fp_value2", key), {x, fy}, 58.0f,
+    x += kToWidth + kGap;
+    TextFieldResult b = text_field(dc, panel_id("vl_fp_value2", key), {x, fy}, between.bound,
                                    row.value2_text, "max", false);
     note(b);
-    x += 58.0f + kGap;
+    x += between.bound + kGap;
   } else if (cur.values == 1) {
     float w = filter_value_field_width(area.max.x - x, existing);
     TextFieldResult a =
@@ -160,17 +171,16 @@ FilterRowResult filter_value_field(kit::DrawContext& dc, const buffer::TableBuff
 
   // Remove, or "Add".
   if (existing) {
-    Rect rm = Rect::from_size({area.max.x - 20.0f, start.y}, {20.0f, kRowHeight});
+    Rect rm = Rect::from_size({button_x, start.y}, {kRemoveWidth, kRowHeight});
     Response r = click_area(dc, panel_id("vl_fp_remove", key), rm, "Remove filter");
     if (r.hovered) fill_rect(dl, rm, with_alpha(p[pal::kQuietIcon], 55), 4.0f);
     paint_glyph(dc, dl, rm, kRemove, 11.0f, p[pal::kQuietIcon]);
     out.button = r.clicked;
   } else {
-    float bw = 54.0f;
-    ImGui::SetCursorScreenPos(kit::to_im({area.max.x - bw, combo_y}));
+    ImGui::SetCursorScreenPos(kit::to_im({button_x, combo_y}));
     ImGui::PushID("vl_fp_add");
     Response add = kit::accent_button(dc.kit, p, "Add", new_filter_row_valid(table, row),
-                                      {bw, ImGui::GetFrameHeight()}, true, false);
+                                      {kAddWidth, ImGui::GetFrameHeight()}, true, false);
     ImGui::PopID();
     out.button = add.clicked;
   }

@@ -35,6 +35,7 @@ struct HandleTemp {
 struct TableTemp {
   ScrollMemory scroll;
   std::map<Id, HandleTemp> handles;  // by handle id
+  bool vertical_bar = false;         // the last show drew a vertical scroll bar
 };
 
 class TableMemory {

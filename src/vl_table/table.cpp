@@ -126,6 +126,7 @@ ImRect table_show_body(Body& b) {
   p.keep_written_y = extent.capped_input();
   SplitResult r = split_scroll_body(b.region, p, area, tf);
   sm.area = area;
+  temp.vertical_bar = r.bars_y;
   // A body that grows past the cap goes on from where the area was.
   if (!extent.capped()) sm.true_offset = area.y;
   // A scroll-bar drag is adopted by the next show, and a wrong guess of the

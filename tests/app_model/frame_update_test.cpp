@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "core/cancel.hpp"
 #include "engine/pump_harness.hpp"
 #include "session/session_file.hpp"
+#include "watch/path_key.hpp"
 
 namespace velmora::app {
 namespace {
@@ -88,9 +90,10 @@ session::SessionTab saved_tab(const std::filesystem::path& p) {
   return t;
 }
 
-// Loads started before the window: the first frame hands each to the tab it
-// restores or opens for that path, without reading the file again, and
-// releases a load no tab takes.
+// Loads started before the window, one per command-line path: the first
+// frame hands each to the tab its path opens, without reading the file
+// again. A file the restored session shows is read anew for the restored
+// tab, since the command line opens a tab of its own for it.
 TEST_F(FrameUpdate, LoadsStartedEarlyGoToTheTabsOfTheirPaths) {
   const auto a = make_file("a.csv");
   const auto b = make_file("b.csv");
@@ -110,19 +113,23 @@ TEST_F(FrameUpdate, LoadsStartedEarlyGoToTheTabsOfTheirPaths) {
   send(1, engine::load_msg::Failed{"No such file or directory"});
 
   frame();
-  EXPECT_EQ(workers_.size(), 4u) << "no file is read twice";
-  ASSERT_EQ(app_.tabs.size(), 3u);
-  EXPECT_EQ(app_.tabs[0].tab_id, ids[2]) << "the restored tab takes b's first load";
+  EXPECT_EQ(workers_.size(), 5u) << "only the restored tab reads its file after the window";
+  ASSERT_EQ(app_.tabs.size(), 5u);
+  EXPECT_EQ(app_.tabs[0].path, b);
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), app_.tabs[0].tab_id), ids.end());
   EXPECT_EQ(app_.tabs[1].tab_id, ids[0]);
   EXPECT_EQ(app_.tabs[1].buffer.row_count(), 3u) << "rows read early are there in the first frame";
   EXPECT_EQ(app_.tabs[2].tab_id, ids[1]);
   ASSERT_TRUE(engine::is_failed(app_.tabs[2].load_status));
   EXPECT_EQ(std::get<engine::load_status::Failed>(app_.tabs[2].load_status).text,
             "No such file or directory");
+  EXPECT_EQ(app_.tabs[3].tab_id, ids[2]);
+  EXPECT_EQ(app_.tabs[4].tab_id, ids[3]);
   EXPECT_TRUE(app_.started_tabs.empty());
-  EXPECT_TRUE(is_cancelled(workers_[3]->cancel)) << "the second load of b is stopped";
-  EXPECT_FALSE(is_cancelled(workers_[0]->cancel));
+  for (std::size_t w : {0u, 2u, 3u})
+    EXPECT_FALSE(is_cancelled(workers_[w]->cancel)) << "early load " << w << " is in use";
   EXPECT_EQ(app_.pending_views.size(), 1u);
+  EXPECT_EQ(app_.pending_views[0].tab_id, app_.tabs[0].tab_id);
 }
 
 // Entries: a regular file, a missing file, a directory, a link to a regular
@@ -197,30 +204,37 @@ TEST_F(FrameUpdate, FirstFrameOpensSessionThenCommandLineAndLaterFramesOpenNothi
   EXPECT_EQ(workers_.size(), 3u);
 }
 
-TEST_F(FrameUpdate, ACommandLinePathTheSessionRestoresIsShownNotOpenedAgain) {
+// Every command-line path opens a tab through open_path_in_tab, also one the
+// restored session already shows (written another way here) and one named
+// twice; the last one opened is shown.
+TEST_F(FrameUpdate, ACommandLinePathTheSessionRestoresOpensATabOfItsOwn) {
   const auto a = make_file("a.csv");
   const auto b = make_file("b.csv");
   session::Session s;
   s.tabs = {saved_tab(a)};
   app_.pending_session = s;
-  // The restored file written another way, then a new file twice.
   app_.pending_open_paths = {b, dir_.path.string() + "//a.csv", b};
 
   frame();
-  ASSERT_EQ(app_.tabs.size(), 3u);
+  ASSERT_EQ(app_.tabs.size(), 4u);
   EXPECT_EQ(app_.tabs[0].path, a);
   EXPECT_EQ(app_.tabs[1].path, b);
-  EXPECT_EQ(app_.tabs[2].path, b);
-  EXPECT_EQ(workers_.size(), 3u);
-  EXPECT_EQ(app_.prefs.recent.size(), 2u) << "the restored file counts as opened";
+  EXPECT_TRUE(watch::same_path(app_.tabs[2].path, a));
+  EXPECT_NE(app_.tabs[2].tab_id, app_.tabs[0].tab_id);
+  EXPECT_EQ(app_.tabs[3].path, b);
+  EXPECT_EQ(workers_.size(), 4u);
+  EXPECT_EQ(app_.prefs.recent.size(), 2u);
+  EXPECT_EQ(active_tab_index(app_.split, 4), 3u) << "the last path named is shown";
+  EXPECT_EQ(app_.pending_views.size(), 1u) << "only the restored tab gets its saved view";
 
   app_ = AppState{};
   app_.tab_context = context();
   app_.pending_session = s;
   app_.pending_open_paths = {b, a};
   frame();
-  ASSERT_EQ(app_.tabs.size(), 2u);
-  EXPECT_EQ(active_tab_index(app_.split, 2), 0u) << "the last path named is shown";
+  ASSERT_EQ(app_.tabs.size(), 3u);
+  EXPECT_EQ(app_.tabs[2].path, a);
+  EXPECT_EQ(active_tab_index(app_.split, 3), 2u) << "the new tab of a is shown, not the restored";
 }
 
 TEST_F(FrameUpdate, DroppedFilesWithAPathOpenOnceAndNotAgainOnARerun) {

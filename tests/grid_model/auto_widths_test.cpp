@@ -291,6 +291,54 @@ TEST(Refit, ColumnRequestIsClampedToTheColumnsShownNow) {
   EXPECT_FALSE(cache.refit_anchor);
 }
 
+// Widths kept in digit widths carry padding and header room that do not
+// scale with the digit: any change of the text scale, the interface scale
+// or the vertical scroll bar fits again at once, to what a first fit at the
+// new measures gives, and keeps the view's top-left cell.
+TEST(Refit, AChangedScaleOrScrollBarFitsAgainAtOnce) {
+  const ColumnWidthStats stats = stats_of({{7, 10, 10, false}, {0, 4, 4, true}, {12, 3, 60, false}},
+                                          {kText, NumericShape{4, 0, 0, 1}, kText});
+  const FitParams base{900, 36, 7.2f, 1.0f, false, false, 1.0f, 0.0f};
+  struct Case {
+    const char* name;
+    FitParams now;
+  };
+  const Case cases[] = {
+      {"text_scale", {900, 36, 10.8f, 1.5f, false, false, 1.0f, 0.0f}},
+      {"interface_scale", {900, 36, 7.2f, 1.0f, false, false, 1.25f, 0.0f}},
+      {"scroll_bar_appears", {900, 36, 7.2f, 1.0f, false, false, 1.0f, 12.0f}},
+  };
+  const std::optional<TableViewport> vp = TableViewport{1, 1, 2, 4, 30, 60};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridLayoutCache cache;
+    cache.statistics = stats;
+    std::optional<FittedWidths> fitted;
+    GridState grid;
+    ASSERT_TRUE(update_fitted_widths(fitted, cache, grid, vp, 3, base));
+    EXPECT_FALSE(update_fitted_widths(fitted, cache, grid, vp, 3, base));
+    EXPECT_TRUE(update_fitted_widths(fitted, cache, grid, vp, 3, c.now))
+        << "same width, new measures";
+    EXPECT_EQ(*fitted, fit_columns(stats, c.now));
+    EXPECT_EQ(grid.scroll_to_row, 30u);
+    EXPECT_EQ(grid.scroll_to_col, 2u);
+    EXPECT_FALSE(update_fitted_widths(fitted, cache, grid, vp, 3, c.now));
+    // And back.
+    EXPECT_TRUE(update_fitted_widths(fitted, cache, grid, vp, 3, base));
+    EXPECT_EQ(*fitted, fit_columns(stats, base));
+  }
+}
+
+TEST(Fit, LeavesRoomForTheVerticalScrollBar) {
+  // A wide text column takes all the leftover: the widths add up to W less
+  // the gutter, less the bar when the table draws one.
+  const ColumnWidthStats s = stats_of({{0, 4, 4, false}, {0, 10, 500, false}}, {kText, kText});
+  for (float bar : {0.0f, 12.0f}) {
+    const FittedWidths f = fit_columns(s, {1000, 40, 10, 1, false, false, 1.0f, bar});
+    EXPECT_NEAR(total(f, 10), 1000.0f - 40.0f - bar, 1e-3) << "bar " << bar;
+  }
+}
+
 TEST(WidgetWidths, OverrideThenFittedThenMinimum) {
   view::ViewSpec v;
   view::rebuild_column_settings(v, 5);

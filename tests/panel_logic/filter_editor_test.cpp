@@ -90,6 +90,33 @@ TEST(FilterRowLayout, ClampHintsAndWidths) {
   EXPECT_EQ(filter_value_hint(ColumnKind::Text), "text");
 }
 
+// A "between" row in the 414 points inside the panel's margins: column list,
+// operator list (104), both bounds, "to" (16) and the gaps (6) must end
+// before the row's button: Remove (20) or Add (54).
+TEST(FilterRowLayout, BetweenKeepsBothBoundsBeforeTheButton) {
+  struct Case {
+    float room;
+    BetweenRowWidths want;
+  };
+  const Case cases[] = {
+      {414 - 54 - 6 - 21, {101, 44}},    // the new row: the column list gives way
+      {414 - 20 - 6 - 21, {120, 51.5}},  // a rule's row: only the bounds narrow
+      {600, {120, 58}},                  // room for the full widths
+      {150, {60, 1}},                    // nothing left for the bounds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    const BetweenRowWidths w = between_row_widths(c.room, 16, 6);
+    EXPECT_FLOAT_EQ(w.column, c.want.column);
+    EXPECT_FLOAT_EQ(w.bound, c.want.bound);
+  }
+  for (float room = 292; room <= 700; room += 7) {  // from the room both floors need
+    const BetweenRowWidths w = between_row_widths(room, 16, 6);
+    EXPECT_LE(w.column + 104 + 2 * w.bound + 16 + 4 * 6, room + 1e-3f) << room;
+    EXPECT_GE(w.bound, 44.0f);
+  }
+}
+
 TEST(FilterRowText, FromRule) {
   const auto tab = price_city_tab();
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -34,11 +34,25 @@ struct ColSpec {
   bool numeric = true;
 };
 
+// A loaded tab of these columns, every row displayed in data order.
+inline engine::TabDocument tab_of_columns(std::vector<std::string> names,
+                                          std::vector<frame::Column> columns, std::size_t rows) {
+  engine::TabDocument tab;
+  tab.tab_id = 7;
+  tab.buffer.names = names;
+  tab.buffer.ranges.resize(names.size());
+  tab.buffer.frame = *frame::Table::make(names, std::move(columns));
+  auto order = std::make_shared<compute::RowList>();
+  for (std::size_t r = 0; r < rows; ++r)
+    order->push_back(static_cast<std::uint32_t>(r));
+  tab.display_rows = std::move(order);
+  tab.load_status = engine::load_status::Done{};
+  return tab;
+}
+
 // Numeric columns hold 1.5, 2.5, ...; text columns "a0", "a1", ...; every
 // row displayed in data order, load done.
 inline engine::TabDocument make_tab(const std::vector<ColSpec>& cols, std::size_t rows = 4) {
-  engine::TabDocument tab;
-  tab.tab_id = 7;
   std::vector<std::string> names;
   std::vector<frame::Column> columns;
   for (const auto& c : cols) {
@@ -52,15 +66,7 @@ inline engine::TabDocument make_tab(const std::vector<ColSpec>& cols, std::size_
     }
     columns.push_back(frame::Column::from_chunk(b.finish()));
   }
-  tab.buffer.names = names;
-  tab.buffer.ranges.resize(names.size());
-  tab.buffer.frame = *frame::Table::make(names, std::move(columns));
-  auto order = std::make_shared<compute::RowList>();
-  for (std::size_t r = 0; r < rows; ++r)
-    order->push_back(static_cast<std::uint32_t>(r));
-  tab.display_rows = std::move(order);
-  tab.load_status = engine::load_status::Done{};
-  return tab;
+  return tab_of_columns(std::move(names), std::move(columns), rows);
 }
 
 inline void select_cols(engine::TabDocument& tab, std::uint64_t c1, std::uint64_t c2) {
