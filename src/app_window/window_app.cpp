@@ -11,6 +11,7 @@
 #include "app_model/frame_update.hpp"
 #include "app_model/frame_update_steps.hpp"
 #include "app_model/restart.hpp"
+#include "app_model/save_notice.hpp"
 #include "app_model/save_session.hpp"
 #include "app_model/shortcuts.hpp"
 #include "app_model/tabs.hpp"
@@ -81,6 +82,7 @@ class WindowApp final : public runner::RunnerApp {
     kit_.apply_theme(gui.theme, gui.density);
     ctx.interface_scale = gui.interface_zoom;
     require_first_frame_fonts(kit_.fonts(), app_.prefs.cell_font_scale);
+    if (app_.session_writer) app_.session_writer->report().set_wake(ctx.repaint);
   }
 
   void build_fonts(ImFontAtlas& atlas, float ppp) override { kit_.fonts().build(atlas, ppp); }
@@ -129,6 +131,12 @@ class WindowApp final : public runner::RunnerApp {
                         app_.tab_context.clock->now()};
     ShellRequests requests;
     if (notice_ && dc.now >= notice_until_) notice_.reset();
+    if (!frame.is_rerun()) {
+      std::optional<SaveOutcome> session_saved;
+      if (app_.session_writer) session_saved = app_.session_writer->report().take();
+      if (auto text = save_notice_.take(frame.store_saved(), session_saved, dc.now))
+        show_notice(dc, std::move(*text));
+    }
     std::uint64_t rows_drawn = 0;
 
     FrameInput in;
@@ -275,6 +283,7 @@ class WindowApp final : public runner::RunnerApp {
   AppState app_;
   std::optional<std::string> notice_;
   Instant notice_until_{};
+  SaveFailureNotice save_notice_{kNoticeDuration};
   bool restart_saved_ = false;
   FramePassTotal trace_passes_;
   OpenDialogJob dialog_{[](const std::atomic<bool>& cancel) {

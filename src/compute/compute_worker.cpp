@@ -15,8 +15,8 @@
 namespace velmora::compute {
 namespace {
 
+// The helpers below need a table with data; filtered_sorted_order sees to it.
 std::vector<std::uint8_t> row_mask(const ComputeRequest& req, std::size_t height) {
-  if (!req.table.frame) return {};
   return filter_row_mask(*req.table.frame, req.filters, height);
 }
 
@@ -62,16 +62,16 @@ double full_sort_threshold(std::size_t keys) {
 }
 
 RowList filtered_sorted_order(const ComputeRequest& req) {
+  // No chunk yet (a restored view is applied as soon as the column names
+  // are known): there is nothing to order, whatever the rules.
+  if (!req.table.has_data()) return {};
   const std::size_t height = req.table.row_count();
   if (req.filters.empty()) {
-    if (req.sorts.empty()) return identity_rows(req.table.has_data() ? height : 0);
+    if (req.sorts.empty()) return identity_rows(height);
     return sorted_row_order(req.table, req.sorts);
   }
-  if (req.sorts.empty()) {
-    // The identity order filtered: the kept rows straight from the mask.
-    if (!req.table.frame) return {};
-    return kept_rows(row_mask(req, height));
-  }
+  // The identity order filtered: the kept rows straight from the mask.
+  if (req.sorts.empty()) return kept_rows(row_mask(req, height));
   const std::vector<std::uint8_t> mask = row_mask(req, height);
   RowList kept = kept_rows(mask);
   if (is_cancelled(req.cancel)) return kept;

@@ -1,6 +1,8 @@
 #include "core/files.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,15 +19,37 @@ Error io_error(const std::string& what, const std::filesystem::path& p) {
   return Error(ErrorKind::Io, what + " " + p.string() + ": " + std::strerror(errno));
 }
 
+// Creates the temporary exclusively, never through a link. A fixed name is
+// replaced when a crash left it behind; a name of this writer's own is
+// taken afresh when one with its number exists (a process before a reboot
+// with the same id).
+int create_temporary(const std::filesystem::path& path, std::string_view fixed_suffix,
+                     std::filesystem::path& tmp) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  if (!fixed_suffix.empty()) {
+    tmp = path;
+    tmp += std::string(fixed_suffix);
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return -1;
+    return ::open(tmp.c_str(), kFlags, 0600);
+  }
+  // One counter for the whole process: two threads, like two processes,
+  // never share a temporary.
+  static std::atomic<std::uint64_t> next{0};
+  for (int attempt = 0;; ++attempt) {
+    tmp = path;
+    tmp += "." + std::to_string(::getpid()) + "-" +
+           std::to_string(next.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+    const int fd = ::open(tmp.c_str(), kFlags, 0600);
+    if (fd >= 0 || errno != EEXIST || attempt >= 64) return fd;
+  }
+}
+
 }  // namespace
 
 Result<void> atomic_write_file(const std::filesystem::path& path, std::string_view bytes,
-                               std::string_view temp_suffix) {
-  std::filesystem::path tmp = path;
-  tmp += std::string(temp_suffix);
-  // A temporary left by a crash (or planted as a link) is removed, never followed.
-  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return fail(io_error("cannot remove", tmp));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                               std::string_view fixed_suffix) {
+  std::filesystem::path tmp;
+  const int fd = create_temporary(path, fixed_suffix, tmp);
   if (fd < 0) return fail(io_error("cannot create", tmp));
   const char* p = bytes.data();
   std::size_t left = bytes.size();

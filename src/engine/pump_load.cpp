@@ -58,10 +58,12 @@ class Drain {
     buffer::set_column_names(tab_.buffer, std::move(m.names));
     view::reset_column_settings(tab_.view, tab_.buffer.column_count());
     ctx_.repaint.request_repaint();
-    // A first chunk already waiting behind the names is taken in the same
-    // frame, so the first frame that can show rows shows them; the names are
-    // drawn on their own only while the rows are still being read.
-    return true;
+    // The drain ends here, even with a chunk waiting behind the names: the
+    // frame applies a restored view to the names first, so the first rows
+    // already meet its rules (a grouped view then groups them as they come,
+    // with no compute over the whole table), and the names are drawn once
+    // before any row.
+    return false;
   }
   bool on(msg::Chunk& m) {
     const bool first = !tab_.buffer.has_data();

@@ -57,9 +57,11 @@ class ScratchPool {
   std::size_t kept_ = 0;
 };
 
+// Never destroyed: a load worker the exit did not wait for may still parse
+// while static objects are destroyed.
 ScratchPool& scratch_pool() {
-  static ScratchPool pool;
-  return pool;
+  static ScratchPool* pool = new ScratchPool;
+  return *pool;
 }
 
 // Scratch for the pieces of one wave, back to the pool when done.

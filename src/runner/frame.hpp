@@ -49,6 +49,9 @@ class Frame {
     RendererKind renderer = RendererKind::OpenGL;
     // Why the platform could not put an earlier copy on the clipboard.
     std::optional<std::string> clipboard_failure;
+    // How the store's latest background save came out, when one finished
+    // since the last frame.
+    std::optional<SaveOutcome> store_saved;
   };
 
   Frame(FrameInput& input, Info info, RepaintHandle repaint, WidgetMemory& widgets)
@@ -84,6 +87,7 @@ class Frame {
     out_.clipboard.reset();
   }
   const std::optional<std::string>& clipboard_failure() const { return info_.clipboard_failure; }
+  const std::optional<SaveOutcome>& store_saved() const { return info_.store_saved; }
   // Runs the application's save (and writes the store) right after this
   // frame, on disk before the next one; the 30 s auto-save clock starts
   // again from then.

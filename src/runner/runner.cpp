@@ -273,9 +273,9 @@ class Loop {
         options_.data_dir_override ? options_.data_dir_override : data_dir(name_);
     if (options_.persistence && dir) {
       state_ = PersistedState(*dir / PersistedState::kFileName);
-      if (auto ok = state_.load(); !ok) {
-        std::fprintf(stderr, "velmora: %s\n", ok.error().message.c_str());
-      }
+      // A file that cannot be read gives an empty store (default
+      // preferences); one that does not parse is kept aside by load().
+      (void)state_.load();
     }
     // Loads started before the window may ask for frames while SDL starts;
     // such a wish stays pending in the queue and the loop's first take()
@@ -295,6 +295,7 @@ class Loop {
     } else {
       repaint_ = RepaintHandle(std::move(sink));
     }
+    state_.save_report().set_wake(repaint_);
 
     CreationContext ctx;
     ctx.imgui = imgui_;
@@ -435,6 +436,7 @@ class Loop {
     info.screen_size = {scale.points_w, scale.points_h};
     info.renderer = renderer_->kind();
     if (selection_owner_) info.clipboard_failure = selection_owner_->take_failure();
+    info.store_saved = state_.save_report().take();
     Frame frame(input, info, repaint_, state_.widgets());
     ImGuiIO& io = ImGui::GetIO();
     PassSteps steps;

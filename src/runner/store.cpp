@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -109,12 +108,8 @@ Result<void> PersistedState::load() {
 
 std::optional<std::string> PersistedState::snapshot() {
   widgets_.flush();
-  std::vector<std::string> dropped;
-  std::string text = encode_store(to_file_map(), &dropped);
-  for (const std::string& key : dropped) {
-    std::fprintf(stderr, "velmora: not saving store entry with invalid UTF-8 (key of %zu bytes)\n",
-                 key.size());
-  }
+  // Entries that are not valid UTF-8 cannot be stored; the rest still are.
+  std::string text = encode_store(to_file_map());
   if (write_failed_->exchange(false)) last_written_.reset();
   if (last_written_ && *last_written_ == text) return std::nullopt;
   return text;
@@ -151,13 +146,13 @@ void PersistedState::save_in_background(BackgroundWriter& writer) {
   // Taken as written; a failed write raises the flag and the next save
   // writes again.
   last_written_ = text;
-  writer.submit(*file_, [file = *file_, text = std::move(*text), failed = write_failed_] {
-    auto written = write_store_file(file, text);
-    if (written) return true;
-    std::fprintf(stderr, "velmora: %s\n", written.error().message.c_str());
-    failed->store(true);
-    return false;
-  });
+  writer.submit(
+      *file_, [file = *file_, text = std::move(*text), failed = write_failed_, report = report_] {
+        auto written = write_store_file(file, text);
+        if (!written) failed->store(true);
+        report->report(written ? SaveOutcome{} : SaveOutcome{false, written.error().message});
+        return written.has_value();
+      });
 }
 
 }  // namespace velmora::runner

@@ -16,6 +16,7 @@
 
 #include "core/background_writer.hpp"
 #include "core/result.hpp"
+#include "core/save_report.hpp"
 #include "runner/store_format.hpp"
 
 namespace velmora::runner {
@@ -75,10 +76,12 @@ class PersistedState {
   // the last load or save. Creates the data directory when missing.
   Result<void> save();
   // The same save with the directory, the write and its fsync on `writer`'s
-  // thread; the snapshot (flush hooks, the text) is taken here. A failed
-  // write is reported on standard error and makes the next save write again.
+  // thread; the snapshot (flush hooks, the text) is taken here. Its outcome
+  // goes to save_report(); a failed write makes the next save write again.
   // writer.flush() waits for it.
   void save_in_background(BackgroundWriter& writer);
+  // The outcomes of background saves, for the window to tell a failure.
+  SaveReport& save_report() { return *report_; }
 
   // The combined flat map as written to the file.
   StoreMap to_file_map() const;
@@ -100,6 +103,7 @@ class PersistedState {
   std::optional<std::string> last_written_;
   // Raised by a background write that failed; the next save writes again.
   std::shared_ptr<std::atomic<bool>> write_failed_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<SaveReport> report_ = std::make_shared<SaveReport>();
 };
 
 }  // namespace velmora::runner

@@ -99,14 +99,21 @@ std::optional<Session> read_session_file(std::uint32_t number) {
   return read_session_file_at(*file);
 }
 
-bool write_session_file_at(const std::filesystem::path& file, const Session& s) {
+Result<void> write_session_file_checked(const std::filesystem::path& file, const Session& s) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return false;
+  if (ec) {
+    return fail(ErrorKind::Io,
+                "cannot create " + file.parent_path().string() + ": " + ec.message());
+  }
   std::string text = write_session_text(s);
-  // "N.ron" + ".tmp": the temporary of the slot, replaced (never followed)
-  // when a crash left one behind.
-  return atomic_write_file(file, text, ".tmp").has_value();
+  // "N.ron" + ".tmp": only the slot's holder writes it, so the fixed name
+  // of the slot serves; one a crash left behind is replaced, never followed.
+  return atomic_write_file(file, text, ".tmp");
+}
+
+bool write_session_file_at(const std::filesystem::path& file, const Session& s) {
+  return write_session_file_checked(file, s).has_value();
 }
 
 bool write_session_file(std::uint32_t number, const Session& s) {

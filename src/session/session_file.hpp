@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/result.hpp"
 #include "session/session.hpp"
 
 namespace velmora::session {
@@ -58,5 +59,7 @@ std::optional<Session> read_session_file_at(const std::filesystem::path& file);
 // the new text. Returns whether the file was replaced (callers may ignore it).
 bool write_session_file(std::uint32_t number, const Session& s);
 bool write_session_file_at(const std::filesystem::path& file, const Session& s);
+// The same, with why the file could not be replaced.
+Result<void> write_session_file_checked(const std::filesystem::path& file, const Session& s);
 
 }  // namespace velmora::session

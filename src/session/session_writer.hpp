@@ -13,23 +13,29 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "core/background_writer.hpp"
+#include "core/result.hpp"
+#include "core/save_report.hpp"
 #include "session/session.hpp"
 
 namespace velmora::session {
 
 class SessionWriter {
  public:
-  // The write itself: true when the file was replaced.
-  using Write = std::function<bool(const std::filesystem::path&, const Session&)>;
+  // The write itself: why the file was not replaced, when it was not.
+  using Write = std::function<Result<void>(const std::filesystem::path&, const Session&)>;
 
-  SessionWriter();  // writes with write_session_file_at
+  SessionWriter();  // writes with write_session_file_checked
   explicit SessionWriter(Write write);
   // Finishes every write handed over (the writer goes first).
   ~SessionWriter() = default;
 
   void submit(std::filesystem::path file, Session session);
+
+  // The outcome of every write, for the window to tell a failure.
+  SaveReport& report() { return *report_; }
 
   // Blocks until every snapshot handed over so far is written (or replaced
   // by a newer one that is). The result of the last write; true when
@@ -38,6 +44,7 @@ class SessionWriter {
 
  private:
   Write write_;
+  std::shared_ptr<SaveReport> report_ = std::make_shared<SaveReport>();
   BackgroundWriter writer_;  // last: its thread ends before write_ goes
 };
 

@@ -61,7 +61,8 @@ class FrameUpdate : public ::testing::Test {
   void send(std::size_t worker, LoadMsg m) {
     ASSERT_EQ(workers_.at(worker)->messages.try_send(std::move(m)), SendStatus::Sent);
   }
-  // Column names, three rows, the end: all taken by the next frame.
+  // Column names, three rows, the end: Done after two frames (the names
+  // end their frame's drain).
   void load_whole(std::size_t worker) {
     send(worker, engine::load_msg::ColumnNames{{"k", "v"}});
     send(worker, engine::load_msg::Chunk{rows_chunk(3)});
@@ -118,7 +119,7 @@ TEST_F(FrameUpdate, LoadsStartedEarlyGoToTheTabsOfTheirPaths) {
   EXPECT_EQ(app_.tabs[0].path, b);
   EXPECT_EQ(std::find(ids.begin(), ids.end(), app_.tabs[0].tab_id), ids.end());
   EXPECT_EQ(app_.tabs[1].tab_id, ids[0]);
-  EXPECT_EQ(app_.tabs[1].buffer.row_count(), 3u) << "rows read early are there in the first frame";
+  EXPECT_EQ(app_.tabs[1].buffer.names, (std::vector<std::string>{"k", "v"}));
   EXPECT_EQ(app_.tabs[2].tab_id, ids[1]);
   ASSERT_TRUE(engine::is_failed(app_.tabs[2].load_status));
   EXPECT_EQ(std::get<engine::load_status::Failed>(app_.tabs[2].load_status).text,
@@ -130,6 +131,8 @@ TEST_F(FrameUpdate, LoadsStartedEarlyGoToTheTabsOfTheirPaths) {
     EXPECT_FALSE(is_cancelled(workers_[w]->cancel)) << "early load " << w << " is in use";
   EXPECT_EQ(app_.pending_views.size(), 1u);
   EXPECT_EQ(app_.pending_views[0].tab_id, app_.tabs[0].tab_id);
+  frame();
+  EXPECT_EQ(app_.tabs[1].buffer.row_count(), 3u) << "rows read early follow their names";
 }
 
 // Entries: a regular file, a missing file, a directory, a link to a regular
@@ -316,6 +319,30 @@ TEST_F(FrameUpdate, RestoredViewWaitsForColumnNamesThenItsScrollIsQueued) {
   close_tab(app_, 0);
   frame();
   EXPECT_TRUE(app_.pending_scrolls.empty()) << "the scroll of a closed tab is dropped";
+}
+
+// The names end their frame's drain even with rows behind them, so the
+// restored view is in place before the first chunk: a grouped view groups
+// the rows as they come.
+TEST_F(FrameUpdate, ARestoredGroupedViewMeetsTheFirstChunkAndGroupsItAsItLoads) {
+  const auto a = make_file("a.csv");
+  session::Session s;
+  s.tabs = {saved_tab(a)};
+  s.tabs[0].group_by = {session::SessionGroup{session::ColRef{"k", 0}, true}};
+  app_.pending_session = s;
+  frame();
+  send(0, engine::load_msg::ColumnNames{{"k", "v"}});
+  send(0, engine::load_msg::Chunk{rows_chunk(3)});
+
+  frame();
+  const engine::TabDocument& tab = app_.tabs[0];
+  EXPECT_TRUE(app_.pending_views.empty());
+  ASSERT_EQ(tab.view.group_by.size(), 1u);
+  EXPECT_EQ(tab.buffer.row_count(), 0u) << "the chunk waits for the next frame";
+
+  frame();
+  EXPECT_EQ(tab.buffer.row_count(), 3u);
+  EXPECT_TRUE(tab.pending_layout) << "grouped incrementally while loading";
 }
 
 TEST_F(FrameUpdate, WatchEventsReachEveryTabOfTheFileAndWaitWhileItLoads) {

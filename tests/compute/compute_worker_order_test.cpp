@@ -167,13 +167,23 @@ TEST(ComputeWorker, ACancelledRunStillEchoesItsGenerationAndRules) {
   EXPECT_TRUE(r.headers.empty()) << "grouping skipped";
 }
 
-TEST(ComputeWorker, EmptyTableGivesNoRows) {
-  ComputeRequest req = request_for(buffer::TableBuffer{});
-  req.group_columns = {0};
-  req.sorts = {view::SortKey{0, view::SortDir::Asc, true}};
-  ComputeResult r = compute_display_order(std::move(req));
-  EXPECT_TRUE(r.rows->empty());
-  EXPECT_TRUE(r.headers.empty());
+// A restored view can start a compute before the first chunk: every mix of
+// rules (the gather path needs both a filter and a sort) orders nothing.
+TEST(ComputeWorker, ATableWithoutDataGivesNoRowsWhateverTheRules) {
+  struct Case {
+    bool filter, sort, group;
+  };
+  for (const Case c : {Case{true, true, false}, Case{true, true, true}, Case{true, false, false},
+                       Case{false, true, true}, Case{false, false, false}}) {
+    ComputeRequest req = request_for(buffer::TableBuffer{});
+    if (c.filter) req.filters = {view::FilterRule{1, view::FilterOp::Gte, 5.0, true}};
+    if (c.sort) req.sorts = {view::SortKey{0, view::SortDir::Asc, true}};
+    if (c.group) req.group_columns = {0};
+    ComputeResult r = compute_display_order(std::move(req));
+    EXPECT_TRUE(r.rows->empty()) << c.filter << c.sort << c.group;
+    EXPECT_TRUE(r.headers.empty()) << c.filter << c.sort << c.group;
+    EXPECT_EQ(r.generation, 9u);
+  }
 }
 
 TEST(ComputeWorker, TheThreadBodySendsOnceAndRepaintsOnlyWhenSomeoneListens) {

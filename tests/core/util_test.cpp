@@ -4,6 +4,8 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -54,12 +56,18 @@ class TempDir : public ::testing::Test {
 };
 
 TEST_F(TempDir, AtomicWriteReplacesAnExistingFileAndLeavesNoTemporary) {
-  fs::path target = dir / "1.ron";
-  ASSERT_TRUE(atomic_write_file(target, "old content that is longer", ".ron.tmp"));
-  ASSERT_TRUE(atomic_write_file(target, "new", ".ron.tmp"));
-  EXPECT_EQ(slurp(target), "new");
-  EXPECT_FALSE(fs::exists(dir / "1.ron.ron.tmp"));
-  EXPECT_EQ(fs::directory_iterator(dir)->path(), target);
+  // A temporary of the write's own, and the fixed name of a one-writer file.
+  for (std::string_view suffix : {std::string_view(), std::string_view(".ron.tmp")}) {
+    fs::path target = dir / "1.ron";
+    ASSERT_TRUE(atomic_write_file(target, "old content that is longer", suffix));
+    ASSERT_TRUE(atomic_write_file(target, "new", suffix));
+    EXPECT_EQ(slurp(target), "new");
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(dir))
+      left.push_back(e.path());
+    EXPECT_EQ(left, std::vector<fs::path>{target}) << suffix;
+    fs::remove(target);
+  }
 }
 
 TEST_F(TempDir, AtomicWriteNeverFollowsALinkPlantedAtTheTemporaryName) {
@@ -67,7 +75,7 @@ TEST_F(TempDir, AtomicWriteNeverFollowsALinkPlantedAtTheTemporaryName) {
   std::ofstream(victim) << "untouched";
   fs::path target = dir / "state";
   fs::create_symlink(victim, dir / "state.tmp");
-  ASSERT_TRUE(atomic_write_file(target, "payload"));
+  ASSERT_TRUE(atomic_write_file(target, "payload", ".tmp"));
   EXPECT_EQ(slurp(victim), "untouched");
   EXPECT_EQ(slurp(target), "payload");
   EXPECT_FALSE(fs::is_symlink(target));

@@ -11,13 +11,33 @@ E2E_TMP=$(mktemp -d)
 E2E_OUT=$E2E_TMP/stdout
 E2E_ERR=$E2E_TMP/stderr
 
+E2E_READ_ONLY=()  # directories e2e_read_only made unwritable
+
 e2e_cleanup() {
   if [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null; then
     kill "$E2E_PID" 2>/dev/null || true
     sleep 0.2
     kill -9 "$E2E_PID" 2>/dev/null || true
   fi
+  local d
+  for d in "${E2E_READ_ONLY[@]}"; do
+    chattr -i "$d" 2>/dev/null || true
+    chmod u+w "$d" 2>/dev/null || true
+  done
   rm -rf "$E2E_TMP"
+}
+
+# e2e_read_only DIR...: nothing can be created in or removed from these
+# directories until the test ends. Root ignores permission bits, so for root
+# the directories are made immutable as well (the case is skipped where the
+# file system or the container does not allow that).
+e2e_read_only() {
+  chmod a-w "$@"
+  E2E_READ_ONLY+=("$@")
+  if [ "$(id -u)" = 0 ] && ! chattr +i "$@" 2>/dev/null; then
+    echo "SKIP: cannot make $* read-only for root"
+    exit 77
+  fi
 }
 trap e2e_cleanup EXIT
 

@@ -14,6 +14,9 @@
 #                 the tab keeps drawing frames; cancelling it changes nothing
 #   vulkan-smoke  the program starts and draws on the Vulkan renderer
 #   quiet-stderr  falling back from Vulkan to GL writes nothing to standard error
+#   read-only-data  saves into an unwritable data directory fail quietly on
+#                 standard error, are told in the window and keep the old files
+#   quit-while-loading  Ctrl+Q at several points of the 10 M-row load ends cleanly
 set -euo pipefail
 case_name=$1
 velmora=$2
@@ -212,6 +215,53 @@ SH
     e2e_wait_title "Velmora — fruit.csv"
     e2e_quit
     [ ! -s "$E2E_ERR" ] || e2e_die "standard error: $(cat "$E2E_ERR")"
+    ;;
+
+  read-only-data)
+    # The data directory cannot be written: every save fails. Standard error
+    # stays quiet, the window tells it, and the files saved before stay.
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "Velmora — fruit.csv"
+    e2e_quit
+    session_before=$(cat "$session")
+    store_before=$(cat "$XDG_DATA_HOME/velmora/app.ron")
+    e2e_read_only "$XDG_DATA_HOME/velmora" "$session_dir"
+    e2e_start "$velmora" "$data/pairs.tsv"
+    e2e_wait_title "Velmora — pairs.tsv"
+    saved() { grep -q '^velmora-save' "$E2E_ERR"; }
+    e2e_until 60 saved || e2e_die "no auto-save within 60 s"
+    # The failed writes wake a frame that shows the notice for 6 s: the
+    # status bar then differs from the one drawn after it went.
+    sleep 0.5
+    import -window root "$shots/velmora-save-failed.png" || e2e_die "screenshot failed"
+    echo "screenshot: $shots/velmora-save-failed.png"
+    sleep 7
+    import -window root "$E2E_TMP/notice-gone.png" || e2e_die "screenshot failed"
+    status_bar() { convert "$1" -crop 900x24+0+776 +repage "$2"; }
+    status_bar "$shots/velmora-save-failed.png" "$E2E_TMP/bar-notice.png"
+    status_bar "$E2E_TMP/notice-gone.png" "$E2E_TMP/bar-gone.png"
+    changed=$(compare -metric AE "$E2E_TMP/bar-notice.png" "$E2E_TMP/bar-gone.png" null: 2>&1 || true)
+    [ "${changed%% *}" -gt 100 ] 2>/dev/null || e2e_die "no notice in the status bar ($changed pixels changed)"
+    e2e_quit
+    [ "$(cat "$session")" = "$session_before" ] || e2e_die "the session file changed"
+    [ "$(cat "$XDG_DATA_HOME/velmora/app.ron")" = "$store_before" ] || e2e_die "app.ron changed"
+    errors=$(grep -v '^velmora-' "$E2E_ERR" || true)
+    [ -z "$errors" ] || e2e_die "standard error: $errors"
+    ;;
+
+  quit-while-loading)
+    # Ctrl+Q at several points of a 10 M-row load: each run saves its session
+    # and ends with status 0, nothing on standard error.
+    e2e_big_file
+    for at in 0.3 1 2 4; do
+      e2e_start "$velmora" "$big"
+      e2e_sleep_until "$at"
+      e2e_quit
+      [ "$(session_paths 1)" = "$big" ] || e2e_die "quit at $at s: session lists: $(session_paths 1)"
+      errors=$(grep -v '^velmora-' "$E2E_ERR" || true)
+      [ -z "$errors" ] || e2e_die "quit at $at s: standard error: $errors"
+      rm "$session"
+    done
     ;;
 
   *)

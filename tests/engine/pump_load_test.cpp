@@ -18,26 +18,17 @@ namespace {
 using testing::PumpHarness;
 using testing::rows_chunk;
 
-TEST(PumpDrain, ColumnNamesAreShownAloneOnlyUntilTheFirstChunkIsThere) {
+TEST(PumpDrain, ColumnNamesEndTheDrainSoTheyAreDrawnBeforeAnyRow) {
   PumpHarness h;
   TabDocument tab = h.open();
   h.names({"k", "v"});
-  pump_tab_jobs(tab);
-  EXPECT_EQ(tab.buffer.names, (std::vector<std::string>{"k", "v"}));
-  EXPECT_EQ(tab.buffer.row_count(), 0u);
-  EXPECT_EQ(tab.view.col_visible.size(), 2u);
   h.chunk(rows_chunk(3));
   pump_tab_jobs(tab);
+  EXPECT_EQ(tab.buffer.names, (std::vector<std::string>{"k", "v"}));
+  EXPECT_EQ(tab.buffer.row_count(), 0u) << "the chunk behind the names waits a frame";
+  EXPECT_EQ(tab.view.col_visible.size(), 2u);
+  pump_tab_jobs(tab);
   EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(3));
-
-  // Names with their first chunk already behind them: rows in that frame.
-  PumpHarness both;
-  TabDocument ready = both.open();
-  both.names({"k", "v"});
-  both.chunk(rows_chunk(3));
-  pump_tab_jobs(ready);
-  EXPECT_EQ(ready.buffer.names, (std::vector<std::string>{"k", "v"}));
-  EXPECT_EQ(testing::rows_of(ready), testing::iota_rows(3));
 }
 
 TEST(PumpDrain, StopsAfterTheFirstChunkThatEndsPastTheBudget) {

@@ -2,9 +2,15 @@
 
 #include "runner/store.hpp"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +151,85 @@ TEST_F(Store, ABackgroundSaveSnapshotsAtOnceAndRetriesAFailedWrite) {
   state.save_in_background(writer);  // unchanged since the last write: nothing handed over
   ASSERT_TRUE(writer.flush());
   EXPECT_EQ(read_file(file_), "{}");
+}
+
+// Every instance saves the one shared app.ron. However two of them
+// interleave their saves (threads here share a process id, processes do
+// not), each save succeeds and a third instance reading the file meanwhile
+// finds one whole text, never a half-written one.
+TEST_F(Store, TwoInstancesSavingAtOnceNeverLeaveAHalfWrittenFile) {
+  fs::create_directories(file_.parent_path());
+  constexpr int kSaves = 150;
+  // Large enough that a write takes several system calls.
+  const auto value_of = [](char who, int i) {
+    return std::string(std::size_t{256} << 10, who) + std::to_string(i);
+  };
+  // The number of saves that failed.
+  const auto save_often = [&](char who) {
+    PersistedState state(file_);
+    int failed = 0;
+    for (int i = 0; i < kSaves; ++i) {
+      state.store().set("velm_prefs", value_of(who, i));
+      if (!state.save()) ++failed;
+    }
+    return failed;
+  };
+  const auto whole = [&](const std::string& text) {
+    Result<StoreMap> map = decode_store(text);
+    if (!map || map->size() != 1 || !map->contains("velm_prefs")) return false;
+    const std::string& v = map->at("velm_prefs");
+    return v.size() > (std::size_t{256} << 10) && (v[0] == 'a' || v[0] == 'b') &&
+           v.find_first_not_of(v[0]) == (std::size_t{256} << 10);
+  };
+
+  for (const bool processes : {false, true}) {
+    SCOPED_TRACE(processes ? "processes" : "threads");
+    fs::remove(file_);
+    std::atomic<bool> writing{true};
+    int reads = 0, broken = 0;
+    std::thread reader([&] {
+      while (writing) {
+        std::ifstream in(file_, std::ios::binary);
+        if (!in) continue;  // not written yet
+        std::stringstream text;
+        text << in.rdbuf();
+        ++reads;
+        if (!whole(text.str())) ++broken;
+      }
+    });
+    int failed = 0;
+    if (processes) {
+      std::vector<pid_t> children;
+      for (char who : {'a', 'b'}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(save_often(who) == 0 ? 0 : 1);
+        if (pid < 0) ++failed;
+        if (pid > 0) children.push_back(pid);
+      }
+      for (pid_t pid : children) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+          ++failed;
+      }
+    } else {
+      std::atomic<int> failures{0};
+      std::thread a([&] { failures += save_often('a'); });
+      std::thread b([&] { failures += save_often('b'); });
+      a.join();
+      b.join();
+      failed = failures;
+    }
+    writing = false;
+    reader.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(broken, 0) << "of " << reads << " reads";
+    EXPECT_TRUE(whole(read_file(file_)));
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(file_.parent_path()))
+      left.push_back(e.path());
+    EXPECT_EQ(left, std::vector<fs::path>{file_}) << "no temporary left behind";
+  }
 }
 
 TEST_F(Store, WithoutAFileNothingIsReadOrWritten) {

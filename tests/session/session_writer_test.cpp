@@ -44,7 +44,8 @@ struct Recorder {
       }
       if (first && gate.valid()) gate.wait();
       --inside;
-      return file.string() != "fails";
+      if (file.string() == "fails") return Result<void>(fail(ErrorKind::Io, "disk full"));
+      return Result<void>();
     };
   }
 };
@@ -79,8 +80,12 @@ TEST(SessionWriter, FlushReportsTheLastWriteAndTheDestructorFinishesTheQueue) {
   {
     SessionWriter writer(rec.write());
     EXPECT_TRUE(writer.flush()) << "nothing handed over";
+    EXPECT_EQ(writer.report().take(), std::nullopt);
     writer.submit("fails", tagged(1));
     EXPECT_FALSE(writer.flush());
+    // The reason reaches the window, which tells the person.
+    EXPECT_EQ(writer.report().take(), (SaveOutcome{false, "disk full"}));
+    EXPECT_EQ(writer.report().take(), std::nullopt) << "taken once";
     writer.submit("3.ron", tagged(2));
     writer.submit("4.ron", tagged(3));
   }  // the exit path: nothing handed over is lost
