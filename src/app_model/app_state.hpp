@@ -63,8 +63,9 @@ struct AppState {
   std::optional<std::string> just_updated;
 
   std::optional<std::vector<agg::AggFn>> custom_aggregates;
-  // The update notice the user dismissed; that notice is not shown again.
-  std::optional<DismissedNotice> dismissed_update_notice;
+  // The text of the update notice the user dismissed; no notice with that
+  // text is shown again in this run.
+  std::optional<std::string> dismissed_update_notice;
   std::string window_title;
   // Whether each tab had view rules in the last frame, by tab id; a tab
   // not listed is not seen yet (its first frame opens no rules bar).

@@ -27,7 +27,7 @@ UiIntent apply_ui_action(AppState& app, UiAction action) {
   } else if (auto* push = std::get_if<ui_action::PushRecentAggSet>(&action)) {
     push_recent_agg_set(app.prefs.recent_agg_sets, std::move(push->fns));
   } else if (auto* dismiss = std::get_if<ui_action::DismissUpdateNotice>(&action)) {
-    app.dismissed_update_notice = std::move(dismiss->notice);
+    app.dismissed_update_notice = std::move(dismiss->text);
   }
   return UiIntent::None;
 }

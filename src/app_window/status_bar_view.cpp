@@ -182,12 +182,10 @@ UiAction draw_status_bar(kit::DrawContext& dc, AppState& app, const kit::Rect& b
   rin.interface_scale = &app.prefs.interface_scale;
   rin.zoom_popup_open = &app.zoom_popup_open;
   float r_width = std::min(ui::status_right_natural_width(dc, rin) + 16, 0.6f * w);
-  UiAction action;
-  ui::status_right_part(dc, {{bar.max.x - r_width + 8, bar.min.y}, {bar.max.x - 8, bar.max.y}}, rin,
-                        action);
   const float divider = bar.max.x - r_width;
   line(dl, {divider + 0.5f, bar.min.y}, {divider + 0.5f, bar.max.y}, p[ui::pal::kBorder]);
 
+  UiAction action;
   const kit::Rect left{{bar.min.x + 12, bar.min.y},
                        {bar.min.x + std::max(w - r_width, 1.0f) - 12, bar.max.y}};
   if (left.is_positive()) {
@@ -196,12 +194,14 @@ UiAction draw_status_bar(kit::DrawContext& dc, AppState& app, const kit::Rect& b
     left_part(dc, app, row, in);
     ImGui::PopClipRect();
     if (engine::TabDocument* tab = active_tab(app); tab && row.x() + 6 < left.max.x) {
-      UiAction agg;
       ui::status_aggregates(dc, {{row.x() + 6, bar.min.y}, {left.max.x, bar.max.y}}, *tab,
-                            app.prefs.recent_agg_sets, agg);
-      if (!std::holds_alternative<ui_action::None>(agg)) action = std::move(agg);
+                            app.prefs.recent_agg_sets, action);
     }
   }
+  // The right part comes after the left, and its action replaces the left's.
+  UiAction right;
+  ui::status_right_part(dc, {{divider + 8, bar.min.y}, {bar.max.x - 8, bar.max.y}}, rin, right);
+  if (!std::holds_alternative<ui_action::None>(right)) action = std::move(right);
   return action;
 }
 

@@ -346,9 +346,11 @@ bool drain_load(TabDocument& tab) {
       drain.status = load_status::Failed{"load worker stopped unexpectedly"};
       break;
     }
+    const bool chunk = std::holds_alternative<msg::Chunk>(*got.value);
     if (!drain.handle(*got.value)) break;
-    // The budget holds for every kind of message, not only for chunks.
-    if (elapsed_since(tab.gui_context, drain.start()) >= kDrainBudget) {
+    // The budget is looked at after a chunk only: the other messages are
+    // small, and the chunk behind them is what the frame has room for.
+    if (chunk && elapsed_since(tab.gui_context, drain.start()) >= kDrainBudget) {
       tab.gui_context.repaint.request_repaint();
       break;
     }

@@ -161,8 +161,7 @@ std::optional<bool> show_ragged_notice(kit::DrawContext& dc, engine::TabDocument
     ImGui::Unindent();
     space(10);
     bool checked = hide_ragged_row_notice;
-    const std::string hide_label = std::string(ui::kRaggedHideLabel) + "##velm_ragged_hide";
-    if (ImGui::Checkbox(hide_label.c_str(), &checked)) hide = checked;
+    if (kit::list_row(kit, dc.palette, checked, ui::kRaggedHideLabel).changed) hide = checked;
     space(6);
     outcome.got_it =
         kit::accent_button(kit, dc.palette, ui::kRaggedDoneLabel, true, {}, false, false).clicked;

@@ -7,6 +7,8 @@ extern const unsigned char velmora_font_jetbrains_mono[];
 extern const std::size_t velmora_font_jetbrains_mono_size;
 extern const unsigned char velmora_font_jetbrains_mono_bold[];
 extern const std::size_t velmora_font_jetbrains_mono_bold_size;
+extern const unsigned char velmora_font_jetbrains_mono_italic[];
+extern const std::size_t velmora_font_jetbrains_mono_italic_size;
 extern const unsigned char velmora_font_dejavu_sans[];
 extern const std::size_t velmora_font_dejavu_sans_size;
 extern const unsigned char velmora_font_dejavu_sans_mono[];
@@ -19,10 +21,12 @@ extern const std::size_t velmora_font_lucide_size;
 namespace velmora::kit {
 
 std::span<const EmbeddedFont> embedded_fonts() {
-  static const std::array<EmbeddedFont, 6> fonts = {{
+  static const std::array<EmbeddedFont, 7> fonts = {{
       {"JetBrainsMono", {velmora_font_jetbrains_mono, velmora_font_jetbrains_mono_size}},
       {"JetBrainsMono-Bold",
        {velmora_font_jetbrains_mono_bold, velmora_font_jetbrains_mono_bold_size}},
+      {"JetBrainsMono-Italic",
+       {velmora_font_jetbrains_mono_italic, velmora_font_jetbrains_mono_italic_size}},
       {"DejaVuSans", {velmora_font_dejavu_sans, velmora_font_dejavu_sans_size}},
       {"DejaVuSansMono", {velmora_font_dejavu_sans_mono, velmora_font_dejavu_sans_mono_size}},
       {"DroidSansFallback", {velmora_font_droid_fallback, velmora_font_droid_fallback_size}},

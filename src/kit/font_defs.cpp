@@ -9,6 +9,7 @@ constexpr std::string_view kMono = "monospace";
 constexpr std::string_view kProp = "proportional";
 constexpr std::string_view kRegular = "JetBrainsMono";
 constexpr std::string_view kBold = "JetBrainsMono-Bold";
+constexpr std::string_view kItalic = "JetBrainsMono-Italic";
 
 void register_font(FontDefinitions& d, std::string_view key) {
   if (!d.has_font(key)) d.font_keys.emplace_back(key);
@@ -25,6 +26,8 @@ std::string_view family_name(Family f) {
       return "mono_bold";
     case Family::Lucide:
       return "lucide";
+    case Family::MonoItalic:
+      return "mono_italic";
   }
   return kProp;
 }
@@ -69,6 +72,13 @@ void install_program_fonts(FontDefinitions& d) {
   while (auto key = next_other_font_name(d, cursor))
     bold.push_back(std::move(*key));
   d.families["mono_bold"] = std::move(bold);
+
+  register_font(d, kItalic);
+  std::vector<std::string> italic = {std::string(kItalic), std::string(kRegular)};
+  cursor = 0;
+  while (auto key = next_other_font_name(d, cursor))
+    italic.push_back(std::move(*key));
+  d.families["mono_italic"] = std::move(italic);
 
   register_font(d, "Lucide");
   d.families["lucide"] = {"Lucide"};

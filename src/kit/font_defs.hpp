@@ -14,11 +14,11 @@
 
 namespace velmora::kit {
 
-// The families text can ask for.
-enum class Family : std::uint8_t { Proportional, Monospace, MonoBold, Lucide };
-inline constexpr std::size_t kFamilyCount = 4;
+// The families text can ask for. The first four match ui::TextFamily.
+enum class Family : std::uint8_t { Proportional, Monospace, MonoBold, Lucide, MonoItalic };
+inline constexpr std::size_t kFamilyCount = 5;
 
-// "proportional", "monospace", "mono_bold", "lucide".
+// "proportional", "monospace", "mono_bold", "lucide", "mono_italic".
 std::string_view family_name(Family f);
 
 struct FontDefinitions {
@@ -38,8 +38,9 @@ struct FontDefinitions {
 FontDefinitions default_font_definitions();
 
 // Registers "JetBrainsMono" in front of the monospace family, "mono_bold" as
-// bold, regular, then the rest of the monospace family, and "lucide" holding
-// "Lucide" alone. Proportional stays as it is.
+// bold, regular, then the rest of the monospace family, "mono_italic" as
+// italic, then the rest of the monospace family (an upright glyph is better
+// than none), and "lucide" holding "Lucide" alone. Proportional stays as it is.
 void install_program_fonts(FontDefinitions& defs);
 
 // One step over the monospace family, skipping "JetBrainsMono": the next

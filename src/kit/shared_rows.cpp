@@ -17,6 +17,11 @@ namespace velmora::kit {
 namespace {
 
 constexpr float kRowMinHeight = 22.0f;
+// A list row's label is shortened to the row's width less its padding,
+// the check box and the gap after it, and the badge.
+constexpr float kCheckBoxWidth = 12.0f;
+constexpr float kCheckBoxGap = 8.0f;
+constexpr float kListLabelSize = 12.5f;
 
 struct LaidItem {
   std::shared_ptr<const Galley> galley;
@@ -59,7 +64,7 @@ float row_height_of(const ui::ThemeStyle& t, const std::vector<LaidItem>& left,
 RowButtonSpec list_row_spec(std::string label, const std::optional<StyledText>& badge) {
   RowButtonSpec spec;
   StyledText box = icon_text(' ', 11.0f);
-  box.min_width = 12.0f;  // room for the check box painted over the row
+  box.min_width = kCheckBoxWidth;  // room for the check box painted over the row
   spec.left.push_back(std::move(box));
   StyledText text;
   text.text = std::move(label);
@@ -76,6 +81,32 @@ float row_button_height(Kit& kit, const RowButtonSpec& spec) {
 
 float list_row_height(Kit& kit, std::string_view label, const std::optional<StyledText>& badge) {
   return row_button_height(kit, list_row_spec(std::string(label), badge));
+}
+
+float row_button_width(Kit& kit, const RowButtonSpec& spec) {
+  const ui::ThemeStyle& t = kit.style().values;
+  const float left = items_width(lay_items(kit, spec.left), t.item_spacing.x);
+  const float right = items_width(lay_items(kit, spec.right), t.item_spacing.x);
+  const float gap = !spec.left.empty() && !spec.right.empty() ? t.item_spacing.x : 0.0f;
+  return 2 * t.button_padding.x + left + gap + right;
+}
+
+namespace {
+
+float badge_width(Kit& kit, const std::optional<StyledText>& badge) {
+  if (!badge) return 0.0f;
+  return kit.layout(LayoutJob::simple(badge->text, badge->format(kit.style().values.text)))->width;
+}
+
+}  // namespace
+
+float list_row_width(Kit& kit, std::string_view label, const std::optional<StyledText>& badge) {
+  const ui::ThemeStyle& t = kit.style().values;
+  // Wide enough for the shortening rule of list_row and for its laid-out items.
+  const float label_w = text_width(kit.fonts(), label, Family::Proportional, kListLabelSize);
+  const float unshortened =
+      2 * t.button_padding.x + kCheckBoxWidth + kCheckBoxGap + badge_width(kit, badge) + label_w;
+  return std::max(unshortened, row_button_width(kit, list_row_spec(std::string(label), badge)));
 }
 
 Response wide_button(Kit& kit, const RowButtonSpec& spec) {
@@ -135,12 +166,10 @@ Response list_row(Kit& kit, const ui::Palette& p, bool& checked, std::string_vie
                   std::optional<StyledText> badge) {
   const ui::ThemeStyle& t = kit.style().values;
   float avail = ImGui::GetContentRegionAvail().x;
-  float badge_w = 0;
-  if (badge) {
-    badge_w = kit.layout(LayoutJob::simple(badge->text, badge->format(t.text)))->width;
-  }
-  float label_w = std::max(0.0f, avail - 2 * t.button_padding.x - 12.0f - badge_w - 8.0f);
-  std::string shown = ellipsize_to_width(kit, label, Family::Proportional, 12.5f, label_w);
+  const float badge_w = badge_width(kit, badge);
+  float label_w =
+      std::max(0.0f, avail - 2 * t.button_padding.x - kCheckBoxWidth - badge_w - kCheckBoxGap);
+  std::string shown = ellipsize_to_width(kit, label, Family::Proportional, kListLabelSize, label_w);
   bool shortened = shown != label;
 
   Response r = wide_button(kit, list_row_spec(std::move(shown), badge));
@@ -148,7 +177,7 @@ Response list_row(Kit& kit, const ui::Palette& p, bool& checked, std::string_vie
   if (ImGui::IsItemVisible()) {
     float x0 = r.rect.min.x + t.button_padding.x;
     float cy = r.rect.center().y;
-    Rect sq{{x0, cy - 6.0f}, {x0 + 12.0f, cy + 6.0f}};
+    Rect sq{{x0, cy - kCheckBoxWidth / 2}, {x0 + kCheckBoxWidth, cy + kCheckBoxWidth / 2}};
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRect(to_im(sq.min), to_im(sq.max), to_im_color(p[ui::pal::kSecondaryText]), 2.0f,
                 ImDrawFlags_None, 1.0f);

@@ -66,6 +66,9 @@ struct RowButtonSpec {
 Response wide_button(Kit& kit, const RowButtonSpec& spec);
 // The height wide_button gives that row.
 float row_button_height(Kit& kit, const RowButtonSpec& spec);
+// The width that row needs to show its items whole, padding included (what a
+// menu that is as wide as its widest row is sized from).
+float row_button_width(Kit& kit, const RowButtonSpec& spec);
 RowButtonSpec set_right_item(RowButtonSpec spec, StyledText text);
 
 // A submenu row of a popup menu: a full-width row like the menu's other rows,
@@ -78,6 +81,8 @@ RowButtonSpec set_right_item(RowButtonSpec spec, StyledText text);
 // submenu is open: draw its items, then call end_submenu().
 bool begin_submenu(Kit& kit, std::string_view label, WidgetId id, float width,
                    std::optional<WidgetId> hover_area = std::nullopt);
+// The width the submenu row of `label` needs, chevron included.
+float submenu_row_width(Kit& kit, std::string_view label);
 void end_submenu();
 
 // A check-box row, with `badge` at its right end; a click toggles `checked`
@@ -86,6 +91,8 @@ Response list_row(Kit& kit, const ui::Palette& palette, bool& checked, std::stri
                   std::optional<StyledText> badge = {});
 // The height of that list row, in the current style.
 float list_row_height(Kit& kit, std::string_view label, const std::optional<StyledText>& badge);
+// The width at which that list row shows its label without shortening it.
+float list_row_width(Kit& kit, std::string_view label, const std::optional<StyledText>& badge);
 
 // A menu row with an optional shortcut in the weak text colour; true when
 // clicked (never when disabled).

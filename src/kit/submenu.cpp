@@ -42,7 +42,21 @@ bool heading_into(ImGuiWindow* window, ImGuiWindow* child) {
   return ImTriangleContainsPoint(ta, tb, tc, g.IO.MousePos);
 }
 
+// The label at the left, the chevron at the right end.
+RowButtonSpec submenu_row_spec(std::string_view label) {
+  RowButtonSpec spec;
+  StyledText text;
+  text.text = std::string(label);
+  spec.left.push_back(std::move(text));
+  spec.right.push_back(icon_text(kIconChevronRight, kChevronSize));
+  return spec;
+}
+
 }  // namespace
+
+float submenu_row_width(Kit& kit, std::string_view label) {
+  return row_button_width(kit, submenu_row_spec(label));
+}
 
 bool begin_submenu(Kit& kit, std::string_view label, WidgetId id, float width,
                    std::optional<WidgetId> hover_area) {
@@ -52,11 +66,7 @@ bool begin_submenu(Kit& kit, std::string_view label, WidgetId id, float width,
   bool open = ImGui::IsPopupOpen(id, ImGuiPopupFlags_None);
   const ImVec2 pos = window->DC.CursorPos;
 
-  RowButtonSpec spec;
-  StyledText text;
-  text.text = std::string(label);
-  spec.left.push_back(std::move(text));
-  spec.right.push_back(icon_text(kIconChevronRight, kChevronSize));
+  RowButtonSpec spec = submenu_row_spec(label);
   spec.widget_id = hover_area;
   spec.selected = false;
   spec.id = id;

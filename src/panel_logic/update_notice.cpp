@@ -70,14 +70,10 @@ std::optional<UpdateNotice> update_status_text(const UpdateNoticeKind& kind) {
   return std::nullopt;
 }
 
-DismissedNotice dismissed_key(const UpdateNotice& notice) {
-  return {notice.text, notice.detail};
-}
-
 std::optional<UpdateNotice> shown_update_notice(const UpdateNoticeKind& kind,
-                                                const std::optional<DismissedNotice>& dismissed) {
+                                                const std::optional<std::string>& dismissed) {
   std::optional<UpdateNotice> n = update_status_text(kind);
-  if (n && dismissed && dismissed_key(*n) == *dismissed) return std::nullopt;
+  if (n && dismissed && n->text == *dismissed) return std::nullopt;
   return n;
 }
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "ui_action/ui_action.hpp"
 #include "core/clock.hpp"
 #include "style/measurer.hpp"
+#include "ui_action/ui_action.hpp"
 #include "update/status.hpp"
 
 namespace velmora::ui {
@@ -56,13 +56,10 @@ struct UpdateNotice {
 // None for Kind::None.
 std::optional<UpdateNotice> update_status_text(const UpdateNoticeKind& kind);
 
-// What a dismissal remembers (the record the application keeps).
-using DismissedNotice = app::DismissedNotice;
-DismissedNotice dismissed_key(const UpdateNotice& notice);
-
-// The notice to measure and draw this frame, if any.
+// The notice to measure and draw this frame, if any: none when its text
+// equals the dismissed text, whatever its detail.
 std::optional<UpdateNotice> shown_update_notice(const UpdateNoticeKind& kind,
-                                                const std::optional<DismissedNotice>& dismissed);
+                                                const std::optional<std::string>& dismissed);
 
 // The notice bar: text width (monospace 11) + 16, + 16 more with a close box; 20 high.
 inline constexpr float kNoticeHeight = 20.0f;

@@ -8,6 +8,7 @@
 
 #include "kit/imgui_util.hpp"
 #include "kit/layers.hpp"
+#include "kit/popup_frame.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
 #include "kit/utf8.hpp"
@@ -157,21 +158,18 @@ Response agg_group_chevron(kit::DrawContext& dc, std::string_view name, const Re
 }
 
 void begin_anchored_popup(kit::DrawContext& dc, WidgetId id, Vec2 pos, bool upwards, float width) {
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(5, 5));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 7.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 2));
-  ImGui::SetNextWindowContentSize(ImVec2(width, 0));
   kit::AreaOptions o;
   o.pos = pos;
   o.pivot = upwards ? Vec2{0, 1} : Vec2{0, 0};
-  kit::begin_area(dc.kit, id, o);
+  kit::begin_popup_area(dc.kit, id, o, width);
   ImGui::PushItemWidth(width);
 }
 
 Rect end_anchored_popup(kit::DrawContext& dc) {
   ImGui::PopItemWidth();
-  Rect r = kit::end_area(dc.kit);
-  ImGui::PopStyleVar(3);
+  Rect r = kit::end_popup_area(dc.kit);
+  ImGui::PopStyleVar();
   return r;
 }
 

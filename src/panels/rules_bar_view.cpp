@@ -140,8 +140,8 @@ void draw_separator(ImDrawList* dl, const Rect& row, float x, const Palette& p) 
 
 bool draw_add_filter_chip(kit::DrawContext& dc, const Rect& rect) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  // An outline only: the chip has no fill, hovered or not.
   Response r = click_area(dc, panel_id("vl_add_filter"), rect);
-  if (r.hovered) fill_rect(dl, rect, with_alpha(dc.palette[pal::kQuietIcon], 55), 6.0f);
   stroke_rect(dl, rect, dc.palette[pal::kBorder], 6.0f);
   paint_text(dc, dl, rect, kAddFilterLabel, Family::Proportional, 11.0f,
              dc.palette[pal::kSecondaryText], 0.5f);
@@ -216,8 +216,8 @@ void rules_row(kit::DrawContext& dc, const Rect& row, engine::TabDocument& tab,
   Rect bar{{row.min.x + cw + kRowGap, row.min.y}, {row.max.x - kCloseArea - kRowGap, row.max.y}};
   rules_bar(dc, bar, tab, action);
   Rect close = vcenter(row.max.x - kCloseArea + 3.0f, 22.0f, 20.0f, row);
+  // Outlined, with no hover fill.
   Response r = click_area(dc, panel_id("vl_rules_close", tab.tab_id), close, kRulesCloseHover);
-  if (r.hovered) fill_rect(dl, close, with_alpha(dc.palette[pal::kQuietIcon], 55), 4.0f);
   stroke_rect(dl, close, dc.palette[pal::kBorder], 4.0f);
   paint_glyph(dc, dl, close, rules_glyph::kRemove, 11.0f, dc.palette[pal::kQuietIcon]);
   if (r.clicked) {

@@ -48,11 +48,8 @@ bool search_toggle_button(kit::DrawContext& dc, const Rect& rect, std::string_vi
   ImDrawList* dl = ImGui::GetWindowDrawList();
   Response r = click_area(dc, id, rect, hover);
   const Palette& p = dc.palette;
-  if (value) {
-    fill_rect(dl, rect, with_alpha(p[pal::kAccent], 41), 4.0f);
-  } else if (r.hovered) {
-    fill_rect(dl, rect, with_alpha(p[pal::kQuietIcon], 55), 4.0f);
-  }
+  // Switched on: the accent tint; switched off: no fill, hovered or not.
+  if (value) fill_rect(dl, rect, with_alpha(p[pal::kAccent], 41), 4.0f);
   stroke_rect(dl, rect, p[pal::kBorder], 4.0f);
   paint_text(dc, dl, rect, text, Family::Monospace, 12.0f,
              value ? p[pal::kText] : p[pal::kSecondaryText], 0.5f);

@@ -24,7 +24,7 @@ constexpr char32_t kCloseGlyph = 0xE1B2;
 constexpr char32_t kChevronGlyph = 0xE06D;
 
 std::optional<UpdateNotice> visible_notice(const StatusRightInputs& in) {
-  static const std::optional<DismissedNotice> kNone;
+  static const std::optional<std::string> kNone;
   return shown_update_notice(in.notice, in.dismissed ? *in.dismissed : kNone);
 }
 
@@ -126,7 +126,7 @@ void update_notice_bar(kit::DrawContext& dc, const Rect& bar, const UpdateNotice
     paint_glyph(dc, dl, close, kCloseGlyph, 9.0f, p[pal::kQuietIcon]);
     bool middle = ImGui::IsMouseReleased(ImGuiMouseButton_Middle) && ImGui::IsWindowHovered() &&
                   bar.contains(kit::from_im(ImGui::GetIO().MousePos));
-    if (cr.clicked || middle) slot = app::ui_action::DismissUpdateNotice{dismissed_key(n)};
+    if (cr.clicked || middle) slot = app::ui_action::DismissUpdateNotice{n.text};
   }
 }
 

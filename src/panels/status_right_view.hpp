@@ -17,8 +17,8 @@ namespace velmora::ui {
 
 struct StatusRightInputs {
   UpdateNoticeKind notice;
-  const std::optional<DismissedNotice>* dismissed = nullptr;  // the dismissed notice
-  const engine::TabDocument* tab = nullptr;                   // the active tab, if any
+  const std::optional<std::string>* dismissed = nullptr;  // the dismissed notice text
+  const engine::TabDocument* tab = nullptr;               // the active tab, if any
   float* table_text_scale = nullptr;
   float* interface_scale = nullptr;
   bool* zoom_popup_open = nullptr;

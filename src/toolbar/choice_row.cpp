@@ -50,7 +50,8 @@ std::optional<std::uint64_t> choice_row(kit::DrawContext& dc, std::string_view n
     } else if (selected) {
       text = dc.palette[pal::kWindowFill];
     }
-    if (selected && !disabled)
+    // A disabled row still shows which choice is current.
+    if (selected)
       dl->AddRectFilled(kit::to_im(r.min), kit::to_im(r.max),
                         kit::to_im_color(dc.palette[pal::kAccent]), 4.0f);
     kit::TextFormat f;

@@ -1,7 +1,8 @@
 #pragma once
 // A framed row of equal choice buttons (the separator rows of the number
 // format panel, the heat-map's scale modes): the current choice filled
-// with the accent, the others plain; disabled rows are faint and inert.
+// with the accent, the others plain; a disabled row keeps that fill, with
+// faint labels, and is inert.
 // Main thread, at the layout cursor of a toolkit window.
 
 #include <optional>

@@ -8,6 +8,7 @@
 
 #include "app_model/tabs.hpp"
 #include "kit/imgui_util.hpp"
+#include "kit/scroll_area.hpp"
 #include "kit/shared_widgets.hpp"
 #include "kit/text_paint.hpp"
 #include "toolbar/toolbar_row.hpp"
@@ -39,11 +40,11 @@ void columns_menu(kit::DrawContext& dc, app::AppState& app) {
   // every floor(row height + gap) points.
   const float step_gap = std::floor(row_h + kRowGap) - row_h;
   const ListHeight h = column_list_height(rows.size(), row_h, step_gap);
-  const ImGuiWindowFlags flags =
-      h.scroll_bar ? ImGuiWindowFlags_AlwaysVerticalScrollbar : ImGuiWindowFlags_NoScrollbar;
+  const kit::ScrollBarShown bar =
+      h.scroll_bar ? kit::ScrollBarShown::Always : kit::ScrollBarShown::Never;
   // The toolkit floors a child's size: round up so a half point is not cut.
-  ImGui::BeginChild("##vl_columns_menu",
-                    ImVec2(kToolbarMenuWidth, std::max(std::ceil(h.shown), 1.0f)), false, flags);
+  kit::begin_scroll_area(dc.kit, "##vl_columns_menu",
+                         {kToolbarMenuWidth, std::max(std::ceil(h.shown), 1.0f)}, bar);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, kRowGap));
   for (const ColumnsMenuRow& row : rows) {
     ImGui::PushID(static_cast<int>(row.column));
@@ -57,10 +58,7 @@ void columns_menu(kit::DrawContext& dc, app::AppState& app) {
     ImGui::PopID();
   }
   ImGui::PopStyleVar();
-  const Rect visible{kit::from_im(ImGui::GetWindowPos()),
-                     {ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
-                      ImGui::GetWindowPos().y + ImGui::GetWindowSize().y}};
-  ImGui::EndChild();
+  const Rect visible = kit::end_scroll_area(dc.kit);
   kit::register_hover_area(dc.kit, toolbar_id("vl_columns_menu", 0x7363726f6c6c), visible);
   ImGui::Separator();
   kit::RowButtonSpec all;

@@ -11,6 +11,7 @@
 #include "kit/imgui_util.hpp"
 #include "kit/layers.hpp"
 #include "kit/region.hpp"
+#include "kit/scroll_area.hpp"
 #include "kit/shared_widgets.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
@@ -140,9 +141,9 @@ void convert_panel(kit::DrawContext& dc, float width, app::AppState& app) {
                 kit::Family::Proportional, 0.7f);
   ImGui::Separator();
   const ListHeight h = column_list_height(n, kRowHeight);
-  const ImGuiWindowFlags flags =
-      h.scroll_bar ? ImGuiWindowFlags_AlwaysVerticalScrollbar : ImGuiWindowFlags_NoScrollbar;
-  ImGui::BeginChild("##vl_convert_panel", ImVec2(width, std::max(h.shown, 1.0f)), false, flags);
+  const kit::ScrollBarShown bar =
+      h.scroll_bar ? kit::ScrollBarShown::Always : kit::ScrollBarShown::Never;
+  kit::begin_scroll_area(dc.kit, "##vl_convert_panel", {width, std::max(h.shown, 1.0f)}, bar);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
   const float row_w = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   for (std::uint64_t c = 0; c < n; ++c) {
@@ -151,9 +152,7 @@ void convert_panel(kit::DrawContext& dc, float width, app::AppState& app) {
     ImGui::PopID();
   }
   ImGui::PopStyleVar();
-  const Rect visible =
-      Rect::from_size(kit::from_im(ImGui::GetWindowPos()), kit::from_im(ImGui::GetWindowSize()));
-  ImGui::EndChild();
+  const Rect visible = kit::end_scroll_area(dc.kit);
   kit::register_hover_area(dc.kit, toolbar_id("vl_convert_panel", 0x7363726f6c6c), visible);
 }
 

@@ -6,6 +6,7 @@
 #include "app_model/tabs.hpp"
 #include "kit/imgui_util.hpp"
 #include "kit/interact.hpp"
+#include "kit/scroll_area.hpp"
 #include "kit/shared_widgets.hpp"
 #include "kit/tooltip.hpp"
 #include "style/color.hpp"
@@ -95,18 +96,15 @@ void group_by_menu(kit::DrawContext& dc, app::AppState& app) {
   const ListHeight height = column_list_height(rows.size(), row_height(kit), kRowGap);
 
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, kRowGap));
-  const ImGuiWindowFlags flags =
-      height.scroll_bar ? ImGuiWindowFlags_AlwaysVerticalScrollbar : ImGuiWindowFlags_NoScrollbar;
-  if (ImGui::BeginChild("vl_group_by_menu", ImVec2(0, std::max(height.shown, 1.0f)), false,
-                        flags)) {
+  const kit::ScrollBarShown bar =
+      height.scroll_bar ? kit::ScrollBarShown::Always : kit::ScrollBarShown::Never;
+  if (kit::begin_scroll_area(kit, "vl_group_by_menu", {0, std::max(height.shown, 1.0f)}, bar)) {
     for (const GroupByRow& row : rows)
       group_by_row(dc, *tab, row);
   }
-  ImGui::EndChild();
+  const Rect visible = kit::end_scroll_area(kit);
   ImGui::PopStyleVar();
-  kit::register_hover_area(
-      kit, ImHashStr("scroll", 0, id_of("vl_group_by_menu")),
-      Rect{kit::from_im(ImGui::GetItemRectMin()), kit::from_im(ImGui::GetItemRectMax())});
+  kit::register_hover_area(kit, ImHashStr("scroll", 0, id_of("vl_group_by_menu")), visible);
 
   if (tab->view.group_by.empty()) return;
   ImGui::Separator();

@@ -216,7 +216,7 @@ void heatmap_options_panel(kit::DrawContext& dc, float width, app::AppState& app
   changed = range_field(dc, "##vl_heat_range_max", "Max", s.max_text) || changed;
   if (changed) heatmap_apply_to_selection(tab, s, false);
   if (s.scale_mode != view::HeatMode::Diverging)
-    toolbar_label(dc, "Mid applies to Diverging only", 9.0f, grey);
+    toolbar_label(dc, "Mid applies to Diverging only", 9.0f, grey, kit::Family::MonoItalic);
   ImGui::PopItemWidth();
 }
 

@@ -6,6 +6,7 @@
 
 #include "kit/imgui_util.hpp"
 #include "kit/rows.hpp"
+#include "kit/scroll_area.hpp"
 #include "kit/text_layout.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/theme.hpp"
@@ -120,7 +121,8 @@ bool licences_window(kit::Kit& kit, const Palette& palette, LicencesWindowState&
 
   const float list_h = std::max(max_height - 190.0f, 140.0f);
   const std::vector<std::size_t> shown = visible_licence_entries(notices, state);
-  ImGui::BeginChild("##vl_lic_list", ImVec2(content_w, list_h), false);
+  kit::begin_scroll_area(kit, "##vl_lic_list", {content_w, list_h},
+                         kit::ScrollBarShown::WhenNeeded);
   if (!state.opened_entry) {
     const float row_h = 20.0f + ImGui::GetStyle().ItemSpacing.y;
     ImGuiListClipper clipper;
@@ -142,7 +144,7 @@ bool licences_window(kit::Kit& kit, const Palette& palette, LicencesWindowState&
       vertical_space(6);
     }
   }
-  ImGui::EndChild();
+  kit::end_scroll_area(kit);
   vertical_space(8);
   return window_close_button(kit);
 }

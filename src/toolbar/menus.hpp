@@ -17,6 +17,8 @@ void view_menu(kit::DrawContext& dc, const app::AppState& app, TopBarOutcome& ou
 void help_menu(kit::DrawContext& dc, TopBarOutcome& out);
 // Edits `prefs`; the caller compares it with the record's.
 void settings_menu(kit::DrawContext& dc, session::Prefs& prefs);
+// The Settings menu's content width: that of its widest row, whole.
+float settings_menu_width(kit::Kit& kit, const Palette& palette);
 
 // A submenu that is exactly 200 points wide with rows 2 points apart, whose
 // button is also registered as a hover area under `hover_id`.

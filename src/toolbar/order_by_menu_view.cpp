@@ -5,6 +5,7 @@
 #include "app_model/tabs.hpp"
 #include "kit/imgui_util.hpp"
 #include "kit/interact.hpp"
+#include "kit/scroll_area.hpp"
 #include "kit/shared_widgets.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
@@ -128,17 +129,15 @@ void order_by_menu(kit::DrawContext& dc, app::AppState& app) {
       order_by_list_height(rows.size(), ImGui::GetMainViewport()->WorkSize.y);
   // Rows abut, so n rows take exactly the n × 28 points the list is sized for.
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
-  const ImGuiWindowFlags flags =
-      height.scroll_bar ? ImGuiWindowFlags_AlwaysVerticalScrollbar : ImGuiWindowFlags_NoScrollbar;
-  if (ImGui::BeginChild("vl_orderby_list", ImVec2(0, std::max(height.shown, 1.0f)), false, flags)) {
+  const kit::ScrollBarShown bar =
+      height.scroll_bar ? kit::ScrollBarShown::Always : kit::ScrollBarShown::Never;
+  if (kit::begin_scroll_area(kit, "vl_orderby_list", {0, std::max(height.shown, 1.0f)}, bar)) {
     for (const OrderByRow& row : rows)
       order_by_row(dc, *tab, row);
   }
-  ImGui::EndChild();
+  const Rect visible = kit::end_scroll_area(kit);
   ImGui::PopStyleVar();
-  kit::register_hover_area(
-      kit, id_of("vl_orderby_list"),
-      Rect{kit::from_im(ImGui::GetItemRectMin()), kit::from_im(ImGui::GetItemRectMax())});
+  kit::register_hover_area(kit, id_of("vl_orderby_list"), visible);
 
   ImGui::Separator();
   kit::RowButtonSpec clear;

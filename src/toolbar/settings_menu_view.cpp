@@ -1,7 +1,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "kit/drag_field.hpp"
 #include "kit/imgui_util.hpp"
@@ -9,6 +11,7 @@
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
 #include "toolbar/menus.hpp"
+#include "toolbar/toolbar_row.hpp"
 #include "toolbar/window_parts.hpp"
 #include "toolbar_logic/menu_bar.hpp"
 #include "toolbar_logic/settings_menu.hpp"
@@ -17,12 +20,33 @@ namespace velmora::ui {
 
 namespace {
 
-void section_heading(kit::Kit& kit, const Palette& palette, std::string_view text) {
+constexpr std::string_view kInterfaceHeading = "Interface";
+constexpr std::string_view kUpdatesHeading = "Updates";
+constexpr std::string_view kBehaviourHeading = "Behaviour";
+constexpr std::string_view kCompactNumbers = "Compact Numbers";
+constexpr std::string_view kCheckForUpdates = "Automatically check for updates";
+constexpr std::string_view kWarnExtraColumns = "Warn about extra columns";
+constexpr std::string_view kStyleSubmenu = "Style";
+constexpr float kHeadingSize = 10.0f;
+constexpr float kHeadingLetterSpacing = 0.7f;
+
+std::shared_ptr<const kit::Galley> heading_galley(kit::Kit& kit, const Palette& palette,
+                                                  std::string_view text) {
   kit::TextFormat f;
   f.family = kit::Family::Proportional;
-  f.size = 10.0f;
+  f.size = kHeadingSize;
   f.color = palette[pal::kQuietIcon];
-  kit::text_label(kit, text, f);
+  return kit.layout(spaced_text_job(text, f, kHeadingLetterSpacing));
+}
+
+void section_heading(kit::Kit& kit, const Palette& palette, std::string_view text) {
+  kit::label(kit, *heading_galley(kit, palette, text));
+}
+
+// A scale row: its label, the toolkit's item gap, the drag field.
+float scale_row_width(kit::Kit& kit, const ScaleField& field) {
+  const float label = kit.layout(kit::LayoutJob::simple(field.label, kit.style().body()))->width;
+  return label + ImGui::GetStyle().ItemSpacing.x + kit::DragFieldSpec{}.width;
 }
 
 // A label and a drag field over the scale, shown and typed as a percent.
@@ -64,23 +88,34 @@ void style_menu(kit::Kit& kit, session::Prefs& prefs) {
 
 void settings_menu(kit::DrawContext& dc, session::Prefs& prefs) {
   kit::Kit& kit = dc.kit;
-  section_heading(kit, dc.palette, "Interface");
-  kit::list_row(kit, dc.palette, prefs.compact_numbers, "Compact Numbers");
+  section_heading(kit, dc.palette, kInterfaceHeading);
+  kit::list_row(kit, dc.palette, prefs.compact_numbers, kCompactNumbers);
   scale_row(kit, ui_size_field(), prefs.interface_scale);
   scale_row(kit, text_size_field(), prefs.cell_font_scale);
   ImGui::Separator();
-  if (begin_fixed_submenu(kit, "Style", id_of("vl_style_submenu"))) {
+  if (begin_fixed_submenu(kit, kStyleSubmenu, id_of("vl_style_submenu"))) {
     style_menu(kit, prefs);
     end_fixed_submenu();
   }
   ImGui::Separator();
-  section_heading(kit, dc.palette, "Updates");
-  kit::list_row(kit, dc.palette, prefs.check_for_updates, "Automatically check for updates");
+  section_heading(kit, dc.palette, kUpdatesHeading);
+  kit::list_row(kit, dc.palette, prefs.check_for_updates, kCheckForUpdates);
   ImGui::Separator();
-  section_heading(kit, dc.palette, "Behaviour");
+  section_heading(kit, dc.palette, kBehaviourHeading);
   bool warn = warn_extra_columns_ticked(prefs.hide_ragged_row_notice);
-  if (kit::list_row(kit, dc.palette, warn, "Warn about extra columns").changed)
+  if (kit::list_row(kit, dc.palette, warn, kWarnExtraColumns).changed)
     prefs.hide_ragged_row_notice = !warn;
+}
+
+float settings_menu_width(kit::Kit& kit, const Palette& palette) {
+  float w = 0.0f;
+  for (std::string_view h : {kInterfaceHeading, kUpdatesHeading, kBehaviourHeading})
+    w = std::max(w, heading_galley(kit, palette, h)->width);
+  for (std::string_view row : {kCompactNumbers, kCheckForUpdates, kWarnExtraColumns})
+    w = std::max(w, kit::list_row_width(kit, row, std::nullopt));
+  for (const ScaleField* f : {&ui_size_field(), &text_size_field()})
+    w = std::max(w, scale_row_width(kit, *f));
+  return std::max(w, kit::submenu_row_width(kit, kStyleSubmenu));
 }
 
 }  // namespace velmora::ui

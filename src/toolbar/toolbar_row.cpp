@@ -9,6 +9,7 @@
 
 #include "kit/imgui_util.hpp"
 #include "kit/layers.hpp"
+#include "kit/popup_frame.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/utf8.hpp"
 #include "style/color.hpp"
@@ -16,9 +17,6 @@
 namespace velmora::ui {
 
 namespace {
-
-constexpr float kFrameRadius = 7.0f;
-constexpr float kPanelMargin = 5.0f;
 
 // The panels begun this frame, to raise above what the grid paints later
 // in the same frame. Main thread; cleared by raise_toolbar_panels.
@@ -96,18 +94,10 @@ bool hovered_last_frame(kit::Kit& kit, kit::WidgetId id) {
 
 void begin_toolbar_panel(kit::DrawContext& dc, kit::WidgetId id, kit::Vec2 pos, bool upward,
                          float width) {
-  const ThemeStyle& t = dc.kit.style().values;
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPanelMargin, kPanelMargin));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, kFrameRadius);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, t.window_stroke.width);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, kit::to_im_vec4(t.window_fill));
-  ImGui::PushStyleColor(ImGuiCol_Border, kit::to_im_vec4(t.window_stroke.color));
-  ImGui::SetNextWindowContentSize(ImVec2(width, 0));
   kit::AreaOptions o;
   o.pos = pos;
   o.pivot = upward ? kit::Vec2{0, 1} : kit::Vec2{0, 0};
-  kit::begin_area(dc.kit, id, o);
-  ImGui::PopStyleColor(2);
+  kit::begin_popup_area(dc.kit, id, o, width);
   ImGui::PushItemWidth(width);
 }
 
@@ -116,8 +106,7 @@ Rect end_toolbar_panel(kit::DrawContext& dc) {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   const ImGuiID id = w->ID;
   panels_this_frame().push_back(w);
-  const Rect r = kit::end_area(dc.kit);
-  ImGui::PopStyleVar(3);
+  const Rect r = kit::end_popup_area(dc.kit);
   Rect& before = panel_rects()[id];
   if (!(before == r) || !r.is_positive()) dc.kit.request_repaint();
   before = r;
@@ -139,10 +128,12 @@ void toolbar_label(kit::DrawContext& dc, std::string_view text, float size, Rgba
   f.family = family;
   f.size = size;
   f.color = color;
-  if (letter_spacing <= 0) {
-    kit::label(dc.kit, *dc.kit.layout(kit::LayoutJob::simple(text, f)));
-    return;
-  }
+  kit::label(dc.kit, *dc.kit.layout(spaced_text_job(text, f, letter_spacing)));
+}
+
+kit::LayoutJob spaced_text_job(std::string_view text, const kit::TextFormat& f,
+                               float letter_spacing) {
+  if (letter_spacing <= 0) return kit::LayoutJob::simple(text, f);
   // One section per character, each after the extra spacing.
   kit::LayoutJob job;
   std::size_t i = 0;
@@ -153,7 +144,7 @@ void toolbar_label(kit::DrawContext& dc, std::string_view text, float size, Rgba
     job.append(text.substr(i, n), i == 0 ? 0.0f : letter_spacing, f);
     i += n;
   }
-  kit::label(dc.kit, *dc.kit.layout(job));
+  return job;
 }
 
 void toolbar_space(float height) {

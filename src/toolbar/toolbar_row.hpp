@@ -54,8 +54,7 @@ void paint_toolbar_glyph(kit::DrawContext& dc, const Rect& rect, char32_t glyph,
 bool hovered_last_frame(kit::Kit& kit, kit::WidgetId id);
 
 // A floating drop-down panel at a fixed place: `pos` is its top-left, or its
-// bottom-left when `upward`; the frame has radius 7 and margin 5 (ImGui 1.86
-// draws no window shadow).
+// bottom-left when `upward`, in the popup frame (kit/popup_frame.hpp).
 void begin_toolbar_panel(kit::DrawContext& dc, kit::WidgetId id, kit::Vec2 pos, bool upward,
                          float width);
 // Ends it; returns its rectangle.
@@ -64,6 +63,10 @@ Rect end_toolbar_panel(kit::DrawContext& dc);
 // paint layers raise themselves too); call once after the last band.
 void raise_toolbar_panels();
 
+// `text` in one format with `letter_spacing` extra points between
+// characters (one section per character).
+kit::LayoutJob spaced_text_job(std::string_view text, const kit::TextFormat& format,
+                               float letter_spacing);
 // `text` in (family, size, colour) at the layout cursor, with
 // `letter_spacing` extra points between characters.
 void toolbar_label(kit::DrawContext& dc, std::string_view text, float size, Rgba color,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <optional>
 
 #include "app_model/shortcuts.hpp"
 #include "app_model/tabs.hpp"
@@ -12,8 +13,8 @@
 #include "kit/layers.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
-#include "style/color.hpp"
 #include "licenses/notices_asset.hpp"
+#include "style/color.hpp"
 #include "toolbar/app_windows.hpp"
 #include "toolbar/menus.hpp"
 #include "toolbar/window_parts.hpp"
@@ -25,18 +26,16 @@ namespace {
 
 constexpr float kMenuWidth = 200.0f;
 constexpr float kHelpButtonSize = 26.0f;
-constexpr float kSettingsMinWidth = 270.0f;
-
-// A top-level menu: 200 points wide with rows 2 apart; Settings keeps its
-// natural width and the density's spacing.
+// A top-level menu: 200 points wide with rows 2 apart, or, with a natural
+// width, as wide as that (its rows fill it; 0 lets them size it) with the
+// density's spacing.
 template <class Body>
-void top_menu(const char* label, bool fixed_width, Body&& body) {
-  // Settings: its rows fill the menu's width, so it gets room for the
-  // longest label rather than shrinking to its ellipsis.
+void top_menu(const char* label, std::optional<float> natural_width, Body&& body) {
+  const bool fixed_width = !natural_width;
   if (fixed_width)
     ImGui::SetNextWindowSizeConstraints(ImVec2(kMenuWidth, 0), ImVec2(kMenuWidth, FLT_MAX));
   else
-    ImGui::SetNextWindowSizeConstraints(ImVec2(kSettingsMinWidth, 0), ImVec2(FLT_MAX, FLT_MAX));
+    ImGui::SetNextWindowContentSize(ImVec2(*natural_width, 0.0f));
   if (!ImGui::BeginMenu(label)) return;
   if (fixed_width)
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
@@ -55,15 +54,18 @@ void menu_row(kit::DrawContext& dc, const app::AppState& app, const kit::Rect& a
   if (ImGui::BeginChild("##vl_menu_row", kit::to_im(area.size()), false, flags)) {
     ImGui::PopStyleVar();
     if (ImGui::BeginMenuBar()) {
-      top_menu("File", true, [&] { file_menu(dc, app, out); });
-      top_menu("Edit", true, [&] { edit_menu(dc, app, out); });
-      top_menu("View", true, [&] { view_menu(dc, app, out); });
-      top_menu("Settings", false, [&] {
+      top_menu("File", std::nullopt, [&] { file_menu(dc, app, out); });
+      top_menu("Edit", std::nullopt, [&] { edit_menu(dc, app, out); });
+      top_menu("View", std::nullopt, [&] { view_menu(dc, app, out); });
+      // Measured only while open (a popup's first frame is hidden, so the
+      // opening frame needs no width): a closed menu asks for no font.
+      const bool settings_open = ImGui::IsPopupOpen(ImGui::GetID("Settings"), ImGuiPopupFlags_None);
+      top_menu("Settings", settings_open ? settings_menu_width(dc.kit, dc.palette) : 0.0f, [&] {
         session::Prefs prefs = out.prefs ? *out.prefs : app.prefs;
         settings_menu(dc, prefs);
         if (!(prefs == app.prefs)) out.prefs = std::move(prefs);
       });
-      top_menu("Help", true, [&] { help_menu(dc, out); });
+      top_menu("Help", std::nullopt, [&] { help_menu(dc, out); });
       ImGui::EndMenuBar();
     }
   } else {

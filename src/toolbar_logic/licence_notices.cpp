@@ -40,25 +40,6 @@ std::string_view trim_line_feeds(std::string_view s) {
 
 }  // namespace
 
-std::string canonical_licence_name(std::string_view name) {
-  static constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
-      {"Apache-2", "Apache-2.0"},
-      {"Expat", "MIT"},
-  };
-  std::string out;
-  std::size_t at = 0;
-  while (at < name.size()) {
-    const std::size_t end = std::min(name.find_first_of(" ,()", at), name.size());
-    std::string_view word = name.substr(at, end - at);
-    for (const auto& [alias, canonical] : kAliases)
-      if (word == alias) word = canonical;
-    out += word;
-    if (end < name.size()) out += name[end];
-    at = end + 1;
-  }
-  return out;
-}
-
 LicenceNotices parse_licence_notices(std::string_view rest) {
   LicenceNotices out;
   for (;;) {
@@ -72,7 +53,7 @@ LicenceNotices parse_licence_notices(std::string_view rest) {
     if (!d) break;
     rest = d->second;
     LicenceEntry e;
-    e.name = canonical_licence_name(trim_white_space(b->first));
+    e.name = std::string(trim_white_space(b->first));
     e.packages = package_lines(c->first);
     if (e.name.empty() || e.packages.empty()) continue;
     e.text = std::string(trim_line_feeds(d->first));

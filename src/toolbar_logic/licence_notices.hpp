@@ -28,15 +28,10 @@ struct LicenceNotices {
 
 // Blocks of "===LICENCE===" name "===PACKAGES===" lines "===TEXT===" text
 // "===END===", markers found as plain substrings. A block cut short ends
-// the list; blocks without a name or packages are skipped. Names are
-// written in their canonical spelling.
+// the list; blocks without a name or packages are skipped. A name is kept
+// as written, white space trimmed at both ends: the chips count entries by
+// exactly that name.
 LicenceNotices parse_licence_notices(std::string_view text);
-
-// Debian's copyright files name some licences more than one way ("Apache-2"
-// and "Apache-2.0"; "Expat", which is the MIT licence, and "MIT"). Each
-// licence gets one filter chip, so every spelling becomes its SPDX name,
-// whole words only, also inside compound names ("Expat or Apache-2").
-std::string canonical_licence_name(std::string_view name);
 
 // "a", "a, b", "a, b +{n-2} more".
 std::string licence_packages_text(const std::vector<std::string>& packages);

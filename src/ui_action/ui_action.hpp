@@ -15,16 +15,6 @@
 
 namespace velmora::app {
 
-// What dismissing the status bar's update notice remembers: the notice's
-// text and its detail (the version of "Restart to update"), so dismissing one
-// staged version does not hide the notice of a newer one; notices without a
-// detail match by text alone. One type from the notice to the record.
-struct DismissedNotice {
-  std::string text;
-  std::optional<std::string> detail;
-  friend bool operator==(const DismissedNotice&, const DismissedNotice&) = default;
-};
-
 namespace ui_action {
 struct None {
   bool operator==(const None&) const = default;
@@ -52,9 +42,10 @@ struct PushRecentAggSet {
   std::vector<agg::AggFn> fns;
   bool operator==(const PushRecentAggSet&) const = default;
 };
-// The user closed the update notice.
+// The user closed the update notice: its text, which every later notice
+// with the same text is hidden by (its detail plays no part).
 struct DismissUpdateNotice {
-  DismissedNotice notice;
+  std::string text;
   bool operator==(const DismissUpdateNotice&) const = default;
 };
 }  // namespace ui_action

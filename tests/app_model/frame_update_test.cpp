@@ -563,11 +563,10 @@ TEST_F(FrameUpdate, PanelActionsApplyRightAfterTheirHook) {
   hooks.shortcuts = [](AppState&, bool) -> UiAction { return ui_action::OpenFilterEditor{}; };
   hooks.status_bar = [&](AppState& a, const UpdateIndicator&) -> UiAction {
     seen.push_back(a.filter_panel.open ? "status: editor open" : "status: closed");
-    return ui_action::DismissUpdateNotice{{"Update ready", std::nullopt}};
+    return ui_action::DismissUpdateNotice{"Update ready"};
   };
   hooks.rules_search_bar = [&](AppState& a) -> UiAction {
-    seen.push_back("rules: dismissed " +
-                   (a.dismissed_update_notice ? a.dismissed_update_notice->text : ""));
+    seen.push_back("rules: dismissed " + a.dismissed_update_notice.value_or(""));
     return ui_action::RestartToUpdate{};
   };
   hooks.central_area = [&](AppState&, bool) {

@@ -82,10 +82,9 @@ TEST(ApplyUiAction, StateActions) {
   apply_ui_action(app, ui_action::SetCustomAggregates{{AggFn::Min, AggFn::Max}});
   EXPECT_EQ(app.custom_aggregates, (std::vector<AggFn>{AggFn::Min, AggFn::Max}));
 
-  apply_ui_action(app, ui_action::DismissUpdateNotice{{"Restart to update", "1.2.0"}});
-  apply_ui_action(app, ui_action::DismissUpdateNotice{{"Restart to update", "1.3.0"}});
-  EXPECT_EQ(app.dismissed_update_notice, (DismissedNotice{"Restart to update", "1.3.0"}))
-      << "the record keeps the detail, as the notice compares it";
+  apply_ui_action(app, ui_action::DismissUpdateNotice{"Up to date"});
+  apply_ui_action(app, ui_action::DismissUpdateNotice{"Restart to update"});
+  EXPECT_EQ(app.dismissed_update_notice, "Restart to update") << "replaces the previous text";
 
   const auto before_sets = app.prefs.recent_agg_sets;
   EXPECT_EQ(apply_ui_action(app, UiAction{}), UiIntent::None);

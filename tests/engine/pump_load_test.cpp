@@ -347,24 +347,32 @@ TEST(PumpDrain, ColumnAsTextTurnsTheLoadedRowsOfThatColumnIntoText) {
   EXPECT_TRUE(is_loading(tab.load_status));
 }
 
-// The budget ends the drain after any message, so a queue of messages that
-// are each quick but many, or one slow one, never holds a frame long.
-TEST(PumpDrain, TheBudgetHoldsForEveryKindOfMessage) {
+// The budget is looked at after a chunk only: the other messages never end
+// the drain by time, while whatever waits behind a chunk that ends past the
+// budget is taken in the next frame.
+TEST(PumpDrain, OnlyAChunkEndsTheDrainByTime) {
   PumpHarness h;
   TabDocument tab = h.open_with_names();
   h.chunk(rows_chunk(3));
   pump_tab_jobs(tab);
+  // Every clock reading moves 10 ms, so each reading is past the budget.
+  h.clock.step = std::chrono::milliseconds(10);
+  h.chunk(rows_chunk(2, 3));
+  h.send(load_msg::Delimiter{','});
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.buffer.row_count(), 5u);
+  EXPECT_FALSE(tab.delimiter.has_value()) << "behind a chunk past the budget: the next frame";
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.delimiter, ',');
+
   for (int i = 0; i < 3; ++i)  // the channel holds four messages
     h.send(load_msg::ExtraColumns{RaggedRows{{"extra_" + std::to_string(i)}, {}}});
   h.send(load_msg::Delimiter{';'});
-  // Each clock reading moves 3 ms: the messages end at 3, 6 and 9 ms.
-  h.clock.step = std::chrono::milliseconds(3);
   pump_tab_jobs(tab);
   h.clock.step = Nanos(0);
-  EXPECT_EQ(tab.buffer.column_count(), 5u) << "three messages, the one past the budget included";
-  EXPECT_FALSE(tab.delimiter.has_value());
-  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.buffer.column_count(), 5u) << "no message but a chunk looks at the clock";
   EXPECT_EQ(tab.delimiter, ';');
+  EXPECT_TRUE(is_loading(tab.load_status));
 }
 
 // A tall loaded column turned into text is cast on a worker; the chunks

@@ -20,6 +20,8 @@ TEST(FontDefinitions, ProgramFamiliesInFallbackOrder) {
   EXPECT_EQ(d.family("monospace"), (Keys{"JetBrainsMono", "DejaVuSansMono", "DroidSansFallback"}));
   EXPECT_EQ(d.family("mono_bold"),
             (Keys{"JetBrainsMono-Bold", "JetBrainsMono", "DejaVuSansMono", "DroidSansFallback"}));
+  EXPECT_EQ(d.family("mono_italic"),
+            (Keys{"JetBrainsMono-Italic", "JetBrainsMono", "DejaVuSansMono", "DroidSansFallback"}));
   EXPECT_EQ(d.family("lucide"), (Keys{"Lucide"}));
   EXPECT_EQ(d.family("proportional"), default_font_definitions().family("proportional"));
   for (const std::string& key : d.font_keys)
@@ -32,6 +34,7 @@ TEST(FontDefinitions, BoldTailSkipsTheRegularFace) {
   install_program_fonts(bare);
   EXPECT_EQ(bare.family("monospace"), (Keys{"JetBrainsMono"}));
   EXPECT_EQ(bare.family("mono_bold"), (Keys{"JetBrainsMono-Bold", "JetBrainsMono"}));
+  EXPECT_EQ(bare.family("mono_italic"), (Keys{"JetBrainsMono-Italic", "JetBrainsMono"}));
 
   // The regular face is listed once in mono_bold wherever it sat before.
   FontDefinitions d;
@@ -42,6 +45,7 @@ TEST(FontDefinitions, BoldTailSkipsTheRegularFace) {
   EXPECT_EQ(next_other_font_name(d, cursor), std::nullopt);
   install_program_fonts(d);
   EXPECT_EQ(d.family("mono_bold"), (Keys{"JetBrainsMono-Bold", "JetBrainsMono", "A", "B"}));
+  EXPECT_EQ(d.family("mono_italic"), (Keys{"JetBrainsMono-Italic", "JetBrainsMono", "A", "B"}));
 
   FontDefinitions none;
   cursor = 0;

@@ -69,16 +69,20 @@ TEST(UpdateStatusText, Table) {
   EXPECT_EQ(update_status_text({}), std::nullopt);
 }
 
-TEST(DismissedNotice, HidesTheSameNoticeButNotANewerVersion) {
+TEST(DismissedNotice, HidesEveryNoticeWithTheSameText) {
   const UpdateNoticeKind failed{K::Failed, ""};
-  const auto dismissed = dismissed_key(*update_status_text(failed));
+  const std::optional<std::string> dismissed = update_status_text(failed)->text;
   EXPECT_EQ(shown_update_notice(failed, dismissed), std::nullopt);  // a later failure too
   EXPECT_TRUE(shown_update_notice({K::UpToDate, ""}, dismissed));
   EXPECT_TRUE(shown_update_notice(failed, std::nullopt));
 
-  const auto ready = dismissed_key(*update_status_text({K::Ready, "0.5.0"}));
+  // The text decides, not the detail: a newer staged version reads the same.
+  const std::optional<std::string> ready = update_status_text({K::Ready, "0.5.0"})->text;
   EXPECT_EQ(shown_update_notice({K::Ready, "0.5.0"}, ready), std::nullopt);
-  EXPECT_TRUE(shown_update_notice({K::Ready, "0.6.0"}, ready));
+  EXPECT_EQ(shown_update_notice({K::Ready, "0.6.0"}, ready), std::nullopt);
+  // Once "Updated to {}" is dismissed, nothing shows for the rest of the run.
+  const std::optional<std::string> updated = update_status_text({K::JustUpdated, "0.4.0"})->text;
+  EXPECT_EQ(shown_update_notice({K::JustUpdated, "0.4.0"}, updated), std::nullopt);
 }
 
 TEST(UpdateNoticeSizes, BarAndZoomGroupAndStepButtons) {

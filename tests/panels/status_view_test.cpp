@@ -61,7 +61,7 @@ TEST(StatusRightView, ThePopupStepsTheScalesAndClosesOnEscape) {
   testing::PanelHarness p;
   float text_scale = 1.3f, ui_scale = 1.0f;
   bool open = false;
-  std::optional<DismissedNotice> dismissed;
+  std::optional<std::string> dismissed;
   StatusRightInputs in;
   in.dismissed = &dismissed;
   in.table_text_scale = &text_scale;
@@ -104,7 +104,7 @@ TEST(StatusRightView, InANarrowRightPartFieldsShortenTheirValuesAndNothingPaints
   testing::PanelHarness p;
   float text_scale = 1.0f, ui_scale = 1.0f;
   bool open = false;
-  std::optional<DismissedNotice> dismissed;
+  std::optional<std::string> dismissed;
   engine::TabDocument tab = make_tab({{"n"}});
   tab.encoding.kind = engine::SourceEncoding::Kind::Detected;
   tab.encoding.detected = "a-very-long-encoding-name-from-the-detector";
@@ -136,7 +136,7 @@ TEST(StatusRightView, ADismissedNoticeIsNotDrawnAndTheCloseBoxDismisses) {
   testing::PanelHarness p;
   float text_scale = 1.0f, ui_scale = 1.0f;
   bool open = false;
-  std::optional<DismissedNotice> dismissed;
+  std::optional<std::string> dismissed;
   StatusRightInputs in;
   in.notice = {UpdateNoticeKind::Kind::Failed, {}};
   in.dismissed = &dismissed;
@@ -151,9 +151,9 @@ TEST(StatusRightView, ADismissedNoticeIsNotDrawnAndTheCloseBoxDismisses) {
   p.click(rect.max.x - 16, rect.center().y, ui);
   auto* d = std::get_if<app::ui_action::DismissUpdateNotice>(&slot);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->notice.text, "Update check failed");
+  EXPECT_EQ(d->text, "Update check failed");
   float with_notice = status_right_natural_width(p.dc, in);
-  dismissed = d->notice;
+  dismissed = d->text;
   EXPECT_LT(status_right_natural_width(p.dc, in), with_notice);
 }
 

@@ -37,12 +37,12 @@ TEST(LicenceNotices, ParsesCompleteBlocks) {
        block("MIT", "x 1", "t") + "===LICENCE===Zlib===PACKAGES===z 1",
        {"MIT  \u2014  x 1"},
        {{"MIT", 1}}},
-      {"one chip for each licence's spellings",
-       block("Expat", "imgui 1", "t") + block("MIT", "fmt 9", "u") +
-           block("Apache-2", "absl 1", "v") + block("Apache-2.0", "re2 1", "w"),
-       {"MIT  \u2014  imgui 1", "MIT  \u2014  fmt 9", "Apache-2.0  \u2014  absl 1",
-        "Apache-2.0  \u2014  re2 1"},
-       {{"MIT", 2}, {"Apache-2.0", 2}}},
+      {"names are kept as written, trimmed at both ends",
+       block("Expat", "imgui 1", "t") + block(" MIT ", "fmt 9", "u") +
+           block("\u00a0Expat or Apache-2\u3000\n", "absl 1", "v") + block("MIT", "re2 1", "w"),
+       {"Expat  \u2014  imgui 1", "MIT  \u2014  fmt 9", "Expat or Apache-2  \u2014  absl 1",
+        "MIT  \u2014  re2 1"},
+       {{"Expat", 1}, {"MIT", 2}, {"Expat or Apache-2", 1}}},
       {"inline markers and text between blocks",
        block("A", "p 1", "t") + "ignored\n" + block("B", "q 1", "u") + block("A", "r 1", "v"),
        {"A  \u2014  p 1", "B  \u2014  q 1", "A  \u2014  r 1"},
@@ -56,22 +56,6 @@ TEST(LicenceNotices, ParsesCompleteBlocks) {
     EXPECT_EQ(labels, c.labels) << c.name;
     EXPECT_EQ(n.counts, c.counts) << c.name;
   }
-}
-
-TEST(LicenceNotices, CanonicalNames) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"Expat", "MIT"},
-      {"MIT", "MIT"},
-      {"Apache-2", "Apache-2.0"},
-      {"Apache-2.0", "Apache-2.0"},
-      {"Expat or Apache-2", "MIT or Apache-2.0"},
-      {"(Expat), BSD-3-Clause", "(MIT), BSD-3-Clause"},
-      {"Expat-like", "Expat-like"},  // whole words only
-      {"LGPL-2.1+", "LGPL-2.1+"},
-      {"", ""},
-  };
-  for (const auto& [name, want] : cases)
-    EXPECT_EQ(canonical_licence_name(name), want) << name;
 }
 
 TEST(LicenceNotices, TextLosesOnlyOuterLineFeeds) {

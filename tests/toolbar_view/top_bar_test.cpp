@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <SDL_scancode.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app_model/tabs.hpp"
 #include "kit/draw_context.hpp"
 #include "kit/headless.hpp"
+#include "kit/shared_widgets.hpp"
+#include "licenses/notices_asset.hpp"
 #include "runner/frame.hpp"
 #include "runner/store.hpp"
-#include "licenses/notices_asset.hpp"
 #include "toolbar/top_bar.hpp"
 
 namespace velmora::ui {
@@ -40,6 +43,19 @@ class TopBarTest : public ::testing::Test {
     run_frame();
     h_.key(SDL_SCANCODE_ESCAPE, false);
     run_frame();
+  }
+
+  // Opens the top-level menu `label` of the menu bar, as its click would.
+  void open_menu(const char* label) {
+    ImGuiWindow* bar = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows)
+      if (std::string_view(w->Name).find("##vl_menu_row") != std::string_view::npos) bar = w;
+    ASSERT_NE(bar, nullptr);
+    const ImGuiID id = ImHashStr(label, 0, ImHashStr("##menubar", 0, bar->ID));
+    h_.frame([&] {
+      ImGui::OpenPopupEx(id);
+      draw();
+    });
   }
 
   kit::testing::Headless h_;
@@ -100,6 +116,31 @@ TEST_F(TopBarTest, EveryWindowDrawsAndABackdropPressClosesOnlyIt) {
     EXPECT_FALSE(c.is_open(app_));
     EXPECT_FALSE(app_.about_open || app_.shortcuts_open || app_.licences.open);
     frames(2);
+  }
+}
+
+// The Settings menu is as wide as its widest row needs, in either density:
+// no fixed minimum, and that row's label is not shortened.
+TEST_F(TopBarTest, SettingsMenuIsAsWideAsItsWidestRow) {
+  for (Density density : {Density::Compact, Density::Comfortable}) {
+    SCOPED_TRACE(density == Density::Compact ? "compact" : "comfortable");
+    h_.kit.apply_theme(Theme::Dark, density);
+    h_.pointer(400, 500);
+    frames(2);
+    open_menu("Settings");
+    frames(4);
+    ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_00");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->Active);
+    const float widest = kit::list_row_width(h_.kit, "Automatically check for updates", {});
+    for (const char* row : {"Compact Numbers", "Warn about extra columns"})
+      EXPECT_LT(kit::list_row_width(h_.kit, row, {}), widest) << row;
+    EXPECT_NEAR(menu->ContentSize.x, widest, 0.5f);
+    EXPECT_NEAR(menu->Size.x, widest + 2 * ImGui::GetStyle().WindowPadding.x, 1.0f);
+    h_.frame([&] {
+      ImGui::ClosePopupToLevel(0, false);
+      draw();
+    });
   }
 }
 

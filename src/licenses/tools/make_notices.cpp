@@ -71,6 +71,30 @@ std::string licence_of(const std::string& copyright) {
   return first.empty() ? "Other" : first;
 }
 
+// Debian's copyright files name some licences more than one way ("Apache-2"
+// and "Apache-2.0"; "Expat", which is the MIT licence, and "MIT"). The
+// window gives each name its own filter chip, so the notices write every
+// spelling as its SPDX name, whole words only, also inside compound names
+// ("Expat or Apache-2").
+std::string spdx_name(const std::string& name) {
+  static const std::pair<std::string_view, std::string_view> kAliases[] = {
+      {"Apache-2", "Apache-2.0"},
+      {"Expat", "MIT"},
+  };
+  std::string out;
+  std::size_t at = 0;
+  while (at < name.size()) {
+    const std::size_t end = std::min(name.find_first_of(" ,()", at), name.size());
+    std::string_view word = std::string_view(name).substr(at, end - at);
+    for (const auto& [alias, spdx] : kAliases)
+      if (word == alias) word = spdx;
+    out += word;
+    if (end < name.size()) out += name[end];
+    at = end + 1;
+  }
+  return out;
+}
+
 // Marker text inside a copyright file would end its block early.
 std::string defuse_markers(std::string text) {
   for (const char* marker : {"===LICENCE===", "===PACKAGES===", "===TEXT===", "===END==="}) {
@@ -120,6 +144,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (licence.empty()) licence = licence_of(text);
+    licence = spdx_name(licence);
     text = defuse_markers(text);
     Block* same = nullptr;
     for (Block& b : blocks)
