@@ -53,6 +53,18 @@ std::size_t utf8_chars(std::string_view s) {
   return n;
 }
 
+// The positions in the visible order of the data columns the widget drew in
+// the show `viewport` describes (widget column k shows position k - 1), one
+// more on each side; all of them before any show.
+std::pair<std::size_t, std::size_t> drawn_positions(const std::optional<TableViewport>& viewport,
+                                                    std::size_t visible_count) {
+  if (!viewport) return {0, visible_count};
+  const std::uint64_t first = viewport->col_begin > 1 ? viewport->col_begin - 2 : 0;
+  const std::uint64_t end = viewport->col_end;
+  return {static_cast<std::size_t>(std::min<std::uint64_t>(first, visible_count)),
+          static_cast<std::size_t>(std::min<std::uint64_t>(end, visible_count))};
+}
+
 }  // namespace
 
 vl_table::Id column_width_id(std::uint64_t column) {
@@ -60,10 +72,8 @@ vl_table::Id column_width_id(std::uint64_t column) {
   return id == 0 ? 1 : id;
 }
 
-void sync_table_state_widths(vl_table::TableState& state,
-                             std::span<const ColumnWidthEntry> widths) {
-  for (const ColumnWidthEntry& e : widths)
-    state.col_widths[column_width_id(e.column)] = e.width;
+void reset_table_state_widths(vl_table::TableState& state) {
+  state.col_widths.clear();
 }
 
 GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tables,
@@ -149,12 +159,12 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   }
   {
     vl_table::TableState state = tables.load_table_state(table_id).value_or(vl_table::TableState{});
-    sync_table_state_widths(state, entries);
+    reset_table_state_widths(state);
     tables.save_table_state(table_id, state);
   }
 
   // 6. Wrap flags, display info, row geometry.
-  const std::vector<std::uint8_t> wrap = wrap_flags(tab.view, table, visible, tab.fitted_widths);
+  std::vector<std::uint8_t> wrap = wrap_flags(tab.view, table, visible, tab.fitted_widths);
   const std::uint8_t estimate =
       uniform_line_estimate(tab.view.row_lines, wrap, visible, widths, tab.fitted_widths, ch);
   std::vector<ColumnDisplayInfo> display(visible.size());
@@ -172,6 +182,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
     gutter.width_min = 4.0f;
     gutter.width = gutter_w;
     gutter.resizable = false;
+    config.columns.reserve(entries.size() + 1);
     config.columns.push_back(gutter);
     const float m = min_column_width(scale, ch);
     for (const ColumnWidthEntry& e : entries) {
@@ -219,8 +230,8 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   del.group_by_column.assign(ncols, false);
   for (std::size_t c : applied_groups)
     if (c < ncols) del.group_by_column[c] = true;
-  del.wrap = wrap;
-  del.display_info = display;
+  del.wrap = std::move(wrap);
+  del.display_info = std::move(display);
   del.search_scope.assign(ncols, false);
   if (g.search.open && g.search.mode == SearchMode::Find) {
     search::SearchMatcher m =
@@ -294,9 +305,11 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
 
   // A double click completes on a handle pressed in an earlier frame: the
   // show below overwrites that record with this frame's (released) state.
+  // Only columns the widget drew have handles: those of its last viewport.
+  const auto [pressed_first, pressed_end] = drawn_positions(tab.table_viewport, visible.size());
   std::vector<bool> handle_was_pressed(visible.size(), false);
   if (const vl_table::TableTemp* temp = tables.find_temp(table_id)) {
-    for (std::size_t i = 0; i < visible.size(); ++i) {
+    for (std::size_t i = pressed_first; i < pressed_end; ++i) {
       const vl_table::Id hid =
           vl_table::derive_id(table_id, vl_table::Salt::Handle, column_width_id(visible[i]));
       if (auto it = temp->handles.find(hid); it != temp->handles.end())
@@ -331,13 +344,17 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
     if (c < del.col_left.size() && del.col_left[c])
       g.col_anchor = ColAnchor{c, *del.col_left[c] - (rect.Min.x + gutter_w)};
   }
-  // The cells around the view, for the read-ahead job: those the delegate reads.
+  // The cells around the view, for the read-ahead job: those the delegate
+  // reads, in the columns on screen (a page step keeps them).
   tab.cells_ahead.clear();
   if (tab.table_viewport) {
     std::vector<std::size_t> read_columns;
-    for (std::size_t c : visible)
+    const auto [first, end] = drawn_positions(tab.table_viewport, visible.size());
+    for (std::size_t i = first; i < end; ++i) {
+      const std::size_t c = visible[i];
       if (!del.is_group_column(c) || (c < tab.view.heat.size() && tab.view.heat[c]))
         read_columns.push_back(c);
+    }
     tab.cells_ahead =
         cells_around_view(offsets, headers, order, display_count, tab.table_viewport->row_begin,
                           tab.table_viewport->row_end, read_columns);
@@ -364,9 +381,11 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
     std::optional<vl_table::TableState> state = tables.load_table_state(table_id);
     const vl_table::TableTemp* temp = tables.find_temp(table_id);
     std::vector<BorderHandle> handles;
-    handles.reserve(visible.size());
     const bool double_released = vl_table::double_click_released(input);
-    for (std::size_t i = 0; i < visible.size(); ++i) {
+    // The handles this show recorded lie in its viewport, and so does every
+    // column the border rules can act on.
+    const auto [first, end] = drawn_positions(tab.table_viewport, visible.size());
+    for (std::size_t i = first; i < end; ++i) {
       BorderHandle h;
       h.column = visible[i];
       const vl_table::Id cid = column_width_id(visible[i]);

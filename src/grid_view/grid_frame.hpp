@@ -28,8 +28,12 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
 // The table widget's identity of a data column's width ("vl_col_w", column).
 vl_table::Id column_width_id(std::uint64_t column);
 
-// Brings the widget's stored widths in line with the grid's before a show:
-// every visible column's entry becomes its width in points.
-void sync_table_state_widths(vl_table::TableState& state, std::span<const ColumnWidthEntry> widths);
+// Brings the widget's stored widths in line with the grid's before a show.
+// The stored widths are dropped: a column without one takes the width the
+// grid gives it in the configuration, so the show starts from the grid's
+// widths, and the state holds only what the show itself records (the columns
+// it drew). Setting every column's entry instead costs the column count in
+// every frame.
+void reset_table_state_widths(vl_table::TableState& state);
 
 }  // namespace velmora::grid

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 namespace velmora::rebind {
@@ -79,9 +80,21 @@ session::ColRef column_ref(const std::vector<std::string>& names, std::uint64_t 
 
 std::optional<session::SessionTab> snapshot_tab(const engine::TabDocument& tab) {
   if (tab.path.empty()) return std::nullopt;
-  // Copied once: every reference names the columns as they stand now.
+  // Copied once: every reference names the columns as they stand now. The
+  // ordinals are counted in one pass: a view of a very wide table refers to
+  // every column (its column order), and counting per reference is quadratic.
   const std::vector<std::string> names = tab.buffer.names;
-  auto ref = [&names](std::uint64_t i) { return column_ref(names, i); };
+  std::vector<std::uint64_t> ordinals(names.size());
+  {
+    std::unordered_map<std::string_view, std::uint64_t> seen;
+    seen.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+      ordinals[i] = seen[names[i]]++;
+  }
+  auto ref = [&names, &ordinals](std::uint64_t i) {
+    if (i >= names.size()) return column_ref(names, i);
+    return session::ColRef{names[i], ordinals[i]};
+  };
   const view::ViewSpec& v = tab.view;
 
   session::SessionTab t;

@@ -112,9 +112,6 @@ TableFrame::TableFrame(TableDelegate& delegate, TableConfig& config, TableState&
       temp_(temp),
       context_(ImGui::GetCurrentContext()) {
   measured_widths.assign(config.columns.size(), 0.0f);
-  groups_.reserve(config.headers.size());
-  for (const HeaderRow& row : config.headers)
-    groups_.push_back(header_groups(row, config.columns.size()));
 }
 
 void TableFrame::body_quadrant_scrolled(Region& region, Vec2 offset) {
@@ -140,10 +137,22 @@ void TableFrame::draw_header_rows(Region& region, float xo) {
   const auto& cols = config_.columns;
   const ImRect& clip = region.clip_rect();
   auto within_clip = [&](float x) { return x >= clip.Min.x && x <= clip.Max.x; };
-  for (std::size_t i = 0; i < groups_.size(); ++i) {
+  // Header cells outside the clip draw nothing and record no handle, so only
+  // the columns the region shows are laid out (a first show measures them
+  // all): a frame costs the visible headers, not the column count.
+  const Range shown = visible_columns(col_x, clip.Min.x, clip.Max.x, xo, show_all_columns);
+  for (std::size_t i = 0; i < config_.headers.size(); ++i) {
     const float y0 = header_y[i], y1 = header_y[i + 1];
-    for (std::size_t k = 0; k < groups_[i].size(); ++k) {
-      const std::size_t start = groups_[i][k].start, end = groups_[i][k].end;
+    const std::vector<Range>& own = config_.headers[i].groups;
+    const std::size_t count = own.empty() ? shown.size() : own.size();
+    for (std::size_t g = 0; g < count; ++g) {
+      // One group per column when the row has none: group k is column k.
+      const std::size_t k = own.empty() ? shown.start + g : g;
+      const std::size_t start = own.empty() ? k : own[k].start;
+      const std::size_t end = own.empty() ? k + 1 : own[k].end;
+      if (!own.empty() && !show_all_columns &&
+          (shown.empty() || end <= shown.start || start >= shown.end))
+        continue;
       const float x0 = col_x[start] - xo;
       if (start > 0 && cols[start - 1].resizable && within_clip(x0))
         record_handle(resize_handles, start - 1, xo, 0.0f, y0);

@@ -87,7 +87,6 @@ class TableFrame final : public QuadrantDelegate {
   Id table_id_;
   TableTemp& temp_;
   ImGuiContext* context_;
-  std::vector<std::vector<Range>> groups_;  // per header row
 };
 
 }  // namespace vl_table
