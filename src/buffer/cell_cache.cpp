@@ -1,5 +1,8 @@
 #include "buffer/cell_cache.hpp"
 
+#include <string_view>
+#include <variant>
+
 namespace velmora::buffer {
 
 namespace {
@@ -22,7 +25,15 @@ void read_into(ReadCell& c, const frame::ChunkPtr& chunk, std::size_t offset) {
   c.chunk = chunk;
   c.chunk_address = chunk.get();
   c.offset = offset;
-  c.content = cell_content(frame::chunk_value(*chunk, offset));
+  frame::Value v = frame::chunk_value(*chunk, offset);
+  if (auto* text = std::get_if<std::string_view>(&v); text && text->size() > kCachedTextLimit) {
+    // Cut back to the start of a character.
+    std::size_t n = kCachedTextLimit;
+    while (n > 0 && (static_cast<unsigned char>((*text)[n]) & 0xC0) == 0x80)
+      --n;
+    *text = text->substr(0, n);
+  }
+  c.content = cell_content(v);
 }
 
 }  // namespace

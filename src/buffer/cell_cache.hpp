@@ -26,6 +26,12 @@
 
 namespace velmora::buffer {
 
+// A kept text is at most this many leading bytes of the cell (cut back to a
+// character boundary): far more than a cell or its tooltip shows, and a
+// multi-megabyte cell is never copied whole into a frame. The painter's
+// search spans look at no more either (search::kSpanTextLimit).
+inline constexpr std::size_t kCachedTextLimit = 64 * 1024;
+
 // A cell by data indices (row in the table, column in names order).
 struct CellAddress {
   std::size_t row = 0;

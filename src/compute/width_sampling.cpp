@@ -28,6 +28,20 @@ std::uint32_t clamp_u32(std::size_t n) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX));
 }
 
+// Characters are counted in a text's first MiB; past it each byte counts
+// one. Exact for ASCII, too long by at most 4x otherwise, and far beyond
+// any width or line count either way (widths stop at the view, lines at
+// 255), while a 50 MB cell costs what a 1 MB one does.
+constexpr std::size_t kCountedBytes = 1 << 20;
+
+std::size_t text_chars(std::string_view t) {
+  if (t.size() <= kCountedBytes) return frame::utf8_char_count(t);
+  std::size_t cut = kCountedBytes;
+  while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
+    --cut;
+  return frame::utf8_char_count(t.substr(0, cut)) + (t.size() - cut);
+}
+
 // Calls f(i, valid, text, chars) for rows [lo, hi) of one chunk, `text`
 // being the value's text form (empty for a null) and `chars` its length in
 // characters (0 for a null). Number texts live in a stack buffer for the
@@ -46,7 +60,7 @@ void visit_chunk_texts(const frame::Chunk& c, std::size_t lo, std::size_t hi, F&
           continue;
         }
         const std::string_view t = c.text(i);
-        f(i, true, t, clamp_u32(frame::utf8_char_count(t)));
+        f(i, true, t, clamp_u32(text_chars(t)));
       }
       return;
     case frame::DataType::Int64:

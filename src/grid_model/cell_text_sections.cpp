@@ -124,4 +124,13 @@ CellWrap multi_line_wrap(float cell_width, std::uint64_t rows) {
   return {cell_wrap_width(cell_width), std::max<std::uint64_t>(rows, 1), false, true};
 }
 
+std::size_t shown_char_limit(float wrap_width, std::uint64_t rows, float font_size) {
+  constexpr double kNarrowestGlyph = 0.25;  // advance per point of size
+  const double w = std::isfinite(wrap_width) && wrap_width > 0.0f ? wrap_width : 1.0;
+  const double size = std::isfinite(font_size) && font_size > 0.0f ? font_size : 1.0;
+  const double per_row = std::min(std::ceil(w / (kNarrowestGlyph * size)) + 1.0, 1.0e6);
+  const double r = static_cast<double>(std::clamp<std::uint64_t>(rows, 1, 255));
+  return static_cast<std::size_t>(per_row * r) + 16;
+}
+
 }  // namespace velmora::grid

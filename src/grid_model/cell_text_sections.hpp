@@ -86,4 +86,12 @@ CellWrap single_line_wrap(float cell_width);
 // Up to `rows` rows (at least 1), word breaks first, then anywhere.
 CellWrap multi_line_wrap(float cell_width, std::uint64_t rows);
 
+// How many leading characters of a text a cell can show in `rows` rows of
+// `wrap_width` points at `font_size`: a bound, not a fit. No glyph of the
+// monospace family is narrower than a quarter of the size (its digits take
+// 0.6), so the rest lies past the cut in any case; laying out only this
+// part gives the same rows and the same "…", and a multi-megabyte cell
+// costs what a short one does.
+std::size_t shown_char_limit(float wrap_width, std::uint64_t rows, float font_size);
+
 }  // namespace velmora::grid

@@ -1,6 +1,7 @@
 #include "grid_model/row_height_index.hpp"
 
 #include <algorithm>
+#include <variant>
 
 #include "core/background_drop.hpp"
 #include "core/unicode.hpp"
@@ -104,9 +105,19 @@ RowHeightWindow measure_row_window(const WindowSource& source, const WrapRequest
     if (r < source.display_rows.size()) {
       const std::size_t data_row = source.display_rows[r];
       for (const WrapColumn& col : request.columns) {
-        const std::uint64_t chars =
-            scalar_count(buffer::cell_text(source.table, data_row, col.column));
         const std::uint64_t per_line = std::max<std::uint64_t>(col.chars_per_line, 1);
+        // Only whether the text reaches the cap matters past it: a text is
+        // counted over a prefix that holds cap lines of characters when the
+        // text is that long (at most 4 bytes a character), never whole.
+        const frame::Value v = buffer::cell_value(source.table, data_row, col.column);
+        std::uint64_t chars = 0;
+        if (const auto* text = std::get_if<std::string_view>(&v)) {
+          const std::uint64_t bytes = (cap * per_line + 1) * 4;
+          chars = scalar_count(text->substr(
+              0, static_cast<std::size_t>(std::min<std::uint64_t>(bytes, text->size()))));
+        } else {
+          chars = scalar_count(buffer::cell_text(source.table, data_row, col.column));
+        }
         const std::uint64_t lines = (chars + per_line - 1) / per_line;
         row_lines = std::max(row_lines, lines == 0 ? 1 : std::min(lines, cap));
       }

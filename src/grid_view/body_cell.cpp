@@ -32,6 +32,9 @@ bool numeric_column(const buffer::TableBuffer& table, std::size_t col) {
          frame::is_numeric(table.frame->column(col).type());
 }
 
+// Characters of a cell's text its tooltip shows at most.
+constexpr std::size_t kTooltipChars = 4000;
+
 std::uint64_t char_count(std::string_view s) {
   std::uint64_t n = 0;
   for (unsigned char c : s)
@@ -268,9 +271,12 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
     kit::TooltipFrame frame{pal[ui::pal::kCellTooltipFill],
                             ui::Stroke{1.0f, pal[ui::pal::kCellTooltipOutline]}};
     if (kit::begin_tooltip(kit, r, frame)) {
+      // The tooltip shows a long text's start; the whole cell goes by a copy.
+      std::string tip(kit::utf8_prefix(raw, kTooltipChars));
+      if (tip.size() < raw.size()) tip += "\u2026";
       const std::vector<CharSpan> raw_spans =
-          matcher && in_scope ? search::cell_match_spans(*matcher, raw) : std::vector<CharSpan>{};
-      kit::LayoutJob job = build_match_text_layout(raw, raw_spans, text_color, size, highlight);
+          matcher && in_scope ? search::cell_match_spans(*matcher, tip) : std::vector<CharSpan>{};
+      kit::LayoutJob job = build_match_text_layout(tip, raw_spans, text_color, size, highlight);
       job.wrap.max_width = std::max(ImGui::GetContentRegionAvail().x, 360.0f);
       kit::label(kit, *kit.layout(job));
       const ImVec2 wmin = ImGui::GetWindowPos();

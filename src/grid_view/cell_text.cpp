@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/text_paint.hpp"
+#include "kit/utf8.hpp"
 
 namespace velmora::grid {
 
@@ -31,8 +32,23 @@ void place(kit::Kit& kit, vl_table::Region& cell, const kit::Galley& galley, boo
   dl->PopClipRect();
 }
 
+// The job's text cut to what its wrap settings can show (shown_char_limit),
+// its sections cut with it.
+void cut_to_shown(kit::LayoutJob& job, float size) {
+  const std::string_view shown =
+      kit::utf8_prefix(job.text, shown_char_limit(job.wrap.max_width, job.wrap.max_rows, size));
+  if (shown.size() == job.text.size()) return;
+  job.text.resize(shown.size());
+  std::erase_if(job.sections,
+                [&](const kit::Section& s) { return s.byte_begin >= job.text.size(); });
+  for (kit::Section& s : job.sections)
+    s.byte_end = std::min(s.byte_end, job.text.size());
+}
+
 kit::LayoutJob wrapped_job(std::string_view text, std::span<const CharSpan> spans, ui::Rgba color,
                            float size, ui::Rgba highlight, const CellWrap& wrap) {
+  // The spans are of the whole text; those past the cut are dropped with it.
+  text = kit::utf8_prefix(text, shown_char_limit(wrap.width, wrap.max_rows, size));
   kit::LayoutJob job = build_match_text_layout(text, spans, color, size, highlight);
   job.wrap.max_width = wrap.width;
   job.wrap.max_rows = static_cast<std::size_t>(std::max<std::uint64_t>(wrap.max_rows, 1));
@@ -93,6 +109,7 @@ void add_text_layout_label(kit::Kit& kit, vl_table::Region& cell, kit::LayoutJob
                            bool right_aligned) {
   job.wrap.max_width = cell_wrap_width(cell.max_rect().GetWidth());
   job.wrap.max_rows = 1;
+  if (!job.sections.empty()) cut_to_shown(job, job.sections.front().format.size);
   auto galley = kit.layout(job);
   place(kit, cell, *galley, right_aligned);
 }
