@@ -31,14 +31,19 @@ static void put_text(FILE* f, unsigned long long bytes) {
   }
 }
 
+// The header line: PREFIX0,PREFIX1,...
+static void put_header(FILE* f, char prefix, long cols) {
+  for (long c = 0; c < cols; ++c)
+    fprintf(f, "%s%c%ld", c ? "," : "", prefix, c);
+  fputc('\n', f);
+}
+
 int main(int argc, char** argv) {
   if (argc == 5 && strcmp(argv[1], "grid") == 0) {
     long cols = atol(argv[2]), rows = atol(argv[3]);
     FILE* f = fopen(argv[4], "wb");
     if (!f) return 1;
-    for (long c = 0; c < cols; ++c)
-      fprintf(f, "%sc%ld", c ? "," : "", c);
-    fputc('\n', f);
+    put_header(f, 'c', cols);
     for (long r = 0; r < rows; ++r) {
       for (long c = 0; c < cols; ++c) {
         long v = (long)(next() % 1999999) - 999999;
@@ -65,9 +70,7 @@ int main(int argc, char** argv) {
     unsigned long long bytes = strtoull(argv[4], 0, 10);
     FILE* f = fopen(argv[5], "wb");
     if (!f) return 1;
-    for (long c = 0; c < cols; ++c)
-      fprintf(f, "%st%ld", c ? "," : "", c);
-    fputc('\n', f);
+    put_header(f, 't', cols);
     for (long r = 0; r < rows; ++r) {
       for (long c = 0; c < cols; ++c) {
         if (c) fputc(',', f);
