@@ -35,7 +35,7 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] 
 # load_s per byte of FILE, the median of RUNS loads through the real path.
 load_per_byte() {
   local f=$1 bytes
-  bytes=$(stat -c %s "$f")
+  bytes=$(stat -L -c %s "$f")
   for _ in $(seq 1 "$runs"); do
     sleep 5
     "$bench" load "$f" | sed -n 's/.*"load_s":\([0-9.e+-]*\).*/\1/p'
