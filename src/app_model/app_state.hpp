@@ -32,6 +32,14 @@
 
 namespace velmora::app {
 
+// A Reload of tab `tab_id` whose fresh load has no rows yet. The tab stays as
+// it is meanwhile; `fresh` takes its place once it has rows (or ends without
+// any), and is dropped, the tab kept with a message, when it fails first.
+struct PendingReload {
+  std::uint64_t tab_id = 0;
+  engine::TabDocument fresh;
+};
+
 struct AppState {
   AppState() = default;
   AppState(AppState&&) noexcept = default;
@@ -53,6 +61,8 @@ struct AppState {
   std::vector<rebind::PendingScroll> pending_scrolls;
   // The last change reported for a tab while it was still loading, by tab id.
   std::map<std::uint64_t, watch::ChangeKind> watch_events_while_loading;
+  // Reloads under way: the tab keeps its rows until its fresh load has some.
+  std::vector<PendingReload> reloads;
 
   std::optional<watch::WatchLink> watch;  // absent: files are not watched
   update::UpdateLink update;              // always present; may have no thread behind it

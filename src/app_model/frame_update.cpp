@@ -4,6 +4,7 @@
 
 #include "app_model/frame_update_steps.hpp"
 #include "app_model/hidden_head_samples.hpp"
+#include "app_model/reload.hpp"
 #include "app_model/tabs.hpp"
 
 namespace velmora::app {
@@ -38,13 +39,13 @@ FrameOutput update_frame(AppState& app, const FrameInput& input, const FrameHook
   if (!input.rerun) open_dropped_files(app, input.dropped);
 
   pump_all_tabs(app);
+  advance_reloads(app);
   finish_waiting_duplicates(app);
   run_hidden_head_samples(app);
   out.repaint_now = any_tab_loading(app);
 
-  const rebind::TabLookup find_tab = rebind::tabs_by_id(app.tabs);
-  rebind::run_view_step(app.pending_views, app.pending_scrolls, find_tab, clock);
-  rebind::run_scroll_step(app.pending_scrolls, find_tab, clock);
+  apply_pending_views(app, clock);
+  rebind::run_scroll_step(app.pending_scrolls, rebind::tabs_by_id(app.tabs), clock);
 
   apply_watch_events(app);
 

@@ -4,9 +4,9 @@
 #include <system_error>
 #include <utility>
 
+#include "app_model/reload.hpp"
 #include "app_model/tabs.hpp"
 #include "engine/pump.hpp"
-#include "rebind/snapshot.hpp"
 #include "watch/path_key.hpp"
 
 namespace velmora::app {
@@ -94,7 +94,7 @@ void pump_all_tabs(AppState& app) {
 bool any_tab_loading(const AppState& app) {
   for (const auto& tab : app.tabs)
     if (engine::is_loading(tab.load_status)) return true;
-  return false;
+  return any_reload_loading(app);
 }
 
 void route_watch_event(AppState& app, const watch::WatchEvent& event) {
@@ -152,21 +152,21 @@ void apply_banner_action(AppState& app, std::size_t index, grid::BannerAction ac
   engine::TabDocument& tab = app.tabs[index];
   if (action == grid::BannerAction::Dismiss) {
     tab.watch_banner = grid::WatchBanner::None;
+    tab.reload_failure.reset();
     return;
   }
-  if (action != grid::BannerAction::Reload) return;
-  std::optional<session::SessionTab> saved = rebind::snapshot_tab(tab);
-  if (!saved || tab.path.empty()) return;
-  engine::TabDocument fresh = engine::new_tab_document(app.tab_context, tab.path);
-  app.watch_events_while_loading.erase(tab.tab_id);
-  app.pending_views.push_back(rebind::PendingView{fresh.tab_id, std::move(*saved)});
-  tab = std::move(fresh);  // the old tab is released here
+  if (action == grid::BannerAction::Reload) start_reload(app, index);
 }
 
 namespace {
 
 bool has_rules(const engine::TabDocument& tab) {
   return !tab.view.sorts.empty() || !tab.view.filters.empty() || !tab.view.group_by.empty();
+}
+
+bool view_waits(const AppState& app, std::uint64_t tab_id) {
+  return std::any_of(app.pending_views.begin(), app.pending_views.end(),
+                     [&](const rebind::PendingView& v) { return v.tab_id == tab_id; });
 }
 
 // The tabs a rules-bar change applies to: both panes' tabs in split view
@@ -189,6 +189,27 @@ void for_shown_tabs(AppState& app, F&& f) {
 }
 
 }  // namespace
+
+void apply_pending_views(AppState& app, const Clock& clock) {
+  std::vector<std::pair<std::uint64_t, bool>> waited;  // tab id, from a Reload
+  waited.reserve(app.pending_views.size());
+  for (const rebind::PendingView& v : app.pending_views)
+    waited.emplace_back(v.tab_id, v.reload);
+  const rebind::TabLookup find_tab = rebind::tabs_by_id(app.tabs);
+  rebind::run_view_step(app.pending_views, app.pending_scrolls, find_tab, clock);
+  const engine::TabDocument* active = active_tab(app);
+  for (const auto& [id, reload] : waited) {
+    engine::TabDocument* tab = find_tab(id);
+    if (!tab || view_waits(app, id)) continue;
+    const bool rules = has_rules(*tab);
+    // Seen with its rules already: their coming back is no appearance that
+    // would close the search bar the view brought back.
+    app.rules_seen[id] = rules;
+    // A reloaded tab keeps the bar it had; a restored one shows its rules
+    // as they would show on appearing.
+    if (!reload && rules && tab == active) tab->show_rules = true;
+  }
+}
 
 void sync_rules_bar(AppState& app) {
   std::optional<bool> appeared;  // true: appeared, false: vanished

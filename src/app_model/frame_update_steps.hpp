@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_model/app_state.hpp"
+#include "core/clock.hpp"
 #include "grid_pane/pane_logic.hpp"
 #include "watch/watch_types.hpp"
 
@@ -33,8 +34,8 @@ void open_dropped_files(AppState& app,
 // frame is taken down again at once when the user asked never to see it.
 void pump_all_tabs(AppState& app);
 
-// True while some tab reads its file (a tab paused on a parse error needs
-// no frames).
+// True while some tab, or some reload, reads its file (a tab paused on a
+// parse error needs no frames).
 bool any_tab_loading(const AppState& app);
 
 // One event for every tab showing that file: a tab that finished (Done or
@@ -59,6 +60,12 @@ std::string window_title_for(const AppState& app);
 // presses for the split-view focus.
 bool overlay_open(const AppState& app, bool toolkit_popup_open);
 
+// Applies the saved views whose tab knows its columns (the view step of
+// rebind). A view put back is no appearance of rules: the search bar it
+// brought back stays open. A restored view with rules shows the active
+// tab's rules bar; a reloaded tab keeps the rules bar it had.
+void apply_pending_views(AppState& app, const Clock& clock);
+
 // Opens the rules bar on the shown tabs (closing their search bar) when the
 // active tab gains its first sort, filter or group key, and hides it when the
 // last one goes; then remembers every tab's state for the next frame.
@@ -69,10 +76,9 @@ void sync_rules_bar(AppState& app);
 bool rules_search_bar_shown(const AppState& app);
 
 // The on-disk banner's button for tab `index` (out of range: nothing).
-// Dismiss hides the banner. Reload replaces the tab in place by a fresh load
-// of its file under a new id and queues its current view, search and first
-// visible row to come back once the file is read; the file's watch carries
-// over. A tab without a path is not reloaded.
+// Dismiss hides the banner (and a failed reload's message). Reload reads the
+// file again (reload.hpp): the tab keeps its rows until the new load has
+// some, then the new load takes its place under a new id with its whole view.
 void apply_banner_action(AppState& app, std::size_t index, grid::BannerAction action);
 
 }  // namespace velmora::app

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app_model/tabs.hpp"
-#include "rebind/snapshot.hpp"
+#include "rebind/saved_tab.hpp"
 #include "session/session_file.hpp"
 
 namespace velmora::app {
@@ -13,7 +13,9 @@ session::Session session_of(const AppState& app) {
   s.version = session::kSessionVersion;
   const auto active = active_tab_index(app.split, app.tabs.size());
   for (std::size_t i = 0; i < app.tabs.size(); ++i) {
-    auto tab = rebind::snapshot_tab(app.tabs[i]);
+    // A restored tab whose saved view or row still waits is saved as it was
+    // restored: its live state is the default view at row 0 until then.
+    auto tab = rebind::session_tab_for_save(app.tabs[i], app.pending_views, app.pending_scrolls);
     if (!tab) continue;
     if (active && *active == i) s.active = s.tabs.size();
     s.tabs.push_back(std::move(*tab));

@@ -20,6 +20,13 @@ inline constexpr std::chrono::milliseconds kLoadingThrottle{400};
 
 void pump_tab_jobs(TabDocument& tab);
 
+// The grid builds a tab's width statistics from its first rows when it
+// draws the tab; a tab no pane showed when its load ended has its whole-file
+// sample already, and that sample would have refitted the widths had they
+// existed then. Called by the grid right after it built statistics: when the
+// sample is current, it refits them now as it would have on arrival.
+void check_widths_against_scan(TabDocument& tab);
+
 // The pump's "copy" step: a finished copy moves from copy_slot to copy_done.
 void poll_copy_job(TabDocument& tab);
 

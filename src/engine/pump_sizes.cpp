@@ -246,3 +246,16 @@ void run_width_fit_step(TabDocument& tab) {
 }
 
 }  // namespace velmora::engine::pump
+
+namespace velmora::engine {
+
+void check_widths_against_scan(TabDocument& tab) {
+  const std::optional<WidthSampleRecord>& scan = tab.latest_width_sample;
+  if (!scan || scan->data_version != tab.data_version ||
+      scan->row_count != tab.buffer.row_count()) {
+    return;
+  }
+  pump::check_automatic_widths(tab, scan->samples, true);
+}
+
+}  // namespace velmora::engine

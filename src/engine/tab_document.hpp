@@ -342,6 +342,8 @@ struct TabDocument {
   std::vector<std::string> dropped_on_type_change;
   std::optional<Instant> dropped_notice_at;
   grid::WatchBanner watch_banner = grid::WatchBanner::None;
+  // Why the last Reload could not read the file; the tab kept its rows.
+  std::optional<std::string> reload_failure;
   bool show_rules = false;  // the rules and search row shows this tab's rules bar
 
   // Requests and state of the job pump.

@@ -50,6 +50,12 @@ std::optional<float> LaidOutRowSpan::nearest(std::uint64_t row, const RowTopFn& 
   return static_cast<float>(static_cast<double>(tops_[k - first_]) + offset);
 }
 
+std::uint64_t top_row_of_view(std::uint64_t first, std::uint64_t row_end, double first_offset,
+                              double first_height) {
+  if (first + 1 >= row_end || !(first_height > 0.0)) return first;
+  return -first_offset > first_height / 2 ? first + 1 : first;
+}
+
 StripBins match_strip_bins(const search::SearchProgress& hits, std::uint64_t row_count,
                            float body_height) {
   StripBins out;

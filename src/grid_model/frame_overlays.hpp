@@ -51,6 +51,15 @@ class LaidOutRowSpan {
   std::vector<float> tops_;
 };
 
+// The row a saved first visible row names, the one a restore puts at the top:
+// `first`, the first row the table laid out, unless more than half of it
+// lies above the body top and a row follows it (`first_offset`: its top
+// minus the body top; `first_height`: its height). A start-aligned scroll
+// of a tall table leaves the item spacing of the row before its target in
+// view, so `first` alone would name the row above the one scrolled to.
+std::uint64_t top_row_of_view(std::uint64_t first, std::uint64_t row_end, double first_offset,
+                              double first_height);
+
 // One bin of the search-match strip that has matches: its index among
 // `count` bins and the share of matching rows in it (0 < density <= 1).
 struct StripBin {

@@ -59,6 +59,11 @@ std::optional<std::string> reshape_banner_label(const engine::TabDocument& tab, 
 }
 
 std::optional<DiskBanner> disk_banner(const engine::TabDocument& tab) {
+  if (tab.reload_failure) {
+    return DiskBanner{fmt::format("Could not reload \"{}\": {} — keeping it in memory.", tab.title,
+                                  *tab.reload_failure),
+                      true, 15};
+  }
   switch (tab.watch_banner) {
     case WatchBanner::Changed:
       return DiskBanner{fmt::format("\"{}\" changed on disk.", tab.title), true, 14};
@@ -109,7 +114,9 @@ PaneTableInputs pane_table_inputs(const engine::TabDocument& tab, Instant now) {
 }
 
 void finish_pane_frame(engine::TabDocument& tab) {
-  if (tab.table_viewport) tab.first_visible_row = tab.table_viewport->row_begin;
+  // The row a restore puts at the top, so saving and restoring name one row.
+  if (const auto& vp = tab.table_viewport)
+    tab.first_visible_row = vp->top_row.value_or(vp->row_begin);
   engine::request_group_aggregates(tab);
 }
 

@@ -42,7 +42,8 @@ ReshapeKind reshape_kind(const engine::TabDocument& tab);
 std::optional<std::string> reshape_banner_label(const engine::TabDocument& tab, Instant now);
 
 // The on-disk banner: its text, whether it offers "Reload", and the palette
-// colour of its text (drawn with enough contrast against colour 2).
+// colour of its text (drawn with enough contrast against colour 2). A Reload
+// that could not read the file says so, and offers Reload again.
 struct DiskBanner {
   std::string text;
   bool reload = false;

@@ -297,6 +297,9 @@ struct TableViewport {
   std::uint64_t col_end = 0;
   std::uint64_t row_begin = 0;
   std::uint64_t row_end = 0;
+  // The row at the top of the view once the rows were laid out: row_begin,
+  // or the next row when most of row_begin lies hidden above the body top.
+  std::optional<std::uint64_t> top_row;
   bool operator==(const TableViewport&) const = default;
 };
 

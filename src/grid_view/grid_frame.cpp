@@ -11,6 +11,7 @@
 
 #include <imgui_internal.h>
 
+#include "engine/pump.hpp"
 #include "grid_model/auto_widths.hpp"
 #include "grid_model/cells_ahead.hpp"
 #include "grid_model/gutter.hpp"
@@ -121,7 +122,9 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   std::optional<SampledHead> head;
   if (const auto& h = tab.head_width_sample; h && h->data_version == tab.data_version)
     head = SampledHead{h->samples, h->row_count};
+  const bool had_statistics = tab.layout_cache.statistics.has_value();
   ensure_width_statistics(tab.layout_cache, table, head);
+  if (!had_statistics) engine::check_widths_against_scan(tab);
   GutterInputs gin;
   gin.loading = inputs.loading;
   gin.rows = n_rows;
@@ -338,6 +341,13 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
     }
   } else if (tab.view.row_lines == kFitRowLines) {
     g.restore_scroll = g.top_anchor;
+  }
+  if (auto& vp = tab.table_viewport) {
+    const std::uint64_t first = vp->row_begin;
+    vp->top_row = first;
+    if (auto y = del.rows.nearest(first, row_top_fn))
+      vp->top_row =
+          top_row_of_view(first, vp->row_end, *y - body_top, tops.top(first + 1) - tops.top(first));
   }
   if (tab.table_viewport) {
     const std::uint64_t c = tab.table_viewport->col_begin + tab.table_viewport->num_sticky_cols;

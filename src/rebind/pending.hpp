@@ -26,6 +26,9 @@ namespace velmora::rebind {
 struct PendingView {
   std::uint64_t tab_id = 0;
   session::SessionTab view;
+  // From a Reload: the search bar is the one the tab showed a moment ago,
+  // so it comes back whatever the file's size and time now are.
+  bool reload = false;
 };
 
 // The saved first visible row of a tab whose view was applied.
@@ -54,12 +57,13 @@ std::uint64_t display_row_total(const engine::TabDocument& tab);
 
 // Applies `saved` to the tab once it has column names; none (nothing
 // changed) before. Replaces the view and raises view_changed; puts back the
-// search bar only when the file looks unchanged (then raising
+// search bar when the file looks unchanged or `reload` is set (then raising
 // search_changed with the old results cleared); queues the conversions a
 // type override needs that the end-of-load classification will not do. The
 // result is the tab's PendingScroll, created at `now`.
 std::optional<PendingScroll> apply_pending_view(engine::TabDocument& tab,
-                                                const session::SessionTab& saved, Instant now);
+                                                const session::SessionTab& saved, Instant now,
+                                                bool reload = false);
 
 enum class ScrollStep : std::uint8_t { Wait, Finished };
 

@@ -42,12 +42,13 @@ void restore_search(engine::TabDocument& tab, const session::SessionSearch& save
 }  // namespace
 
 std::optional<PendingScroll> apply_pending_view(engine::TabDocument& tab,
-                                                const session::SessionTab& saved, Instant now) {
+                                                const session::SessionTab& saved, Instant now,
+                                                bool reload) {
   if (tab.buffer.names.empty()) return std::nullopt;
   tab.view = build_view_spec(saved, tab.buffer.names);
   tab.grid.view_changed = true;
   queue_type_overrides(tab);
-  if (file_looks_unchanged(tab, saved)) restore_search(tab, saved.search);
+  if (reload || file_looks_unchanged(tab, saved)) restore_search(tab, saved.search);
   return PendingScroll{now, std::nullopt, tab.tab_id, saved.viewport_top_row, false};
 }
 
@@ -57,7 +58,8 @@ void run_view_step(std::vector<PendingView>& views, std::vector<PendingScroll>& 
   for (PendingView& entry : std::exchange(views, {})) {
     engine::TabDocument* tab = find_tab(entry.tab_id);
     if (!tab) continue;
-    if (std::optional<PendingScroll> s = apply_pending_view(*tab, entry.view, clock.now())) {
+    if (std::optional<PendingScroll> s =
+            apply_pending_view(*tab, entry.view, clock.now(), entry.reload)) {
       scrolls.push_back(*s);
     } else {
       waiting.push_back(std::move(entry));

@@ -5,6 +5,7 @@
 // test feeds, on a clock the test moves.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -470,7 +471,7 @@ TEST_F(FrameUpdate, UpdateIndicatorShowsACheckUntilItsWindowEndsAndAsksForThatFr
   EXPECT_EQ(frame().indicator.kind, IK::None);
 }
 
-TEST_F(FrameUpdate, BannerButtonsDismissOrReloadTheTabInPlace) {
+TEST_F(FrameUpdate, BannerButtonsDismissOrReloadTheTab) {
   auto ends = attach_watch(app_);
   open_path_in_tab(app_, "/nonexistent/a.csv");
   open_path_in_tab(app_, "/nonexistent/b.csv");
@@ -482,7 +483,6 @@ TEST_F(FrameUpdate, BannerButtonsDismissOrReloadTheTabInPlace) {
   ends.drain();
   for (auto& t : app_.tabs)
     t.watch_banner = grid::WatchBanner::Changed;
-  app_.tabs[1].first_visible_row = 1;
 
   BannerRequest request{0, grid::BannerAction::Dismiss};
   FrameHooks hooks;
@@ -496,23 +496,110 @@ TEST_F(FrameUpdate, BannerButtonsDismissOrReloadTheTabInPlace) {
   EXPECT_EQ(app_.tabs[0].watch_banner, grid::WatchBanner::None);
   EXPECT_EQ(app_.tabs[1].watch_banner, grid::WatchBanner::Changed);
 
-  const std::uint64_t old_id = app_.tabs[1].tab_id;
   request = {1, grid::BannerAction::Reload};
   frame({}, hooks);
-  ASSERT_EQ(app_.tabs.size(), 2u);
-  EXPECT_NE(app_.tabs[1].tab_id, old_id);
-  EXPECT_EQ(app_.tabs[1].path, "/nonexistent/b.csv");
-  EXPECT_TRUE(engine::is_loading(app_.tabs[1].load_status));
-  EXPECT_EQ(app_.tabs[1].watch_banner, grid::WatchBanner::None);
-  ASSERT_EQ(app_.pending_views.size(), 1u);
-  EXPECT_EQ(app_.pending_views[0].tab_id, app_.tabs[1].tab_id);
-  EXPECT_EQ(app_.pending_views[0].view.path, "/nonexistent/b.csv");
-  EXPECT_EQ(workers_.size(), 3u);
-  EXPECT_TRUE(ends.drain().empty()) << "the file stays watched under the same count";
-
+  EXPECT_EQ(workers_.size(), 3u) << "the file is read again";
   request = {7, grid::BannerAction::Reload};
   frame({}, hooks);
   EXPECT_EQ(workers_.size(), 3u) << "an index out of range does nothing";
+  EXPECT_TRUE(ends.drain().empty()) << "the file stays watched under the same count";
+}
+
+// Reload keeps the tab and its rows until the new load has rows, then the
+// new load takes its place with the whole view: rules, search bar, rules bar
+// and first visible row. A load that fails first leaves the tab as it was,
+// with the reason in its banner; so does one whose tab closed meanwhile.
+TEST_F(FrameUpdate, ReloadKeepsTheTabUntilTheNewLoadHasRows) {
+  open_path_in_tab(app_, "/nonexistent/b.csv");
+  load_whole(0);
+  frame();
+  engine::TabDocument& before = app_.tabs[0];
+  before.view.sorts.push_back(view::SortKey{1, view::SortDir::Desc, true});
+  frame();  // the sort appears: the rules bar opens
+  ASSERT_TRUE(before.show_rules);
+  before.grid.search.open = true;
+  before.grid.search.query = "berg";
+  before.first_visible_row = 2;
+  frame();
+  const std::uint64_t old_id = app_.tabs[0].tab_id;
+  auto reload = [&] {
+    app_.tabs[0].watch_banner = grid::WatchBanner::Changed;
+    apply_banner_action(app_, 0, grid::BannerAction::Reload);
+  };
+
+  // The file cannot be read any more: the tab stays, rows and all, and says so.
+  reload();
+  send(1, engine::load_msg::Failed{"No such file or directory"});
+  frame();
+  ASSERT_EQ(app_.tabs.size(), 1u);
+  EXPECT_EQ(app_.tabs[0].tab_id, old_id);
+  EXPECT_EQ(app_.tabs[0].buffer.row_count(), 3u);
+  EXPECT_EQ(app_.tabs[0].reload_failure, "No such file or directory");
+  const std::optional<grid::DiskBanner> banner = grid::disk_banner(app_.tabs[0]);
+  ASSERT_TRUE(banner);
+  EXPECT_NE(banner->text.find("No such file or directory"), std::string::npos) << banner->text;
+  EXPECT_TRUE(app_.reloads.empty());
+
+  // The file is back: until the new load has rows, nothing changes.
+  reload();
+  EXPECT_FALSE(app_.tabs[0].reload_failure) << "a new attempt clears the old reason";
+  send(2, engine::load_msg::ColumnNames{{"k", "v"}});
+  frame();
+  EXPECT_EQ(app_.tabs[0].tab_id, old_id);
+  EXPECT_EQ(app_.tabs[0].buffer.row_count(), 3u);
+  EXPECT_TRUE(app_.tabs[0].show_rules);
+  send(2, engine::load_msg::Chunk{rows_chunk(5)});
+  frame();
+  const engine::TabDocument& after = app_.tabs[0];
+  EXPECT_NE(after.tab_id, old_id);
+  EXPECT_EQ(after.buffer.row_count(), 5u);
+  ASSERT_EQ(after.view.sorts.size(), 1u);
+  EXPECT_EQ(after.view.sorts[0].col, 1u);
+  EXPECT_TRUE(after.show_rules) << "the rules bar it showed";
+  EXPECT_TRUE(after.grid.search.open) << "the search bar it showed, though the file changed";
+  EXPECT_EQ(after.grid.search.query, "berg");
+  ASSERT_EQ(app_.pending_scrolls.size(), 1u);
+  EXPECT_EQ(app_.pending_scrolls[0].target_row, 2u);
+
+  // Closed while its file is read again: the new load goes with it.
+  reload();
+  close_tab(app_, 0);
+  frame();
+  EXPECT_TRUE(app_.reloads.empty());
+  EXPECT_TRUE(is_cancelled(workers_.back()->cancel)) << "the abandoned load is stopped";
+}
+
+// The rules a restored view brings are no appearance of rules: the search
+// bar saved open comes back open, with its query and options, beside the
+// rules bar.
+TEST_F(FrameUpdate, ARestoredSearchBarStaysOpenWhateverRulesTheTabHas) {
+  const auto a = make_file("a.csv");
+  struct stat st {};
+  ASSERT_EQ(::stat(a.c_str(), &st), 0);
+  session::Session s;
+  s.tabs = {saved_tab(a)};
+  session::SessionTab& t = s.tabs[0];
+  t.sorts = {session::SessionSort{{"v", 0}, session::SessionSortDir::Desc, true}};
+  t.filters = {session::SessionFilter{
+      {"k", 0}, session::SessionFilterOp::IsNotNull, session::SessionFilterValue{}, true}};
+  t.search.open = true;
+  t.search.query = "berg";
+  t.search.case_sensitive = true;
+  t.size = static_cast<std::uint64_t>(st.st_size);
+  t.mtime = static_cast<std::uint64_t>(st.st_mtime);
+  app_.pending_session = s;
+  frame();
+  frame();  // seen without rules while the header is not read
+  send(0, engine::load_msg::ColumnNames{{"k", "v"}});
+  frame();
+  frame();
+  const engine::TabDocument& tab = app_.tabs[0];
+  EXPECT_EQ(tab.view.sorts.size(), 1u);
+  EXPECT_EQ(tab.view.filters.size(), 1u);
+  EXPECT_TRUE(tab.grid.search.open);
+  EXPECT_EQ(tab.grid.search.query, "berg");
+  EXPECT_TRUE(tab.grid.search.case_sensitive);
+  EXPECT_TRUE(tab.show_rules) << "the rules show as they would on appearing";
 }
 
 // The rules bar opens on the shown tabs when the active tab gets its first

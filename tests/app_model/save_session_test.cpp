@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app_fixture.hpp"
 #include "app_model/construct_app.hpp"
 #include "app_model/save_session.hpp"
 #include "app_model/tabs.hpp"
-#include "app_fixture.hpp"
 #include "session/session_file.hpp"
 
 namespace velmora::app {
@@ -107,6 +107,57 @@ TEST_F(SaveSession, RecreatesARemovedDirectoryAndAnEmptyListReadsBack) {
   EXPECT_EQ(s->version, 7u);
   EXPECT_TRUE(s->tabs.empty());
   EXPECT_EQ(s->active, 0u);
+}
+
+// The 30 s save while restored tabs are still on their way: one whose view
+// waits for its header, or whose load failed before it, is saved as it was
+// restored; once the view is applied, the view as it stands with the saved
+// row until that row is reached; after that, the tab as it stands.
+TEST_F(SaveSession, ARestoredTabIsSavedAsRestoredUntilItsViewAndRowAreBack) {
+  app_.tabs.push_back(fake_tab("/data/big.csv", engine::load_status::Loading{}));
+  app_.tabs.push_back(fake_tab("/data/gone.csv", engine::load_status::Failed{"No such file"}));
+  session::SessionTab restored;
+  restored.path = "/data/big.csv";
+  restored.sorts = {session::SessionSort{{"qty", 0}, session::SessionSortDir::Desc, true}};
+  restored.viewport_top_row = 4'000'000;
+  session::SessionTab failing = restored;
+  failing.path = "/data/gone.csv";
+  for (std::size_t i : {0u, 1u})
+    app_.pending_views.push_back(
+        rebind::PendingView{app_.tabs[i].tab_id, i == 0 ? restored : failing});
+  auto auto_save = [&] {
+    EXPECT_TRUE(save_session_in_background(app_));
+    EXPECT_TRUE(finish_session_saves(app_));
+    std::optional<session::Session> s = session::read_session_file_at(file_);
+    return s ? s->tabs : std::vector<session::SessionTab>{};
+  };
+
+  std::vector<session::SessionTab> saved = auto_save();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0], restored) << "the header is not read yet";
+  EXPECT_EQ(saved[1], failing) << "the load failed before the header";
+
+  // The header read: the view is applied, the row not reached yet.
+  engine::TabDocument& tab = app_.tabs[0];
+  tab.buffer.names = {"id", "qty"};
+  TestClock clock;
+  rebind::run_view_step(app_.pending_views, app_.pending_scrolls, rebind::tabs_by_id(app_.tabs),
+                        clock);
+  ASSERT_EQ(app_.pending_scrolls.size(), 1u);
+  saved = auto_save();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].sorts, restored.sorts);
+  EXPECT_EQ(saved[0].viewport_top_row, 4'000'000u);
+  EXPECT_EQ(saved[1], failing);
+
+  // The row reached, and the person scrolled on: the tab as it stands.
+  app_.pending_scrolls.clear();
+  tab.first_visible_row = 17;
+  tab.view.sorts.clear();
+  saved = auto_save();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_TRUE(saved[0].sorts.empty());
+  EXPECT_EQ(saved[0].viewport_top_row, 17u);
 }
 
 TEST_F(SaveSession, WritesNothingWithoutASlot) {

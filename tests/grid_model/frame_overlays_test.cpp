@@ -41,6 +41,24 @@ TEST(LaidOutRowSpan, RunOfRowsAndNearestEnd) {
   EXPECT_EQ(rows.count(), 1u);
 }
 
+TEST(TopRowOfView, TheRowAScrollToTheTopLeftThere) {
+  struct Case {
+    std::uint64_t first, end;
+    double offset, height;
+    std::uint64_t want;
+  };
+  const Case cases[] = {
+      {24, 60, -20.0, 24.0, 25},  // a start-aligned scroll to 25 left 4 points of 24
+      {25, 60, 0.0, 24.0, 25},    // the row's top exactly on the body top
+      {25, 60, -12.0, 24.0, 25},  // half hidden: still the top row
+      {25, 60, -13.0, 24.0, 26}, {59, 60, -20.0, 24.0, 59},  // no row after it
+      {7, 60, -20.0, 0.0, 7},                                // no height known
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(top_row_of_view(c.first, c.end, c.offset, c.height), c.want)
+        << c.first << " at " << c.offset;
+}
+
 // The search's hits as the job pump leaves them: `flags` applied as one
 // result per `chunk` rows.
 search::SearchProgress searched(const std::vector<std::uint32_t>& flags, std::size_t chunk) {

@@ -160,6 +160,10 @@ TEST(PaneAfterTable, TopRowAndGroupFiguresCleared) {
   tab.table_viewport.reset();
   finish_pane_frame(tab);
   EXPECT_EQ(tab.first_visible_row, 17u);
+  // Once laid out, the row at the top of the view, not one mostly hidden above it.
+  tab.table_viewport = TableViewport{1, 1, 1, 3, 17, 30, 18};
+  finish_pane_frame(tab);
+  EXPECT_EQ(tab.first_visible_row, 18u);
 }
 
 // A link whose decision channel the test reads.

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# End-to-end checks that no view, row or table is lost across saves,
+# restores and reloads, in the real program under Xvfb (1280x800).
+# Usage: session_test.sh CASE VELMORA SHOTS_DIR
+#   quit-early  the 10 M-row reference file restored sorted, filtered and at
+#               row 4,000,000, quit while it loads: the session keeps all three,
+#               and the next start, left to load, shows and saves them again
+#   row-cycles  a table too tall for the toolkit's own scroll range, scrolled
+#               with the wheel: three quit-and-restart cycles keep the same top
+#               row, in the session file and on screen (its first cell copied)
+#   search-bar  a tab saved with its Find bar open and with rules comes back
+#               with the bar open, its query and its option
+#   reload-moved a file moved away after its banner came: Reload keeps the rows
+#               and says why; moved back with new rows, Reload shows them with
+#               the tab's sort and its rules bar
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_program_case "$@"
+
+# Geometry at 1280x800 with the default fonts: the first body row's centre
+# (the grid of grid_test.sh), a cell of the first data column, and the
+# on-disk banner's Reload button for a file named disk.csv.
+row0_y=147
+first_col_x=90
+reload_x=187
+reload_y=121
+
+# The saved tab's field, as one line without blanks: sorts:[…], viewport_top_row:N, …
+saved_field() { tr -d ' \n' <"$session" | grep -o "$1:[^]]*\]\?" | head -n 1; }
+saved_top_row() { grep -o 'viewport_top_row: [0-9]*' "$session" | grep -o '[0-9]*$'; }
+
+# The first cell of the row at the top of the grid.
+top_cell_is() {
+  e2e_click "$first_col_x" "$row0_y"
+  e2e_key ctrl+c
+  e2e_clipboard_is "$1"
+}
+
+# write_session PATH SORTS FILTERS TOP SEARCH FILE_STAMP: slot 1's session with
+# one tab (the lists and the search record in the file's notation; the stamp
+# "size: …, mtime: …").
+write_session() {
+  mkdir -p "$(dirname "$session")"
+  cat >"$session" <<RON
+(version: 7, tabs: [(path: "$1", sorts: [$2], filters: [$3],
+  group_by: [], collapsed: [], heat: [], hidden_cols: [], col_order: [], wrap_cols: [],
+  col_widths: [], row_lines: 0, uniform_height: false, viewport_top_row: $4,
+  search: ($5, by_row: false, scope: [], goto_input: ""),
+  $6, col_agg_group: [], col_type: [])], active: 0)
+RON
+}
+# The stamp of FILE as it is now, so a saved search bar is put back.
+file_stamp() { echo "size: Some($(stat -c %s "$1")), mtime: Some($(stat -c %Y "$1"))"; }
+closed_search='open: false, mode: Find, query: "", case_sensitive: false, regex: false'
+
+case "$case_name" in
+  quit-early)
+    e2e_big_file
+    write_session "$big" '(col: (name: "qty", ordinal: 0), dir: Desc, enabled: true)' \
+      '(col: (name: "qty", ordinal: 0), op: Gte, value: Num(10.0), enabled: true)' 4000000 \
+      "$closed_search" 'size: None, mtime: None'
+    check_saved() {
+      [ "$(saved_field sorts)" = 'sorts:[(col:(name:"qty",ordinal:0,),dir:Desc,enabled:true,),]' ] ||
+        e2e_die "$1: sort not kept: $(saved_field sorts)"
+      saved_field filters | grep -q 'op:Gte,value:Num(10.0)' ||
+        e2e_die "$1: filter not kept: $(saved_field filters)"
+      [ "$(saved_top_row)" = 4000000 ] || e2e_die "$1: top row saved as $(saved_top_row)"
+    }
+    e2e_start "$velmora"
+    e2e_wait_title "Velmora — $(basename "$big")"
+    e2e_sleep_until 0.3
+    e2e_last_trace_is 'load=loading' || e2e_die "the file was read before the quit"
+    e2e_quit
+    check_saved "quit while loading"
+
+    e2e_start "$velmora"
+    e2e_wait_last_trace 'load=done' "$E2E_BIG_LOAD_WAIT"
+    # The end-of-load jobs, the sort and the filter, then the scroll.
+    e2e_wait_cpu_idle 120
+    e2e_screenshot "$shots/session-quit-early-restored.png"
+    e2e_quit
+    check_saved "restarted after the load"
+    ;;
+
+  row-cycles)
+    # 600,000 rows of 24 points: taller than 2^23 points.
+    awk 'BEGIN { print "id,k"; for (i = 1; i <= 600000; i++) printf "%d,%d\n", i, i % 7 }' \
+      >"$data/tall.csv"
+    e2e_start "$velmora" "$data/tall.csv"
+    e2e_wait_last_trace 'load=done' 120
+    e2e_pointer_to 400 400
+    for i in $(seq 1 10); do e2e_drawn_after xdotool click 5; done
+    e2e_wait_quiet
+    e2e_quit
+    top=$(saved_top_row)
+    [ "$top" -gt 0 ] || e2e_die "the wheel did not scroll: top row $top"
+    for cycle in 1 2 3; do
+      e2e_start "$velmora"
+      e2e_wait_last_trace 'load=done' 120
+      E2E_GOT=
+      e2e_until "$E2E_WAIT" top_cell_is $((top + 1)) ||
+        e2e_die "cycle $cycle: the top row's id copies as '$E2E_GOT', expected $((top + 1))"
+      e2e_screenshot "$shots/session-row-cycle-$cycle.png"
+      e2e_quit
+      [ "$(saved_top_row)" = "$top" ] || e2e_die "cycle $cycle: top row saved as $(saved_top_row), expected $top"
+    done
+    ;;
+
+  search-bar)
+    awk 'BEGIN { print "id,name"; split("ash birch elm oak yew", w, " ")
+      for (i = 1; i <= 200; i++) printf "%d,%s\n", i, w[(i % 5) + 1] }' >"$data/trees.csv"
+    write_session "$data/trees.csv" '(col: (name: "name", ordinal: 0), dir: Asc, enabled: true)' '' 0 \
+      'open: true, mode: Find, query: "birch", case_sensitive: true, regex: false' \
+      "$(file_stamp "$data/trees.csv")"
+    e2e_start "$velmora"
+    e2e_wait_last_trace 'load=done'
+    e2e_wait_quiet
+    e2e_screenshot "$shots/session-search-bar.png"
+    e2e_quit
+    search=$(tr -d ' \n' <"$session" | grep -o 'search:([^)]*)')
+    case "$search" in
+      *'open:true,mode:Find,query:"birch",case_sensitive:true,'*) ;;
+      *) e2e_die "search bar saved as $search" ;;
+    esac
+    ;;
+
+  reload-moved)
+    mkdir -p "$data/a"
+    file=$data/a/disk.csv
+    printf 'id,name\n1,pear\n2,apple\n3,plum\n' >"$file"
+    write_session "$file" '(col: (name: "name", ordinal: 0), dir: Asc, enabled: true)' '' 0 \
+      'open: true, mode: Find, query: "p", case_sensitive: false, regex: false' \
+      "$(file_stamp "$file")"
+    e2e_start "$velmora"
+    e2e_wait_title "disk.csv"
+    e2e_wait_table $'2\tapple\n1\tpear\n3\tplum'
+    # Moved away: the watcher reports a change, and the banner offers Reload.
+    e2e_settle_after mv "$file" "$data/away.csv"
+    sleep 1
+    e2e_screenshot "$shots/session-reload-moved-banner.png"
+    e2e_click $reload_x $reload_y
+    e2e_screenshot "$shots/session-reload-moved-failed.png"
+    e2e_wait_table $'2\tapple\n1\tpear\n3\tplum'
+    [ "$(e2e_title)" = "Velmora — disk.csv" ] || e2e_die "title after the failed reload: $(e2e_title)"
+    # Dismissed, then the file comes back with other rows: Reload shows them
+    # under the tab's sort, with its search bar.
+    e2e_click 1266 $reload_y
+    printf 'id,name\n4,plum\n5,fig\n6,kiwi\n' >"$data/new.csv"
+    e2e_settle_after mv "$data/new.csv" "$file"
+    sleep 1
+    e2e_wait_quiet
+    e2e_click $reload_x $reload_y
+    e2e_wait_table $'5\tfig\n6\tkiwi\n4\tplum'
+    e2e_screenshot "$shots/session-reload-moved-back.png"
+    e2e_quit
+    search=$(tr -d ' \n' <"$session" | grep -o 'search:([^)]*)')
+    case "$search" in
+      *'open:true,mode:Find,query:"p",'*) ;;
+      *) e2e_die "search bar after the reload saved as $search" ;;
+    esac
+    ;;
+
+  *)
+    e2e_die "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"
