@@ -94,8 +94,9 @@ void width_box(kit::DrawContext& dc, ToolbarRow& row, app::AppState& app,
     r = toolbar_menu_frame(dc.kit, button, job, Rgba{0, 0, 0, 0}, false);
     kit::close_popup(popup);
   } else {
-    const ToolbarMenu m = toolbar_menu_button(dc, button, popup, job, kToolbarMenuWidth,
-                                              [&] { column_width_menu(dc, app); });
+    const ToolbarMenu m = toolbar_menu_button(
+        dc, button, popup, job, kToolbarMenuWidth, [&] { column_width_menu(dc, app); },
+        MenuClose::OnAnyClick);
     r = m.button;
     open = m.open;
   }
