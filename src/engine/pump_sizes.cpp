@@ -38,7 +38,8 @@ void hold_scroll_position(TabDocument& tab) {
   if (g.resizing_column) return;
   if (g.top_anchor) {
     g.restore_scroll = g.top_anchor;
-  } else if (tab.table_viewport) {
+  } else if (tab.table_viewport && !g.scroll_to_row) {
+    // A scroll already asked for (a restored row, a key) is left to run.
     g.scroll_to_row = tab.table_viewport->row_begin;
     g.align_top = true;
   }

@@ -223,7 +223,9 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
     cache.pixels_per_point_at_fit = finite_scale(params.pixels_per_point);
     cache.scroll_bar_at_fit = std::max(finite_or(params.scroll_bar, 0.0f), 0.0f);
     if (width_change && viewport) {
-      grid.scroll_to_row = viewport->row_begin;
+      // A scroll already asked for this frame (a restored row, a key) wins
+      // over keeping the current top row.
+      if (!grid.scroll_to_row) grid.scroll_to_row = viewport->row_begin;
       // A column whose right edge lies on the left edge counts as visible:
       // keep the anchor one to the right instead of creeping left.
       const std::uint64_t c = viewport->col_begin;
