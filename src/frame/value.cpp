@@ -91,8 +91,19 @@ std::string display_text(const Value& v) {
   return std::visit(Visit{}, v);
 }
 
+std::string exact_float(double v) {
+  std::string shown = display_float(v);
+  if (!std::isfinite(v)) return shown;
+  // The display cuts digits only on its long path; where it reads back as v
+  // it is kept, so a whole number stays "12.0" and a small one "0.0001".
+  double back = 0;
+  auto r = std::from_chars(shown.data(), shown.data() + shown.size(), back);
+  if (r.ec == std::errc() && r.ptr == shown.data() + shown.size() && back == v) return shown;
+  return shortest_float(v);
+}
+
 std::string exact_text(const Value& v) {
-  if (const auto* d = std::get_if<double>(&v)) return shortest_float(*d);
+  if (const auto* d = std::get_if<double>(&v)) return exact_float(*d);
   return display_text(v);
 }
 

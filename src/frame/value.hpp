@@ -35,7 +35,11 @@ std::string round_trip_float(double v);
 // is shorter (1e20, 5e-7); NaN and infinities as display_float writes them.
 std::string shortest_float(double v);
 
-// display_text with floats by shortest_float: the text of a cell that leaves
+// The text of a float that leaves the program: the display's text where it
+// reads back as exactly v, else shortest_float.
+std::string exact_float(double v);
+
+// display_text with floats by exact_float: the text of a cell that leaves
 // the program (a copy) or that a search matches against, which must stand
 // for the very value the file holds, never the grid's rounded display.
 std::string exact_text(const Value& v);

@@ -32,7 +32,7 @@ std::string_view CellTexts::text(std::size_t i, std::size_t row) {
       scratch_ = frame::display_text(frame::Value(ch.int_at(k)));
       return scratch_;
     case frame::DataType::Float64:
-      scratch_ = frame::shortest_float(ch.floats[k]);
+      scratch_ = frame::exact_float(ch.floats[k]);
       return scratch_;
     case frame::DataType::Bool:
       scratch_ = frame::display_text(frame::Value(ch.bools[k] != 0));

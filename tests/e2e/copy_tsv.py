@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes what copying the whole table of a CSV file puts on the clipboard,
 or its SHA-256 and length, the way the program copies it: the cells as
-loaded (numbers in the shortest text that reads back), joined by a tab, rows
+loaded (numbers as the grid shows them where that reads back as the same
+value, else in the shortest text that does), joined by a tab, rows
 by a line feed, no line feed after the last row, and a cell holding a tab, a
 line break or a quote in quotes with its quotes doubled.
 
@@ -28,14 +29,28 @@ def is_float(s):
         return False
 
 
-def float_text(v):
-    """The text a copy gives a float: the shortest that reads back as the
-    same value, positional or with an exponent, whichever is shorter (the
-    positional on a tie), the exponent without '+' or leading zeros."""
-    if v != v:
-        return "NaN"
-    if v in (float("inf"), float("-inf")):
-        return "inf" if v > 0 else "-inf"
+def display_float(v):
+    """The grid's display text of a float."""
+    mag = abs(v)
+    whole = v == int(v)
+    if whole and mag < 999999.0:
+        return f"{v:.1f}"
+    r = repr(v)
+    # Shortest round-trip digits, always positional.
+    s = r if "e" not in r else format(decimal.Decimal(r), "f")
+    if len(s) <= 9:
+        return s
+    if 0.000001 <= mag <= 999999.0:
+        f = f"{v:.6f}".rstrip("0")
+        return f + "0" if f.endswith(".") else f
+    m, e = f"{v:.4e}".split("e")
+    return m + "e" + str(int(e))
+
+
+def shortest_float(v):
+    """The shortest text that reads back as the same value, positional or
+    with an exponent, whichever is shorter (the positional on a tie), the
+    exponent without '+' or leading zeros."""
     d = decimal.Decimal(repr(v)).normalize()
     sign, digits, exp = d.as_tuple()
     minus = "-" if sign else ""
@@ -48,6 +63,17 @@ def float_text(v):
     if len(fixed) <= len(sci):
         return fixed
     return minus + mant + "e" + ("-" if power < 0 else "") + str(abs(power))
+
+
+def float_text(v):
+    """The text a copy gives a float: the display's text where it reads back
+    as the same value, else the shortest text that does."""
+    if v != v:
+        return "NaN"
+    if v in (float("inf"), float("-inf")):
+        return "inf" if v > 0 else "-inf"
+    shown = display_float(v)
+    return shown if float(shown) == v else shortest_float(v)
 
 
 def check_floats(path):

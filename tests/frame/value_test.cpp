@@ -110,7 +110,11 @@ TEST(ShortestFloat, IsTheShortestTextThatReadsBackExactly) {
     ASSERT_TRUE(back) << s;
     EXPECT_EQ(*back, v) << s;
   }
-  EXPECT_EQ(exact_text(Value{2.0}), "2");
+  // Where the display already reads back exactly it is what leaves the program.
+  EXPECT_EQ(exact_text(Value{2.0}), "2.0");
+  EXPECT_EQ(exact_text(Value{0.0001}), "0.0001");
+  EXPECT_EQ(exact_text(Value{52.5200066}), "52.5200066");
+  EXPECT_EQ(exact_text(Value{1e20}), "1.0000e20");
   EXPECT_EQ(exact_text(Value{std::int64_t{-7}}), "-7");
   EXPECT_EQ(exact_text(Value{std::string_view("x")}), "x");
 }

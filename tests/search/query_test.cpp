@@ -82,7 +82,7 @@ TEST(CellTexts, ReadsLikeCellExactText) {
   // Every digit of a float, where the grid's display rounds it.
   EXPECT_EQ(cells.text(2, 1), "52.5200066");
   EXPECT_EQ(buffer::cell_text(b, 1, 2), "52.520007");
-  EXPECT_EQ(cells.text(2, 3), "1e20");
+  EXPECT_EQ(cells.text(2, 3), "1.0000e20") << "the display's text, which reads back exactly";
 }
 
 TEST(MatchingColumnsInRow, EveryMatchingColumnInOrder) {
