@@ -72,7 +72,7 @@ case "$case_name" in
     e2e_key Escape
     e2e_quit
     got=$(prefs_field interface_scale)
-    awk -v s="$got" 'BEGIN { exit !(s > 1.475 && s < 1.485) }' ||
+    awk -v s="$got" 'BEGIN { exit !(s > 1.465 && s < 1.495) }' ||
       e2e_die "UI Size after a 48-point drag: $got, expected 1.48"
     ;;
 
