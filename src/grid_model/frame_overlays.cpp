@@ -12,10 +12,24 @@ std::vector<std::uint64_t> positions_in_order(std::span<const std::size_t> visib
                                               std::span<const std::uint64_t> columns) {
   std::vector<std::uint64_t> out;
   out.reserve(columns.size());
-  for (std::uint64_t c : columns) {
-    auto it = std::find(visible.begin(), visible.end(), static_cast<std::size_t>(c));
-    if (it != visible.end()) out.push_back(static_cast<std::uint64_t>(it - visible.begin()));
+  // A handful of columns is looked up directly; more go through the inverse
+  // of the order, so that every column of a very wide table costs O(1).
+  if (columns.size() <= 8) {
+    for (std::uint64_t c : columns) {
+      auto it = std::find(visible.begin(), visible.end(), static_cast<std::size_t>(c));
+      if (it != visible.end()) out.push_back(static_cast<std::uint64_t>(it - visible.begin()));
+    }
+    return out;
   }
+  constexpr std::uint64_t kAbsent = ~std::uint64_t{0};
+  std::size_t top = 0;
+  for (std::size_t c : visible)
+    top = std::max(top, c + 1);
+  std::vector<std::uint64_t> position(top, kAbsent);
+  for (std::size_t i = 0; i < visible.size(); ++i)
+    position[visible[i]] = i;
+  for (std::uint64_t c : columns)
+    if (c < top && position[c] != kAbsent) out.push_back(position[c]);
   return out;
 }
 

@@ -16,6 +16,10 @@ TEST(PositionsInOrder, ListOrderAndHiddenColumnsSkipped) {
   EXPECT_EQ(positions_in_order(visible, std::vector<std::uint64_t>{7, 3, 4}),
             (std::vector<std::uint64_t>{2, 0}));
   EXPECT_TRUE(positions_in_order(visible, std::vector<std::uint64_t>{}).empty());
+  // A long list goes through the order's inverse: same answer, out-of-range
+  // and hidden columns skipped alike.
+  const std::vector<std::uint64_t> many{7, 3, 4, 99, 2, 0, 7, 1, 5, 6, 4};
+  EXPECT_EQ(positions_in_order(visible, many), (std::vector<std::uint64_t>{2, 0, 1, 2, 0}));
 }
 
 TEST(UniformRowTopOffset, IndexWhenBuiltElseDefaultHeight) {
