@@ -49,7 +49,7 @@ std::vector<std::size_t> all_columns(const engine::TabDocument& tab) {
 void aggregate_column(const engine::TabDocument& tab, std::size_t column,
                       std::vector<agg::AggFn> functions) {
   agg::AggRequest req;
-  req.table = buffer::clone_table_buffer(tab.buffer);
+  req.table = std::make_shared<const buffer::TableBuffer>(tab.buffer);
   req.visible = all_columns(tab);
   req.functions = std::move(functions);
   req.display_rows = tab.display_rows;

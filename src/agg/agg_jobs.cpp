@@ -14,6 +14,11 @@ std::span<const std::uint32_t> rows_of(const SharedRowOrder& rows) {
   return *rows;
 }
 
+const buffer::TableBuffer& table_of(const SharedTable& table) {
+  static const buffer::TableBuffer empty;
+  return table ? *table : empty;
+}
+
 // Sends and, when someone still listens, asks for the frame that polls it.
 template <class T>
 void deliver(Sender<T>& results, T message, const RepaintHandle& repaint) {
@@ -25,8 +30,9 @@ void deliver(Sender<T>& results, T message, const RepaintHandle& repaint) {
 void aggregate_job(AggRequest request, Sender<AggValues> results, RepaintHandle repaint) {
   std::optional<AggValues> values;
   try {
-    values = compute_aggregates(request.table, rows_of(request.display_rows), request.rect,
-                                request.visible, request.functions, request.cancel.get());
+    values =
+        compute_aggregates(table_of(request.table), rows_of(request.display_rows), request.rect,
+                           request.visible, request.functions, request.cancel.get());
   } catch (...) {
     // Nothing is sent: the owner reads the closed channel as a dead job.
   }
@@ -70,7 +76,7 @@ void group_agg_job(GroupAggRequest request, Sender<GroupAggResult> results, Repa
       walk.start = g.start;
       walk.end = g.end;
       walk.col_agg_group = request.col_agg_group;
-      walk.table = &request.table;
+      walk.table = &table_of(request.table);
       walk.display_rows = rows_of(request.display_rows);
       GroupAggregates ga;
       ga.header = g.header;

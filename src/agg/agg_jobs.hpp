@@ -3,9 +3,9 @@
 // figures for the status bar ("agg_fast", "agg_sort") and the per-group
 // figures of the shown group header rows ("group_agg").
 //
-// Each body runs on a thread of its own, owns its request (the table copy
-// shares column data read-only; the display order is a shared read-only
-// handle), sends exactly one message and then asks for a repaint. A job whose
+// Each body runs on a thread of its own, owns its request (the table and the
+// display order are shared read-only handles, so one snapshot can serve
+// several jobs), sends exactly one message and then asks for a repaint. A job whose
 // tab lost interest finds its cancel flag raised (the slot was emptied) and
 // stops without sending; one whose receiver is gone skips the repaint.
 
@@ -29,8 +29,10 @@ namespace velmora::agg {
 using SharedRowOrder = std::shared_ptr<const std::vector<std::uint32_t>>;
 using AggValues = std::vector<AggValue>;
 
+using SharedTable = std::shared_ptr<const buffer::TableBuffer>;
+
 struct AggRequest {
-  buffer::TableBuffer table;
+  SharedTable table;                 // null reads as an empty table
   std::vector<std::size_t> visible;  // data column of each visible position
   std::vector<AggFn> functions;
   SharedRowOrder display_rows;
@@ -55,7 +57,7 @@ struct GroupAggRequest {
   std::vector<std::size_t> columns;  // data columns to aggregate, in display order
   std::vector<std::size_t> visible;
   std::vector<std::optional<AggGroupChoice>> col_agg_group;  // one per data column
-  buffer::TableBuffer table;
+  SharedTable table;                                         // null reads as an empty table
   SharedRowOrder display_rows;
   std::uint64_t generation = 0;
   CancelFlag cancel;  // may be null

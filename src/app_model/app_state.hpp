@@ -26,6 +26,7 @@
 #include "session/session_file.hpp"
 #include "session/session_writer.hpp"
 #include "toolbar_logic/heatmap.hpp"
+#include "toolbar_logic/number_format_panel.hpp"
 #include "ui_action/ui_action.hpp"
 #include "update/status.hpp"
 #include "watch/watch_types.hpp"
@@ -85,6 +86,9 @@ struct AppState {
 
   FilterPanelState filter_panel;
   ui::HeatPanelState heat_panel;
+  // What the heat-map button and panel show of their scope, kept between frames.
+  ui::HeatScopeCache heat_scope_cache;
+  ui::NumberFormatScopeCache number_format_scope_cache;
   LicencesWindowState licences;
   bool about_open = false;
   bool shortcuts_open = false;

@@ -8,11 +8,14 @@
 // send nothing, so rapid selection changes do not pile up busy threads.
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 
 #include "agg/agg_compute.hpp"
 #include "agg/agg_jobs.hpp"
+#include "core/background_drop.hpp"
 #include "core/job.hpp"
 #include "engine/jobs.hpp"
 #include "engine/pump_steps.hpp"
@@ -53,22 +56,24 @@ bool spawn_agg_job(TabDocument& tab, JobSlot<Result>& slot, std::string_view lab
 
 // False when no thread could be started; the caller keeps the request.
 bool start_selection_job(TabDocument& tab, JobSlot<agg::AggValues>& slot, std::string_view label,
-                         bool one_pass) {
+                         bool one_pass, std::optional<SelectionTable>& snapshot) {
   const grid::CellRect& sel = *tab.grid.selection;
+  if (!snapshot) snapshot = selection_table(tab, sel);
   agg::AggRequest req;
-  req.table = buffer::clone_table_buffer(tab.buffer);
-  req.visible = visible_columns(tab, tab.view.group_by);
-  const agg::AggGroupChoice choice = selection_aggregates(tab, sel.c1, sel.c2);
-  for (agg::AggFn f : agg::choice_fns(choice))
-    if (is_one_pass(f) == one_pass) req.functions.push_back(f);
+  req.table = snapshot->table;
+  req.visible = snapshot->visible;
+  for (agg::AggFn f : tab.agg_basis.one_pass)
+    if (one_pass) req.functions.push_back(f);
+  for (agg::AggFn f : tab.agg_basis.sorting)
+    if (!one_pass) req.functions.push_back(f);
   req.display_rows = tab.display_rows;
-  req.rect = agg::AggRect{sel.r1, sel.c1, sel.r2, sel.c2};
+  req.rect = snapshot->rect;
   return spawn_agg_job(tab, slot, label, std::move(req), &agg::aggregate_job);
 }
 
 void run_selection_job(TabDocument& tab, JobSlot<agg::AggValues>& slot,
                        std::optional<agg::AggValues>& results, bool& wanted, std::string_view label,
-                       bool one_pass) {
+                       bool one_pass, std::optional<SelectionTable>& snapshot) {
   if (std::optional<agg::AggValues> r = poll_job_result(slot, label)) results = std::move(*r);
   if (!wanted || !slot.empty()) return;
   if (!tab.grid.selection) {
@@ -76,17 +81,73 @@ void run_selection_job(TabDocument& tab, JobSlot<agg::AggValues>& slot,
     return;
   }
   // Started even when no function is left: the result is then an empty list.
-  wanted = !start_selection_job(tab, slot, label, one_pass);
+  wanted = !start_selection_job(tab, slot, label, one_pass, snapshot);
 }
 
-SelectionBasis current_basis(const TabDocument& tab, const grid::CellRect& sel) {
+// The data columns at positions c1..c2 (either order) of `visible`, clamped
+// to the visible columns as the jobs clamp them.
+void take_columns(SelectionBasis& b, std::span<const std::size_t> visible, std::uint64_t c1,
+                  std::uint64_t c2) {
+  const std::uint64_t hi = std::max(c1, c2);
+  b.past_end = hi >= visible.size();
+  b.columns.clear();
+  if (visible.empty()) return;
+  const std::uint64_t last = visible.size() - 1;
+  const std::uint64_t lo = std::min<std::uint64_t>(std::min(c1, c2), last);
+  b.columns.assign(visible.begin() + static_cast<std::ptrdiff_t>(lo),
+                   visible.begin() + static_cast<std::ptrdiff_t>(std::min(hi, last)) + 1);
+}
+
+// Whether `b`'s choice was read from what the tab holds now for positions
+// c1..c2; compares the selected columns in place.
+bool choice_inputs_hold(const SelectionBasis& b, const TabDocument& tab,
+                        std::span<const std::size_t> visible, std::uint64_t c1, std::uint64_t c2) {
+  if (b.data_version != tab.data_version || b.generation != tab.compute_generation ||
+      b.choice_list != tab.view.col_agg_group.data() ||
+      b.choice_count != tab.view.col_agg_group.size()) {
+    return false;
+  }
+  const std::uint64_t hi = std::max(c1, c2);
+  if (b.past_end != (hi >= visible.size())) return false;
+  if (visible.empty()) return b.columns.empty();
+  const std::uint64_t last = visible.size() - 1;
+  const std::uint64_t lo = std::min<std::uint64_t>(std::min(c1, c2), last);
+  const auto first = visible.begin() + static_cast<std::ptrdiff_t>(lo);
+  const auto end = visible.begin() + static_cast<std::ptrdiff_t>(std::min(hi, last)) + 1;
+  return std::equal(first, end, b.columns.begin(), b.columns.end());
+}
+
+void set_choice(SelectionBasis& b, agg::AggGroupChoice choice) {
+  b.choice = std::move(choice);
+  b.one_pass.clear();
+  b.sorting.clear();
+  for (agg::AggFn f : agg::choice_fns(b.choice))
+    (is_one_pass(f) ? b.one_pass : b.sorting).push_back(f);
+}
+
+// Every frame with a selection: the choice is read again only when the
+// selected columns, their types or the per-column choices may have changed
+// (`choice_changed`: the status bar or the columns menu picked another set).
+SelectionBasis current_basis(const TabDocument& tab, const grid::CellRect& sel,
+                             const SelectionBasis& previous, bool choice_changed) {
   SelectionBasis b;
   b.data_version = tab.data_version;
-  b.visible = visible_columns(tab, tab.view.group_by);
-  const agg::AggGroupChoice choice =
-      agg::choice_for_visible_range(tab.view.col_agg_group, b.visible, sel.c1, sel.c2, tab.buffer);
-  for (agg::AggFn f : agg::choice_fns(choice))
-    (is_one_pass(f) ? b.one_pass : b.sorting).push_back(f);
+  b.generation = tab.compute_generation;
+  b.choice_list = tab.view.col_agg_group.data();
+  b.choice_count = tab.view.col_agg_group.size();
+  const auto& visible = visible_columns(tab, tab.view.group_by);
+  if (!choice_changed && choice_inputs_hold(previous, tab, visible, sel.c1, sel.c2)) {
+    b.columns = previous.columns;
+    b.past_end = previous.past_end;
+    b.choice = previous.choice;
+    b.one_pass = previous.one_pass;
+    b.sorting = previous.sorting;
+    return b;
+  }
+  take_columns(b, visible, sel.c1, sel.c2);
+  set_choice(b, b.past_end
+                    ? agg::AggGroupChoice::preset(agg::AggGroup::General)
+                    : agg::choice_for_columns(tab.view.col_agg_group, b.columns, tab.buffer));
   return b;
 }
 
@@ -94,7 +155,9 @@ void compare_selection(TabDocument& tab, bool applied_frame) {
   grid::GridState& grid = tab.grid;
   const bool order_moved = std::exchange(grid.column_order_changed, false);
   const bool choice_changed = std::exchange(grid.aggregates_changed, false);
-  SelectionBasis basis = grid.selection ? current_basis(tab, *grid.selection) : SelectionBasis{};
+  SelectionBasis basis = grid.selection
+                             ? current_basis(tab, *grid.selection, tab.agg_basis, choice_changed)
+                             : SelectionBasis{};
   if (grid.selection == tab.selection_snapshot) {
     if (grid.selection) {
       const bool refresh = applied_frame || choice_changed || order_moved || basis != tab.agg_basis;
@@ -122,6 +185,18 @@ void compare_selection(TabDocument& tab, bool applied_frame) {
   tab.agg_fast_wanted = tab.agg_sort_wanted = grid.selection.has_value();
 }
 
+// The group rows ask again whenever the shown groups change, on every scroll
+// step of a grouped table: one snapshot serves them while it still holds the
+// tab's chunks, instead of a copy of every column per request.
+agg::SharedTable group_agg_table(TabDocument& tab) {
+  if (!tab.group_agg_table || !buffer::shares_all_chunks(*tab.group_agg_table, tab.buffer)) {
+    if (tab.group_agg_table) drop_in_background(std::exchange(tab.group_agg_table, nullptr));
+    tab.group_agg_table =
+        std::make_shared<const buffer::TableBuffer>(buffer::clone_table_buffer(tab.buffer));
+  }
+  return tab.group_agg_table;
+}
+
 void poll_group_aggregates(TabDocument& tab) {
   JobPoll<agg::GroupAggResult> poll = velmora::poll_job_result(tab.group_agg_slot);
   if (poll.state == JobState::Ready) {
@@ -146,17 +221,56 @@ void stamp(std::optional<Instant>& since, bool busy, const TabContext& context) 
 
 }  // namespace
 
+SelectionTable selection_table(const TabDocument& tab, const grid::CellRect& sel) {
+  SelectionTable out;
+  out.rect = agg::AggRect{sel.r1, 0, sel.r2, 0};
+  const auto& order = visible_columns(tab, tab.view.group_by);
+  // The jobs read the columns and their names; the ranges stay behind.
+  auto sub = std::make_shared<buffer::TableBuffer>();
+  if (tab.buffer.frame && !order.empty()) {
+    const frame::Table& f = *tab.buffer.frame;
+    const std::uint64_t last = order.size() - 1;
+    const std::uint64_t lo = std::min<std::uint64_t>(std::min(sel.c1, sel.c2), last);
+    const std::uint64_t hi = std::min<std::uint64_t>(std::max(sel.c1, sel.c2), last);
+    std::vector<frame::Column> columns;
+    for (std::uint64_t p = lo; p <= hi; ++p) {
+      const std::size_t c = order[p];
+      if (c >= f.width()) continue;
+      columns.push_back(f.column(c));  // shares the chunks
+      sub->names.push_back(f.names()[c]);
+    }
+    if (!columns.empty()) {
+      Result<frame::Table> t = frame::Table::make(sub->names, std::move(columns));
+      if (t) sub->frame = std::move(*t);
+    }
+  }
+  if (!sub->frame) sub->names.clear();
+  for (std::size_t i = 0; i < sub->names.size(); ++i)
+    out.visible.push_back(i);
+  if (!out.visible.empty()) out.rect.c2 = out.visible.size() - 1;
+  out.table = std::move(sub);
+  return out;
+}
+
 agg::AggGroupChoice selection_aggregates(const TabDocument& tab, std::uint64_t c1,
                                          std::uint64_t c2) {
-  const std::vector<std::size_t> visible = visible_columns(tab, tab.view.group_by);
+  const auto& visible = visible_columns(tab, tab.view.group_by);
+  // The status bar asks several times a frame: the pump's basis answers
+  // unless a choice or the column order changed since it was made.
+  if (!tab.grid.aggregates_changed && !tab.grid.column_order_changed &&
+      choice_inputs_hold(tab.agg_basis, tab, visible, c1, c2)) {
+    return tab.agg_basis.choice;
+  }
   return agg::choice_for_visible_range(tab.view.col_agg_group, visible, c1, c2, tab.buffer);
 }
 
 void request_group_aggregates(TabDocument& tab) {
   std::vector<std::size_t> columns;
-  if (const std::optional<grid::CellRect>& sel = tab.grid.selection) {
+  // Asked every frame: an ungrouped table needs no look at the column order.
+  const std::optional<grid::CellRect>& sel = tab.grid.selection;
+  if (sel && !tab.visible_groups.empty()) {
     // The columns as the grid shows them: under the layout's own group-by.
-    const std::vector<std::size_t> shown = visible_columns(tab, tab.applied_group_keys);
+    const auto& shown = visible_columns(tab, tab.applied_group_keys);
     if (!shown.empty()) {
       const std::size_t last = shown.size() - 1;
       const std::size_t lo = std::min<std::uint64_t>(std::min(sel->c1, sel->c2), last);
@@ -169,6 +283,7 @@ void request_group_aggregates(TabDocument& tab) {
     tab.group_agg_key.reset();
     tab.group_agg_results.reset();
     tab.group_agg_slot.clear();
+    if (tab.group_agg_table) drop_in_background(std::exchange(tab.group_agg_table, nullptr));
     return;
   }
   if (!tab.group_agg_slot.empty()) return;
@@ -180,7 +295,7 @@ void request_group_aggregates(TabDocument& tab) {
   req.columns = std::move(columns);
   req.visible = visible_columns(tab, tab.view.group_by);
   req.col_agg_group = tab.view.col_agg_group;
-  req.table = buffer::clone_table_buffer(tab.buffer);
+  req.table = group_agg_table(tab);
   req.display_rows = tab.display_rows;
   req.generation = tab.compute_generation;
   if (spawn_agg_job(tab, tab.group_agg_slot, kGroupLabel, std::move(req), &agg::group_agg_job)) {
@@ -195,10 +310,11 @@ namespace pump {
 void run_aggregate_steps(TabDocument& tab, bool applied_frame) {
   // 10, 11.
   compare_selection(tab, applied_frame);
+  std::optional<SelectionTable> snapshot;  // made once for both jobs
   run_selection_job(tab, tab.agg_fast_slot, tab.agg_fast_results, tab.agg_fast_wanted, kFastLabel,
-                    true);
+                    true, snapshot);
   run_selection_job(tab, tab.agg_sort_slot, tab.agg_sort_results, tab.agg_sort_wanted, kSortLabel,
-                    false);
+                    false, snapshot);
   // 12.
   poll_group_aggregates(tab);
   stamp(tab.group_agg_busy_since, !tab.group_agg_slot.empty(), tab.gui_context);

@@ -154,11 +154,20 @@ struct SelectionCopy {
 };
 
 // Besides the cells, what the selection's figures depend on: the table's
-// values and types, which data column each visible position shows, and the
-// functions each of the two jobs computes (the choice follows column types).
+// values and types, the data columns shown at the selected positions, and
+// the functions each of the two jobs computes (the choice follows column
+// types and the per-column choices). Only the selected columns are kept, so
+// a frame compares the selection, not every column of a wide table.
 struct SelectionBasis {
   std::uint64_t data_version = 0;
-  std::vector<std::size_t> visible;
+  std::vector<std::size_t> columns;  // under the selection, clamped to the visible ones
+  bool past_end = false;             // the selection reaches past the visible columns
+  // The per-column choice list the choice was read from: another list (a
+  // replaced view) or a new compute generation reads it again.
+  const void* choice_list = nullptr;
+  std::size_t choice_count = 0;
+  std::uint64_t generation = 0;
+  agg::AggGroupChoice choice;
   std::vector<agg::AggFn> one_pass;
   std::vector<agg::AggFn> sorting;
   bool operator==(const SelectionBasis&) const = default;
@@ -260,6 +269,8 @@ struct TabDocument {
   std::optional<std::vector<agg::GroupAggregates>> group_agg_results;
   JobSlot<agg::GroupAggResult> group_agg_slot;
   std::optional<agg::GroupAggKey> group_agg_key;  // of the request in flight or last answered
+  // The table the group jobs read, kept while it shares the tab's chunks.
+  std::shared_ptr<const buffer::TableBuffer> group_agg_table;
   std::vector<agg::VisibleGroup> visible_groups;  // filled by the grid while drawing
 
   // "heights": the line counts of the wrapped rows for row_heights.

@@ -223,8 +223,9 @@ void status_aggregates(kit::DrawContext& dc, const Rect& region, engine::TabDocu
   separator(dl, region, x, p);
   x += 1.0f + g;
 
-  // A switcher choice already shapes this frame's slots.
-  res = resolve_agg_group(tab);
+  // A switcher choice (it raises the aggregate-choice flag) already shapes
+  // this frame's slots.
+  if (tab.grid.aggregates_changed) res = resolve_agg_group(tab);
   std::vector<AggSlot> slots = agg_slot_values(tab, res.fns, dc.now);
   auto profile = agg_selection_profile(tab);
   AggFitInput in{std::max(region.max.x - x, 0.0f), g, tab.grid.agg_slot_offset};

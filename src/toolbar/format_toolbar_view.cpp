@@ -191,8 +191,8 @@ void wrap_button(kit::DrawContext& dc, ToolbarRow& row, engine::TabDocument& tab
 
 void heat_control(kit::DrawContext& dc, ToolbarRow& row, app::AppState& app,
                   engine::TabDocument& tab, ToolbarAnchors& anchors) {
-  const std::vector<std::uint64_t> scope = heatmap_scope_columns(&tab);
-  heatmap_menu(dc, row, app, scope.empty(), heatmap_active(tab, scope), anchors);
+  const HeatScopeFacts& scope = app.heat_scope_cache.get(&tab, app.heat_panel.heat_edits);
+  heatmap_menu(dc, row, app, scope.size == 0, scope.active, anchors);
 }
 
 void placeholders(kit::DrawContext& dc, ToolbarRow& row) {

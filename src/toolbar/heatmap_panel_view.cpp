@@ -187,7 +187,7 @@ void heatmap_options_panel(kit::DrawContext& dc, float width, app::AppState& app
   HeatPanelState& s = app.heat_panel;
   ImGui::PushItemWidth(width);
   const Rgba grey = dc.palette[pal::kQuietIcon];
-  toolbar_label(dc, heatmap_scope_line(*tab, heatmap_scope_columns(tab)), 10.0f,
+  toolbar_label(dc, heatmap_scope_line(*tab, app.heat_scope_cache.get(tab, s.heat_edits)), 10.0f,
                 toolbar_accent(dc.palette), kit::Family::MonoBold);
   toolbar_space(8.0f);
   toolbar_label(dc, "Scale color", 10.0f, grey);

@@ -28,7 +28,7 @@ void number_format_panel(kit::DrawContext& dc, float width, app::AppState& app) 
   ImGui::PushItemWidth(width);
   engine::TabDocument* tab = app.tabs.empty() ? nullptr : app::active_tab(app);
   const Rgba grey = dc.palette[pal::kQuietIcon];
-  const std::vector<std::uint64_t> scope = number_format_scope(tab);
+  const std::vector<std::uint64_t>& scope = app.number_format_scope_cache.get(tab);
   toolbar_label(dc, number_format_scope_line(scope.size()), 10.0f, grey, kit::Family::Proportional,
                 0.7f);
   ImGui::Separator();

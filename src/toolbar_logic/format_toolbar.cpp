@@ -22,18 +22,21 @@ const std::optional<view::ColumnWidth>* width_at(const view::ViewSpec& view, std
   return c < view.col_widths.size() ? &view.col_widths[c] : nullptr;
 }
 
-// The data columns at the selected display positions that exist.
-std::vector<std::uint64_t> columns_at(const std::vector<std::size_t>& order,
-                                      std::span<const std::uint64_t> positions) {
-  std::vector<std::uint64_t> out;
-  for (std::uint64_t p : positions)
-    if (p < order.size()) out.push_back(order[p]);
-  return out;
-}
-
-SelectionScope tab_scope(const engine::TabDocument& tab, const std::vector<std::size_t>& order) {
+SelectionScope tab_scope(const engine::TabDocument& tab, std::span<const std::size_t> order) {
   return selection_whole_columns(tab.grid.selection,
                                  tab.display_rows ? tab.display_rows->size() : 0, order.size());
+}
+
+bool multi_cell(const std::optional<grid::CellRect>& s) {
+  return s && (s->r1 != s->r2 || s->c1 != s->c2);
+}
+
+// The part of the order under a multi-cell selection's positions.
+std::span<const std::size_t> range_under(std::span<const std::size_t> order,
+                                         const grid::CellRect& s) {
+  if (order.empty() || s.c1 >= order.size()) return {};
+  const std::uint64_t last = std::min<std::uint64_t>(s.c2, order.size() - 1);
+  return order.subspan(s.c1, last - s.c1 + 1);
 }
 
 }  // namespace
@@ -79,13 +82,10 @@ std::vector<std::uint64_t> panel_scope_columns(const engine::TabDocument* tab,
   std::vector<std::uint64_t> out;
   if (!tab || !tab->buffer.has_data()) return out;
   const auto& sel = tab->grid.selection;
-  if (sel && (sel->r1 != sel->r2 || sel->c1 != sel->c2)) {
-    const grid::CellRect s = normalized(*sel);
-    const std::vector<std::size_t> order = tab_visible_order(*tab);
-    if (order.empty()) return out;
-    const std::uint64_t last = std::min<std::uint64_t>(s.c2, order.size() - 1);
-    for (std::uint64_t p = s.c1; p <= last; ++p)
-      if (wanted(order[p])) out.push_back(order[p]);
+  if (multi_cell(sel)) {
+    const auto& order = tab_visible_order(*tab);
+    for (std::size_t c : range_under(order, normalized(*sel)))
+      if (wanted(c)) out.push_back(c);
     return out;
   }
   for (std::uint64_t c = 0; c < tab->buffer.frame->width(); ++c)
@@ -93,45 +93,86 @@ std::vector<std::uint64_t> panel_scope_columns(const engine::TabDocument* tab,
   return out;
 }
 
-std::vector<std::uint64_t> whole_column_selection_state(const engine::TabDocument* tab) {
-  if (!tab || !tab->buffer.has_data()) return {};
-  const std::vector<std::size_t> order = tab_visible_order(*tab);
-  const SelectionScope scope = tab_scope(*tab, order);
+PanelScopeKey panel_scope_key(const engine::TabDocument* tab) {
+  PanelScopeKey k;
+  if (!tab) return k;
+  k.tab_id = tab->tab_id;
+  k.has_data = tab->buffer.has_data();
+  k.width = k.has_data ? tab->buffer.frame->width() : 0;
+  k.data_version = tab->data_version;
+  if (k.has_data && multi_cell(tab->grid.selection)) {
+    k.range = normalized(*tab->grid.selection);
+    const auto& order = tab_visible_order(*tab);
+    const std::span<const std::size_t> under = range_under(order, *k.range);
+    k.under.assign(under.begin(), under.end());
+  }
+  return k;
+}
+
+bool panel_scope_key_holds(const PanelScopeKey& key, const engine::TabDocument* tab) {
+  if (!tab) return key == PanelScopeKey{};
+  const bool has_data = tab->buffer.has_data();
+  if (key.tab_id != tab->tab_id || key.has_data != has_data ||
+      key.width != (has_data ? tab->buffer.frame->width() : 0) ||
+      key.data_version != tab->data_version) {
+    return false;
+  }
+  const bool range = has_data && multi_cell(tab->grid.selection);
+  if (!range) return !key.range;
+  if (key.range != normalized(*tab->grid.selection)) return false;
+  const auto& order = tab_visible_order(*tab);
+  const std::span<const std::size_t> under = range_under(order, *key.range);
+  return std::equal(under.begin(), under.end(), key.under.begin(), key.under.end());
+}
+
+std::span<const std::size_t> whole_column_span(std::span<const std::size_t> order,
+                                               const SelectionScope& scope) {
   switch (scope.kind) {
     case SelectionScope::Kind::Everything:
     case SelectionScope::Kind::Rows:
-      return {order.begin(), order.end()};
-    case SelectionScope::Kind::Columns:
-      return columns_at(order, scope.positions);
+      return order;
+    case SelectionScope::Kind::Columns: {
+      // The positions are consecutive; those past the order are dropped.
+      if (scope.positions.empty() || scope.positions.front() >= order.size()) return {};
+      const std::uint64_t first = scope.positions.front();
+      const std::uint64_t last = std::min<std::uint64_t>(scope.positions.back(), order.size() - 1);
+      return order.subspan(first, last - first + 1);
+    }
     case SelectionScope::Kind::Block:
       return {};
   }
   return {};
 }
 
+std::vector<std::uint64_t> whole_column_selection_state(const engine::TabDocument* tab) {
+  if (!tab || !tab->buffer.has_data()) return {};
+  const auto& order = tab_visible_order(*tab);
+  const std::span<const std::size_t> columns = whole_column_span(order, tab_scope(*tab, order));
+  return {columns.begin(), columns.end()};
+}
+
 std::string width_value_text(const view::ViewSpec& view, std::span<const std::uint64_t> columns) {
   if (columns.empty()) return {};
-  auto override_of = [&](std::uint64_t c) -> std::optional<view::ColumnWidth> {
-    const auto* w = width_at(view, c);
-    return w ? *w : std::nullopt;
-  };
-  const std::optional<view::ColumnWidth> first = override_of(columns[0]);
+  // Called every frame over every visible column: no copies per column.
+  const std::optional<view::ColumnWidth>* first = width_at(view, columns[0]);
+  const bool first_set = first && first->has_value();
   for (std::uint64_t c : columns.subspan(1)) {
-    const std::optional<view::ColumnWidth> w = override_of(c);
-    if (w.has_value() != first.has_value()) return "mixed";
-    if (!w) continue;
-    if (w->source != first->source) return "mixed";
+    const std::optional<view::ColumnWidth>* w = width_at(view, c);
+    const bool set = w && w->has_value();
+    if (set != first_set) return "mixed";
+    if (!set) continue;
+    if ((*w)->source != (*first)->source) return "mixed";
     // Manual widths must match exactly (a NaN width never does).
-    if (w->source == view::WidthSource::Manual && !(w->ch == first->ch)) return "mixed";
+    if ((*w)->source == view::WidthSource::Manual && !((*w)->ch == (*first)->ch)) return "mixed";
   }
-  if (!first) return "auto";
-  switch (first->source) {
+  if (!first_set) return "auto";
+  switch ((*first)->source) {
     case view::WidthSource::Fit:
       return "fit";
     case view::WidthSource::Minimum:
       return "min";
     case view::WidthSource::Manual:
-      return fmt::format("{}ch", sat_cast<std::int32_t>(std::round(double{first->ch})));
+      return fmt::format("{}ch", sat_cast<std::int32_t>(std::round(double{(*first)->ch})));
   }
   return "mixed";
 }
@@ -158,11 +199,13 @@ bool width_fit_in_progress(const engine::TabDocument& tab, std::string_view valu
 WidthBox width_box(const engine::TabDocument& tab, bool active, Instant now,
                    const TextWidth& mono) {
   WidthBox box;
-  const std::vector<std::size_t> order = tab_visible_order(tab);
+  // One look at the order per frame; the value walks it without copying.
+  const auto& order = tab_visible_order(tab);
   const SelectionScope scope = tab_scope(tab, order);
   box.disabled = tab.buffer.has_data() && scope.kind == SelectionScope::Kind::Block;
 
-  const std::vector<std::uint64_t> columns = whole_column_selection_state(&tab);
+  const std::span<const std::size_t> columns =
+      tab.buffer.has_data() ? whole_column_span(order, scope) : std::span<const std::size_t>();
   const std::string value = width_value_text(tab.view, columns);
   box.fitting = width_fit_in_progress(tab, value, now);
   box.value = value + std::string(width_padding_spaces(value, mono), ' ');
@@ -173,7 +216,8 @@ WidthBox width_box(const engine::TabDocument& tab, bool active, Instant now,
   if (!box.disabled && active) {
     box.label = TextRole::Accent;
     if (scope.kind == SelectionScope::Kind::Columns) {
-      box.hint = grid::highlight::Columns{columns_at(order, scope.positions)};
+      const std::span<const std::size_t> picked = whole_column_span(order, scope);
+      box.hint = grid::highlight::Columns{{picked.begin(), picked.end()}};
     } else {
       box.hint = grid::highlight::WholeTable{};
     }

@@ -56,10 +56,31 @@ std::vector<std::size_t> tab_visible_order(const engine::TabDocument& tab);
 std::vector<std::uint64_t> panel_scope_columns(const engine::TabDocument* tab,
                                                const std::function<bool(std::uint64_t)>& wanted);
 
+// What panel_scope_columns derives from, apart from the filter: the tab, its
+// selection when that is more than one cell, the data columns at the
+// selected positions, and the columns' types (which change only with the
+// data version). Panels that show their scope every frame keep the list
+// while this holds, so a very wide table is not walked per frame.
+struct PanelScopeKey {
+  std::uint64_t tab_id = 0;
+  bool has_data = false;
+  std::size_t width = 0;
+  std::uint64_t data_version = 0;
+  std::optional<grid::CellRect> range;  // normalized
+  std::vector<std::uint64_t> under;     // data columns at the range's positions
+  bool operator==(const PanelScopeKey&) const = default;
+};
+PanelScopeKey panel_scope_key(const engine::TabDocument* tab);
+// key == panel_scope_key(tab), without building the column list.
+bool panel_scope_key_holds(const PanelScopeKey& key, const engine::TabDocument* tab);
+
 // The data columns a width choice applies to: every visible column for
 // Everything and Rows, the selected whole columns, nothing for a block, no
 // tab or a tab without data.
 std::vector<std::uint64_t> whole_column_selection_state(const engine::TabDocument* tab);
+// The same columns as a part of the display order `order` (the tab's).
+std::span<const std::size_t> whole_column_span(std::span<const std::size_t> order,
+                                               const SelectionScope& scope);
 
 // "auto", "fit", "min", "{n}ch" when every listed column agrees, else
 // "mixed"; "" for no column.

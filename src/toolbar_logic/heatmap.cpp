@@ -37,9 +37,47 @@ std::vector<std::uint64_t> heatmap_scope_columns(const engine::TabDocument* tab)
   return panel_scope_columns(tab, [&](std::uint64_t c) { return is_numeric(*tab, c); });
 }
 
-bool heatmap_active(const engine::TabDocument& tab, const std::vector<std::uint64_t>& scope) {
-  return std::any_of(scope.begin(), scope.end(),
-                     [&](std::uint64_t c) { return has_heat(tab.view, c); });
+HeatScopeFacts heat_scope_facts(const engine::TabDocument* tab) {
+  HeatScopeFacts f;
+  if (!tab || !tab->buffer.has_data()) return f;
+  const std::size_t width = tab->buffer.frame->width();
+  for (std::uint64_t c = 0; c < width; ++c)
+    if (is_numeric(*tab, c)) ++f.numeric;
+  auto take = [&](std::uint64_t c) {
+    if (!is_numeric(*tab, c)) return;
+    if (!f.first) f.first = c;
+    ++f.size;
+    f.active = f.active || has_heat(tab->view, c);
+  };
+  if (multi_cell(tab->grid.selection)) {
+    const PanelScopeKey k = panel_scope_key(tab);
+    for (std::uint64_t c : k.under)
+      take(c);
+  } else {
+    for (std::uint64_t c = 0; c < width; ++c)
+      take(c);
+  }
+  return f;
+}
+
+const HeatScopeFacts& HeatScopeCache::get(const engine::TabDocument* tab,
+                                          std::uint64_t heat_edits) {
+  const void* list = tab ? static_cast<const void*>(tab->view.heat.data()) : nullptr;
+  const std::size_t size = tab ? tab->view.heat.size() : 0;
+  const std::uint64_t generation = tab ? tab->compute_generation : 0;
+  if (valid_ && heat_edits == heat_edits_ && list == heat_list_ && size == heat_size_ &&
+      generation == generation_ && panel_scope_key_holds(key_, tab)) {
+    return facts_;
+  }
+  key_ = panel_scope_key(tab);
+  heat_list_ = list;
+  heat_size_ = size;
+  generation_ = generation;
+  heat_edits_ = heat_edits;
+  facts_ = heat_scope_facts(tab);
+  valid_ = true;
+  ++builds_;
+  return facts_;
 }
 
 std::optional<double> parse_heat_bound(std::string_view text) {
@@ -62,10 +100,10 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> heat_row_range(
   return std::pair{s.r1, std::min(s.r2, n - 1)};
 }
 
-void heatmap_apply_to_selection(engine::TabDocument* tab, const HeatPanelState& state,
-                                bool create) {
+void heatmap_apply_to_selection(engine::TabDocument* tab, HeatPanelState& state, bool create) {
   const std::vector<std::uint64_t> scope = heatmap_scope_columns(tab);
   if (scope.empty()) return;
+  ++state.heat_edits;
   const std::optional<double> lo = parse_heat_bound(state.min_text);
   const std::optional<double> hi = parse_heat_bound(state.max_text);
   const std::optional<double> mid = parse_heat_bound(state.mid_text);
@@ -89,9 +127,10 @@ void heatmap_apply_to_selection(engine::TabDocument* tab, const HeatPanelState& 
   }
 }
 
-void heatmap_toggle(engine::TabDocument* tab, const HeatPanelState& state) {
+void heatmap_toggle(engine::TabDocument* tab, HeatPanelState& state) {
   const std::vector<std::uint64_t> scope = heatmap_scope_columns(tab);
   if (scope.empty()) return;
+  ++state.heat_edits;
   const bool all_have = std::all_of(scope.begin(), scope.end(),
                                     [&](std::uint64_t c) { return has_heat(tab->view, c); });
   if (!all_have) {
@@ -136,18 +175,14 @@ void heatmap_pick_mode(engine::TabDocument* tab, HeatPanelState& state, view::He
   heatmap_apply_to_selection(tab, state, true);
 }
 
-std::string heatmap_scope_line(const engine::TabDocument& tab,
-                               const std::vector<std::uint64_t>& scope) {
-  if (scope.empty()) return "Scope: no numeric columns";
-  std::size_t numeric = 0;
-  for (std::uint64_t c = 0; c < tab.buffer.column_count(); ++c)
-    if (is_numeric(tab, c)) ++numeric;
-  if (scope.size() >= numeric || !tab.grid.selection) return "Scope: all numeric columns";
-  if (scope.size() == 1) {
-    const std::uint64_t c = scope.front();
+std::string heatmap_scope_line(const engine::TabDocument& tab, const HeatScopeFacts& scope) {
+  if (scope.size == 0) return "Scope: no numeric columns";
+  if (scope.size >= scope.numeric || !tab.grid.selection) return "Scope: all numeric columns";
+  if (scope.size == 1) {
+    const std::uint64_t c = *scope.first;
     return fmt::format("Scope: {}", c < tab.buffer.names.size() ? tab.buffer.names[c] : "");
   }
-  return fmt::format("Scope: {} columns", scope.size());
+  return fmt::format("Scope: {} columns", scope.size);
 }
 
 grid::HighlightTarget heatmap_hover_hint(const engine::TabDocument& tab) {

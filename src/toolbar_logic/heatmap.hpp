@@ -13,6 +13,7 @@
 #include "engine/tab_document.hpp"
 #include "style/color.hpp"
 #include "style/style.hpp"
+#include "toolbar_logic/format_toolbar.hpp"
 #include "view/heat_spec.hpp"
 
 namespace velmora::ui {
@@ -35,14 +36,48 @@ struct HeatPanelState {
   view::Rgb custom_min{0x2A, 0x6F, 0xDB};
   view::Rgb custom_mid{0xF2, 0xF2, 0xEC};
   view::Rgb custom_max{0xD9, 0x40, 0x40};
+  // Counts the writes of heat-maps made here, so cached scope answers know
+  // when to look at the heat list again.
+  std::uint64_t heat_edits = 0;
 };
 
 // Numeric columns at the selected display positions for a multi-cell
 // selection, else every numeric column (hidden ones too) in data order.
 std::vector<std::uint64_t> heatmap_scope_columns(const engine::TabDocument* tab);
 
-// Some scope column has a heat-map.
-bool heatmap_active(const engine::TabDocument& tab, const std::vector<std::uint64_t>& scope);
+// What the split button and the panel's scope line show of the scope: its
+// size, whether some scope column has a heat-map (the button is active),
+// and the table's count of numeric columns.
+struct HeatScopeFacts {
+  std::size_t size = 0;                // columns in the scope
+  std::size_t numeric = 0;             // numeric columns of the whole table
+  bool active = false;                 // some scope column has a heat-map
+  std::optional<std::uint64_t> first;  // the first scope column
+  bool operator==(const HeatScopeFacts&) const = default;
+};
+HeatScopeFacts heat_scope_facts(const engine::TabDocument* tab);
+
+// heat_scope_facts kept while the scope's key and the heat list hold: the
+// toolbar shows them every frame, and over a very wide table the walk over
+// every column's type and heat-map costs a visible part of a frame. The heat
+// list changes only here (counted in heat_edits) or when a view replaces
+// it wholesale (another list, and the view change starts a new compute
+// generation).
+class HeatScopeCache {
+ public:
+  const HeatScopeFacts& get(const engine::TabDocument* tab, std::uint64_t heat_edits);
+  std::uint64_t builds() const { return builds_; }
+
+ private:
+  PanelScopeKey key_;
+  const void* heat_list_ = nullptr;
+  std::size_t heat_size_ = 0;
+  std::uint64_t heat_edits_ = 0;
+  std::uint64_t generation_ = 0;
+  HeatScopeFacts facts_;
+  bool valid_ = false;
+  std::uint64_t builds_ = 0;
+};
 
 // A range override text: trimmed, then a finite decimal number; anything
 // else (blank, words, "nan", "inf") means automatic. A non-finite bound
@@ -57,11 +92,11 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> heat_row_range(
 // Writes the panel's settings into the scope columns' HeatSpec entries. create:
 // columns without one get one (with the row range); otherwise only existing
 // ones are updated and keep their row range.
-void heatmap_apply_to_selection(engine::TabDocument* tab, const HeatPanelState& state, bool create);
+void heatmap_apply_to_selection(engine::TabDocument* tab, HeatPanelState& state, bool create);
 
 // The main part's click: removes every scope column's heat-map when all
 // have one, else applies with create.
-void heatmap_toggle(engine::TabDocument* tab, const HeatPanelState& state);
+void heatmap_toggle(engine::TabDocument* tab, HeatPanelState& state);
 
 // "Apply custom scale": the current stops move to the front of the recent
 // list (no duplicates, at most five), the colour becomes Custom, applied.
@@ -77,8 +112,7 @@ void heatmap_pick_mode(engine::TabDocument* tab, HeatPanelState& state, view::He
 
 // "Scope: no numeric columns", "Scope: all numeric columns", "Scope: {name}",
 // "Scope: {n} columns".
-std::string heatmap_scope_line(const engine::TabDocument& tab,
-                               const std::vector<std::uint64_t>& scope);
+std::string heatmap_scope_line(const engine::TabDocument& tab, const HeatScopeFacts& scope);
 
 // What the grid marks while the main part is hovered.
 grid::HighlightTarget heatmap_hover_hint(const engine::TabDocument& tab);

@@ -32,6 +32,18 @@ std::vector<std::uint64_t> number_format_scope(const engine::TabDocument* tab) {
   return panel_scope_columns(tab, [&](std::uint64_t c) { return in_scope(*tab, c); });
 }
 
+const std::vector<std::uint64_t>& NumberFormatScopeCache::get(const engine::TabDocument* tab) {
+  const std::vector<std::uint64_t> none;
+  const std::vector<std::uint64_t>& ambiguous = tab ? tab->ambiguous_columns : none;
+  if (valid_ && ambiguous == ambiguous_ && panel_scope_key_holds(key_, tab)) return scope_;
+  key_ = panel_scope_key(tab);
+  ambiguous_ = ambiguous;
+  scope_ = number_format_scope(tab);
+  valid_ = true;
+  ++builds_;
+  return scope_;
+}
+
 std::string number_format_scope_line(std::size_t count) {
   if (count == 0) return "No numeric column in scope";
   if (count == 1) return "Applies to the selected column";

@@ -10,6 +10,7 @@
 
 #include "engine/tab_document.hpp"
 #include "numparse/number_format.hpp"
+#include "toolbar_logic/format_toolbar.hpp"
 
 namespace velmora::ui {
 
@@ -18,6 +19,22 @@ namespace velmora::ui {
 // positions, else every data column (hidden ones too) in data order. Empty
 // without a tab or data.
 std::vector<std::uint64_t> number_format_scope(const engine::TabDocument* tab);
+
+// number_format_scope kept while the scope's key and the ambiguous columns
+// hold: the open panel shows its scope every frame, and over a very wide
+// table the walk over every column costs a visible part of a frame.
+class NumberFormatScopeCache {
+ public:
+  const std::vector<std::uint64_t>& get(const engine::TabDocument* tab);
+  std::uint64_t builds() const { return builds_; }
+
+ private:
+  PanelScopeKey key_;
+  std::vector<std::uint64_t> ambiguous_;
+  std::vector<std::uint64_t> scope_;
+  bool valid_ = false;
+  std::uint64_t builds_ = 0;
+};
 
 // "Applies to the selected column", "Applies to {} columns", "No numeric column in scope".
 std::string number_format_scope_line(std::size_t count);

@@ -32,7 +32,7 @@ struct CountingRepaint {
 
 AggRequest request_over_v() {
   AggRequest req;
-  req.table = table_of({f64_col({1, 2, 3})});
+  req.table = std::make_shared<const buffer::TableBuffer>(table_of({f64_col({1, 2, 3})}));
   req.visible = {0};
   req.functions = {AggFn::Sum, AggFn::Median};
   req.display_rows = std::make_shared<const std::vector<std::uint32_t>>(testing::identity(3));
@@ -72,8 +72,9 @@ TEST(AggregateJob, AnAbandonedJobSendsNothingAndAsksForNoFrame) {
 TEST(GroupAggJob, WalksTheRequestedVisibleColumnsOfEachGroup) {
   // Data columns: 0 name (text), 1 price, 2 qty (hidden), 3 note (text, custom).
   GroupAggRequest req;
-  req.table = table_of({text_col({"x", "y", "y", "é€"}), f64_col({5, 1, 3, 8}),
-                        f64_col({1, 1, 1, 1}), text_col({"a", {}, "bb", "a"})});
+  req.table = std::make_shared<const buffer::TableBuffer>(
+      table_of({text_col({"x", "y", "y", "é€"}), f64_col({5, 1, 3, 8}), f64_col({1, 1, 1, 1}),
+                text_col({"a", {}, "bb", "a"})}));
   req.visible = {1, 0, 3};
   req.columns = {0, 2, 1, 3};
   req.col_agg_group = {std::nullopt, AggGroupChoice::preset(AggGroup::Statistics), std::nullopt,

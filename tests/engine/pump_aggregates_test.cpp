@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agg/agg_compute.hpp"
 #include "engine/pump.hpp"
 #include "engine/tab_aggregates.hpp"
 #include "pump_harness.hpp"
@@ -332,6 +333,84 @@ TEST(PumpAggregates, TheFiguresFollowTheColumnsUnderAnUnchangedSelection) {
   h.spawner.run_all();
   pump_tab_jobs(tab);
   EXPECT_EQ(tab.agg_fast_results, (agg::AggValues{num(100), num(25), cnt(4), cnt(4)}));
+}
+
+// The jobs get the selected columns only, not a copy of every column of the
+// table, and compute the same figures from them as from the whole table.
+TEST(SelectionTable, HoldsOnlyTheSelectedColumnsAndGivesTheSameFigures) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  tab.buffer.names = {"a", "b", "c", "d"};
+  tab.buffer.ranges.resize(4);
+  tab.buffer.frame = *frame::Table::make(
+      tab.buffer.names,
+      {testing::int_column({1, 2, 3, 4}), testing::text_column({"x", "y", "y", {}}),
+       testing::int_column({10, 20, 30, 40}), testing::int_column({-1, -2, {}, -4})});
+  tab.view.col_order = {3, 0, 2, 1};
+  tab.view.col_visible = {true, true, false, true};  // shown: d a b
+  const std::vector<std::size_t> shown = {3, 0, 1};
+  const std::vector<AggFn> fns = {AggFn::Sum, AggFn::Count, AggFn::NullCount, AggFn::NUniq};
+  struct Case {
+    grid::CellRect sel;
+    std::vector<std::string> names;  // of the columns the table holds
+  };
+  const Case cases[] = {
+      {{0, 1, 3, 1}, {"a"}},
+      {{3, 2, 0, 0}, {"d", "a", "b"}},  // corners in either order
+      {{1, 1, 2, 9}, {"a", "b"}},       // past the last visible column
+      {{0, 7, 3, 9}, {"b"}},            // wholly past it: clamped to the last
+  };
+  for (const Case& c : cases) {
+    const SelectionTable t = selection_table(tab, c.sel);
+    ASSERT_TRUE(t.table);
+    EXPECT_EQ(t.table->names, c.names);
+    ASSERT_TRUE(t.table->frame);
+    EXPECT_EQ(t.table->frame->width(), c.names.size());
+    const agg::AggRect whole{c.sel.r1, c.sel.c1, c.sel.r2, c.sel.c2};
+    EXPECT_EQ(agg::compute_aggregates(*t.table, *tab.display_rows, t.rect, t.visible, fns),
+              agg::compute_aggregates(tab.buffer, *tab.display_rows, whole, shown, fns))
+        << c.names.size();
+  }
+  tab.buffer.frame.reset();
+  EXPECT_FALSE(selection_table(tab, {0, 0, 1, 1}).table->frame);
+}
+
+// The choice of functions is read once per change, not per frame: the basis
+// keeps the selected columns, and each kind of change reads it again.
+TEST(SelectionAggregates, TheBasisFollowsChoicesViewsAndColumns) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  tab.view.col_agg_group.resize(2);
+  select(tab, 0, 1, 3, 1);
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_basis.columns, std::vector<std::size_t>{1});
+  const auto general = agg::AggGroupChoice::preset(agg::AggGroup::General);
+  const auto stats = agg::AggGroupChoice::preset(agg::AggGroup::Statistics);
+  EXPECT_EQ(tab.agg_basis.choice, general);
+  EXPECT_EQ(selection_aggregates(tab, 1, 1), general);
+
+  // The status bar picks a set: seen in the same frame and by the next pump.
+  tab.view.col_agg_group[1] = stats;
+  tab.grid.aggregates_changed = true;
+  EXPECT_EQ(selection_aggregates(tab, 1, 1), stats);
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_basis.choice, stats);
+  EXPECT_EQ(selection_aggregates(tab, 1, 1), stats);
+
+  // A view replaced as a whole (a restored session) brings its own choices.
+  view::ViewSpec restored = tab.view;
+  restored.col_agg_group[1].reset();
+  tab.view = std::move(restored);
+  EXPECT_EQ(selection_aggregates(tab, 1, 1), general);
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_basis.choice, general);
+
+  // Another column under the same positions, and another type.
+  tab.view.col_order = {1, 0};
+  EXPECT_EQ(selection_aggregates(tab, 1, 1), agg::AggGroupChoice::preset(agg::AggGroup::Text));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.agg_basis.columns, std::vector<std::size_t>{0});
+  EXPECT_EQ(tab.agg_basis.choice, agg::AggGroupChoice::preset(agg::AggGroup::Text));
 }
 
 TEST(SelectionAggregates, FollowsTheVisibleColumnOrder) {

@@ -54,6 +54,29 @@ TEST(WholeColumnSelectionState, MapsPositionsThroughTheVisibleOrder) {
   EXPECT_TRUE(whole_column_selection_state(&tab).empty());
 }
 
+// The Width box reads its columns every frame: as a part of the order, never
+// a copy of a very wide table's column list.
+TEST(WholeColumnSpan, IsThePartOfTheOrderTheStateLists) {
+  engine::TabDocument tab = sample_tab();
+  tab.view.col_visible[1] = false;
+  const std::vector<std::size_t> order = tab_visible_order(tab);
+  const std::optional<grid::CellRect> cases[] = {
+      std::nullopt,     rect(2, 2, 2, 2), rect(0, 1, 3, 2), rect(0, 3, 3, 9),
+      rect(0, 7, 3, 9), rect(1, 0, 2, 3), rect(1, 0, 2, 1),
+  };
+  for (const auto& sel : cases) {
+    tab.grid.selection = sel;
+    const SelectionScope scope = selection_whole_columns(sel, 4, order.size());
+    const std::span<const std::size_t> span = whole_column_span(order, scope);
+    EXPECT_EQ(std::vector<std::uint64_t>(span.begin(), span.end()),
+              whole_column_selection_state(&tab));
+    if (!span.empty()) {
+      EXPECT_GE(span.data(), order.data());
+      EXPECT_LE(span.data() + span.size(), order.data() + order.size());
+    }
+  }
+}
+
 view::ColumnWidth manual(float ch) {
   return {view::WidthSource::Manual, 0, ch};
 }

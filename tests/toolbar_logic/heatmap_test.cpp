@@ -28,6 +28,58 @@ TEST(HeatmapScope, NumericColumnsOfTheSelectionOrTheTable) {
   EXPECT_TRUE(heatmap_scope_columns(nullptr).empty());
 }
 
+// The toolbar reads the scope every frame; over a very wide table a walk
+// over every column per frame is what froze it. The cached answer equals the
+// walk and is rebuilt only when what it derives from changes.
+TEST(HeatmapScopeCache, RebuildsOnlyWhenTheScopeOrTheHeatMapsChange) {
+  engine::TabDocument tab = sample_tab();
+  HeatPanelState st;
+  HeatScopeCache cache;
+  std::uint64_t builds = 0;
+  // Asks twice, as two frames would: equal to the walk, built at most once.
+  auto frames = [&](bool rebuilt) {
+    const HeatScopeFacts first = cache.get(&tab, st.heat_edits);
+    EXPECT_EQ(cache.get(&tab, st.heat_edits), heat_scope_facts(&tab));
+    builds += rebuilt ? 1 : 0;
+    EXPECT_EQ(cache.builds(), builds);
+    return first;
+  };
+  EXPECT_EQ(frames(true).size, 3u);
+  tab.grid.selection = rect(2, 2, 2, 2);  // one cell: the same scope
+  frames(false);
+  tab.grid.selection = rect(0, 2, 3, 4);  // price amb qty
+  EXPECT_EQ(frames(true).size, 2u);
+  tab.grid.selection = rect(3, 4, 0, 2);  // the same cells from the other corner
+  frames(false);
+
+  heatmap_toggle(&tab, st);  // the button's click
+  EXPECT_TRUE(frames(true).active);
+  tab.view.col_order = {0, 1, 3, 2, 4};  // another column under the same positions
+  EXPECT_EQ(frames(true).size, 2u);
+  tab.view.col_visible[4] = false;  // hidden: the positions now end at the table's end
+  EXPECT_EQ(frames(true).size, 1u);
+
+  view::ViewSpec restored = tab.view;  // a restored view brings its own heat list
+  for (auto& h : restored.heat)
+    h.reset();
+  tab.view = std::move(restored);
+  EXPECT_FALSE(frames(true).active);
+
+  tab.buffer.frame = *frame::Table::make(
+      tab.buffer.names,
+      {testing::int_column({1, 2, 3, 4}), testing::text_column({"a", "b", "c", "d"}),
+       testing::text_column({"1", "2", "3", "4"}),
+       testing::text_column({"1,234", "2,5", "3", "4,75"}), testing::int_column({10, 20, 30, 40})});
+  tab.data_version += 1;  // price became text
+  EXPECT_EQ(frames(true).size, 0u);
+
+  engine::TabDocument other = sample_tab();  // a tab switch
+  other.tab_id = 8;
+  EXPECT_EQ(cache.get(&other, st.heat_edits), heat_scope_facts(&other));
+  EXPECT_EQ(cache.builds(), ++builds);
+  EXPECT_EQ(cache.get(nullptr, st.heat_edits), HeatScopeFacts{});
+}
+
 struct BoundCase {
   const char* text;
   std::optional<double> value;
@@ -113,13 +165,12 @@ TEST(HeatmapToggle, AppliesUntilAllHaveOneThenRemoves) {
   HeatPanelState st;
   tab.view.heat[0] = view::HeatSpec{};
   tab.view.heat[2] = view::HeatSpec{};
-  const std::vector<std::uint64_t> scope = heatmap_scope_columns(&tab);
-  EXPECT_TRUE(heatmap_active(tab, scope));
+  EXPECT_TRUE(heat_scope_facts(&tab).active);
   heatmap_toggle(&tab, st);
   EXPECT_TRUE(tab.view.heat[0] && tab.view.heat[2] && tab.view.heat[4]);
   heatmap_toggle(&tab, st);
   EXPECT_FALSE(tab.view.heat[0] || tab.view.heat[2] || tab.view.heat[4]);
-  EXPECT_FALSE(heatmap_active(tab, scope));
+  EXPECT_FALSE(heat_scope_facts(&tab).active);
 }
 
 TEST(HeatmapRecent, CustomScalesAreMostRecentFirstWithoutRepeats) {
@@ -160,7 +211,7 @@ TEST(HeatmapCustom, OpeningTheBlockPicksCustomWithoutApplying) {
 
 TEST(HeatmapScopeLine, NamesTheScope) {
   engine::TabDocument tab = sample_tab();
-  auto line = [&] { return heatmap_scope_line(tab, heatmap_scope_columns(&tab)); };
+  auto line = [&] { return heatmap_scope_line(tab, heat_scope_facts(&tab)); };
   EXPECT_EQ(line(), "Scope: all numeric columns");
   tab.grid.selection = rect(0, 2, 3, 2);
   EXPECT_EQ(line(), "Scope: price");

@@ -34,6 +34,35 @@ TEST(NumberFormatScope, NumericAndAmbiguousColumnsInScope) {
   EXPECT_EQ(number_format_scope_line(3), "Applies to 3 columns");
 }
 
+// The open panel reads its scope every frame: kept until the selection, the
+// columns under it, their types or the ambiguous columns change.
+TEST(NumberFormatScope, TheCachedScopeIsRebuiltOnlyOnAChange) {
+  engine::TabDocument tab = sample_tab();
+  NumberFormatScopeCache cache;
+  auto check = [&](std::uint64_t builds) {
+    EXPECT_EQ(cache.get(&tab), number_format_scope(&tab));
+    EXPECT_EQ(cache.get(&tab), number_format_scope(&tab));
+    EXPECT_EQ(cache.builds(), builds);
+  };
+  check(1);
+  tab.grid.selection = rect(0, 3, 3, 4);
+  check(2);
+  tab.view.col_order = {0, 1, 2, 4, 3};  // the same positions, other columns in another order
+  check(3);
+  tab.ambiguous_columns.clear();
+  check(4);
+  tab.data_version += 1;
+  check(5);
+  tab.grid.selection = rect(1, 1, 1, 1);
+  check(6);
+  tab.grid.selection.reset();  // one cell and none share the whole-table scope
+  check(6);
+  engine::TabDocument other = sample_tab();
+  other.tab_id = 8;
+  EXPECT_EQ(cache.get(&other), number_format_scope(&other));
+  EXPECT_EQ(cache.builds(), 7u);
+}
+
 TEST(NumberFormatChoices, ThousandsRowOffersTheOtherCharacter) {
   EXPECT_EQ(decimal_choices(), (std::vector<SeparatorChoice>{{'.', "."}, {',', ","}}));
   EXPECT_EQ(thousands_choices('.'), (std::vector<SeparatorChoice>{{0, "None"}, {',', ","}}));
