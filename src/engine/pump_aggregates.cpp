@@ -130,20 +130,15 @@ void set_choice(SelectionBasis& b, agg::AggGroupChoice choice) {
 // (`choice_changed`: the status bar or the columns menu picked another set).
 SelectionBasis current_basis(const TabDocument& tab, const grid::CellRect& sel,
                              const SelectionBasis& previous, bool choice_changed) {
+  const auto& visible = visible_columns(tab, tab.view.group_by);
+  // Every field of a basis whose inputs hold is what a new one would get.
+  if (!choice_changed && choice_inputs_hold(previous, tab, visible, sel.c1, sel.c2))
+    return previous;
   SelectionBasis b;
   b.data_version = tab.data_version;
   b.generation = tab.compute_generation;
   b.choice_list = tab.view.col_agg_group.data();
   b.choice_count = tab.view.col_agg_group.size();
-  const auto& visible = visible_columns(tab, tab.view.group_by);
-  if (!choice_changed && choice_inputs_hold(previous, tab, visible, sel.c1, sel.c2)) {
-    b.columns = previous.columns;
-    b.past_end = previous.past_end;
-    b.choice = previous.choice;
-    b.one_pass = previous.one_pass;
-    b.sorting = previous.sorting;
-    return b;
-  }
   take_columns(b, visible, sel.c1, sel.c2);
   set_choice(b, b.past_end
                     ? agg::AggGroupChoice::preset(agg::AggGroup::General)
@@ -233,6 +228,8 @@ SelectionTable selection_table(const TabDocument& tab, const grid::CellRect& sel
     const std::uint64_t lo = std::min<std::uint64_t>(std::min(sel.c1, sel.c2), last);
     const std::uint64_t hi = std::min<std::uint64_t>(std::max(sel.c1, sel.c2), last);
     std::vector<frame::Column> columns;
+    columns.reserve(hi - lo + 1);
+    sub->names.reserve(hi - lo + 1);
     for (std::uint64_t p = lo; p <= hi; ++p) {
       const std::size_t c = order[p];
       if (c >= f.width()) continue;
