@@ -85,8 +85,8 @@ bool run_goto(engine::TabDocument& tab) {
   auto& g = tab.grid;
   const std::size_t n_cols = tab.buffer.names.size();
   // The view's own group-by: go-to aims at what the next layout shows.
-  const std::vector<std::size_t> visible =
-      view::visible_column_order(tab.view, n_cols, tab.view.group_by);
+  const std::vector<std::size_t>& visible =
+      tab.layout_cache.own_order.get(tab.view, n_cols, tab.view.group_by);
   const std::uint64_t rows = tab.display_rows ? tab.display_rows->size() : 0;
   const std::uint64_t current = ui::goto_current_row(tab);
   const auto target =

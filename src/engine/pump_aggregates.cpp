@@ -36,7 +36,9 @@ bool is_one_pass(agg::AggFn f) {
 
 std::vector<std::size_t> visible_columns(const TabDocument& tab,
                                          std::span<const view::GroupKey> group_keys) {
-  return view::visible_column_order(tab.view, tab.buffer.names.size(), group_keys);
+  const bool own = group_keys.data() == tab.view.group_by.data();
+  return (own ? tab.layout_cache.own_order : tab.layout_cache.shown_order)
+      .get(tab.view, tab.buffer.names.size(), group_keys);
 }
 
 template <class Request, class Result, class Body>

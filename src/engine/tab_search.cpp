@@ -11,8 +11,8 @@ namespace velmora::engine {
 std::optional<std::uint64_t> step_search_match(TabDocument& tab, bool backward) {
   // The grid's cursor column is a position in the columns it shows, which
   // follow the group-by rules of the layout on screen, not the edited ones.
-  const std::vector<std::size_t> visible =
-      view::visible_column_order(tab.view, tab.buffer.column_count(), tab.applied_group_keys);
+  const std::vector<std::size_t>& visible =
+      tab.layout_cache.shown_order.get(tab.view, tab.buffer.column_count(), tab.applied_group_keys);
   const search::StepInput in{tab.buffer, std::span<const std::uint32_t>(*tab.display_rows), visible,
                              tab.search};
   const std::optional<std::uint64_t> row =

@@ -7,6 +7,7 @@
 #include "compute/width_sampling.hpp"
 #include "core/unicode.hpp"
 #include "frame/types.hpp"
+#include "view/visible_order.hpp"
 
 namespace velmora::grid {
 namespace {
@@ -219,6 +220,7 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
     const ColumnWidthStats empty;
     fitted = fit_columns(cache.statistics ? *cache.statistics : empty, params);
     cache.width_at_fit = w;
+    cache.fit_serial = view::next_cache_serial();
     cache.text_scale_at_fit = finite_scale(params.scale);
     cache.pixels_per_point_at_fit = finite_scale(params.pixels_per_point);
     cache.scroll_bar_at_fit = std::max(finite_or(params.scroll_bar, 0.0f), 0.0f);

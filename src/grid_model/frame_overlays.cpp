@@ -104,19 +104,46 @@ StripBins match_strip_bins(const search::SearchProgress& hits, std::uint64_t row
   return out;
 }
 
+ColumnLefts::ColumnLefts(const std::vector<std::optional<float>>& by_column) {
+  for (std::size_t k = 0; k < by_column.size(); ++k)
+    if (by_column[k]) lefts_[k] = *by_column[k];
+}
+
+std::optional<float> ColumnLefts::at(std::uint64_t widget_col) const {
+  const auto it = lefts_.find(widget_col);
+  return it != lefts_.end() ? std::optional<float>(it->second) : std::nullopt;
+}
+
 std::vector<ColumnRun> column_runs(std::span<const std::size_t> visible,
                                    std::span<const std::uint64_t> columns,
-                                   std::span<const std::optional<float>> col_left,
-                                   float header_right) {
+                                   const ColumnLefts& col_left, float header_right) {
   std::vector<ColumnRun> out;
-  auto edge = [&](std::uint64_t widget_col) -> std::optional<float> {
-    return widget_col < col_left.size() ? col_left[widget_col] : std::nullopt;
+  if (columns.empty() || col_left.entries().empty()) return out;
+  // Membership by binary search; the lists given are mostly in column order.
+  std::vector<std::uint64_t> sorted_copy;
+  std::span<const std::uint64_t> sorted = columns;
+  if (!std::is_sorted(columns.begin(), columns.end())) {
+    sorted_copy.assign(columns.begin(), columns.end());
+    std::sort(sorted_copy.begin(), sorted_copy.end());
+    sorted = sorted_copy;
+  }
+  auto listed = [&](std::uint64_t p) {
+    return p < visible.size() &&
+           std::binary_search(sorted.begin(), sorted.end(), static_cast<std::uint64_t>(visible[p]));
   };
-  for (const RowPair& run : sort_dedup_indices(positions_in_order(visible, columns))) {
-    const auto [a, b] = run;
-    const std::optional<float> left = edge(a + 1);
-    if (!left || !edge(b + 1)) continue;
-    out.push_back({*left, edge(b + 2).value_or(header_right)});
+  const std::uint64_t last_drawn = col_left.entries().rbegin()->first;
+  // Widget column k shows position k - 1. Each run starts at a drawn
+  // position whose left neighbour is not listed; walking it past the last
+  // drawn column means its last column has no edge, and it is skipped.
+  for (const auto& [k, left] : col_left.entries()) {
+    if (k == 0) continue;
+    const std::uint64_t a = k - 1;
+    if (!listed(a) || (a > 0 && listed(a - 1))) continue;
+    std::uint64_t b = a;
+    while (b + 2 <= last_drawn && listed(b + 1))
+      ++b;
+    if (listed(b + 1) || !col_left.at(b + 1)) continue;
+    out.push_back({left, col_left.at(b + 2).value_or(header_right)});
   }
   return out;
 }

@@ -5,6 +5,7 @@
 // laid out this frame. Pure; main thread. y and x values are screen points.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -77,6 +78,21 @@ struct StripBins {
 StripBins match_strip_bins(const search::SearchProgress& hits, std::uint64_t row_count,
                            float body_height);
 
+// The left edges of the widget columns drawn this frame, by widget column:
+// as many entries as columns on screen, whatever the table's width.
+class ColumnLefts {
+ public:
+  ColumnLefts() = default;
+  // From a list by widget column, absent entries not drawn.
+  ColumnLefts(const std::vector<std::optional<float>>& by_column);
+  void set(std::uint64_t widget_col, float x) { lefts_[widget_col] = x; }
+  std::optional<float> at(std::uint64_t widget_col) const;
+  const std::map<std::uint64_t, float>& entries() const { return lefts_; }
+
+ private:
+  std::map<std::uint64_t, float> lefts_;
+};
+
 // A run of adjacent visible columns, by its screen edges.
 struct ColumnRun {
   float left = 0.0f;
@@ -87,10 +103,11 @@ struct ColumnRun {
 // positions. A run from position a to b spans from the recorded left edge of
 // widget column a + 1 to that of b + 2, or to `header_right` when that one
 // was not drawn; a run whose first or last column was not drawn is skipped.
+// Only the drawn columns are looked at: its cost follows the screen and the
+// listed columns, not the visible count.
 std::vector<ColumnRun> column_runs(std::span<const std::size_t> visible,
                                    std::span<const std::uint64_t> columns,
-                                   std::span<const std::optional<float>> col_left,
-                                   float header_right);
+                                   const ColumnLefts& col_left, float header_right);
 
 struct Segment {
   float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
@@ -104,7 +121,7 @@ std::vector<Segment> outline_within(const Rect& rect, const Rect& bounds);
 // What the highlight outline needs of this frame.
 struct HighlightFrame {
   std::span<const std::size_t> visible;
-  std::span<const std::optional<float>> col_left;  // per widget column
+  ColumnLefts col_left;
   float header_right = 0.0f;
   float gutter_header_right = 0.0f;
   float body_top = 0.0f;  // below the header and the pinned group headers

@@ -165,7 +165,7 @@ void choose_ragged_row(engine::TabDocument& tab, std::uint64_t row_number) {
   const auto j = static_cast<std::uint32_t>(it - rows.begin());
   engine::expand_groups_containing_row(tab, j);
   const std::size_t k =
-      view::visible_column_order(tab.view, tab.buffer.names.size(), tab.view.group_by).size();
+      tab.layout_cache.own_order.get(tab.view, tab.buffer.names.size(), tab.view.group_by).size();
   if (k > 0) {
     g.selection_kind = SelectionKind::Rows;
     g.cursor = CellPos{j, 0};

@@ -3,9 +3,14 @@
 // thread only; the grid fills them, the job pump discards them when column
 // types change.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "grid_state/grid_state.hpp"
+#include "view/column_width.hpp"
+#include "view/visible_order.hpp"
 
 namespace velmora::grid {
 
@@ -35,6 +40,35 @@ struct ColumnWidthStats {
   bool operator==(const ColumnWidthStats&) const = default;
 };
 
+// What the grid derives per visible column from the view rules, the fit and
+// the text scale, kept until one of them changes: a frame over a very wide
+// table then reads the columns it draws instead of walking all of them.
+// `key_*` are what it was made from; the rest is derived.
+struct ColumnLayout {
+  std::uint64_t key_order = 0;  // serial of the visible order
+  std::uint64_t key_fit = 0;    // serial of the fitted widths
+  std::vector<std::optional<view::ColumnWidth>> key_widths;
+  std::vector<std::optional<bool>> key_wrap;
+  std::uint8_t key_row_lines = 0;
+  float key_ch = 0.0f;
+  float key_scale = 0.0f;
+  float key_gutter = 0.0f;
+  std::uint64_t key_data_version = 0;
+  std::size_t key_data_columns = 0;  // columns of the table's data, 0 before any
+  std::size_t key_names = 0;
+  bool valid = false;
+
+  std::vector<float> widths;       // points, per visible position
+  std::vector<std::uint8_t> wrap;  // per visible position
+  std::vector<WrapColumn> wrap_columns;
+  std::uint64_t header_lines = 1;
+  std::uint8_t line_estimate = 1;
+  // Changes with every rebuild, never the same twice in the process: names
+  // the widget's column list built from this layout.
+  std::uint64_t serial = 0;
+  bool operator==(const ColumnLayout&) const = default;
+};
+
 struct GridLayoutCache {
   std::optional<std::uint64_t> refit_anchor;     // widget column of the last refit scroll
   std::optional<std::uint64_t> marked_column;    // data column dragged below its minimum
@@ -49,6 +83,14 @@ struct GridLayoutCache {
   float text_scale_at_fit = 0.0f;
   float pixels_per_point_at_fit = 0.0f;
   float scroll_bar_at_fit = 0.0f;
+  // Names the fitted widths in force: set anew by every fit.
+  std::uint64_t fit_serial = 0;
+  // The display order with the view's own group-by rules (what the toolbar,
+  // panels and copies read) and with those of the layout shown (the grid).
+  // Readers of a const tab fill them too.
+  mutable view::VisibleOrderCache own_order;
+  mutable view::VisibleOrderCache shown_order;
+  ColumnLayout columns;
   bool operator==(const GridLayoutCache&) const = default;
 };
 

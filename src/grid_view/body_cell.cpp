@@ -167,7 +167,8 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
               1.0f);
 
   // Text.
-  const ColumnDisplayInfo* display = j < display_info.size() ? &display_info[j] : nullptr;
+  const std::optional<ColumnDisplayInfo> display_of = display_info(j);
+  const ColumnDisplayInfo* display = display_of ? &*display_of : nullptr;
   std::string raw;
   std::string shown;
   bool formatted = false;

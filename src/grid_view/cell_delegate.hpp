@@ -50,13 +50,16 @@ class GridCellDelegate final : public vl_table::TableDelegate {
   std::optional<CellRect> selection_snapshot;  // normalised
   std::span<const std::uint32_t> display_rows;
   std::uint64_t row_count = 0;  // N, row positions on display
-  std::vector<std::size_t> visible;
+  // The per-column lists are the tab's column layout, kept between frames;
+  // a cell reads the entries of its own column only.
+  std::span<const std::size_t> visible;
   std::span<const compute::GroupHeader> group_headers;
   std::span<const std::uint32_t> group_header_rows;  // empty unless grouped
   std::vector<bool> group_by_column;                 // per data column: an enabled group key
-  std::vector<std::uint8_t> wrap;                    // per visible column
-  std::vector<ColumnDisplayInfo> display_info;       // per visible column
-  std::vector<bool> search_scope;                    // per data column
+  std::span<const std::uint8_t> wrap;                // per visible column
+  std::span<const float> widths;                     // points, per visible column
+  const std::optional<FittedWidths>* fitted = nullptr;
+  std::vector<bool> search_scope;  // per data column; empty without a matcher
   std::optional<search::SearchMatcher> matcher;
   std::uint64_t salt = 0;
   const RowHeightIndex* heights = nullptr;
@@ -81,7 +84,7 @@ class GridCellDelegate final : public vl_table::TableDelegate {
   bool pointer_released = false;                // the primary button went up this frame
 
   // Written during the show.
-  std::vector<std::optional<float>> col_left;  // per widget column
+  ColumnLefts col_left;
   LaidOutRowSpan rows;
   std::optional<std::uint64_t> hovered_group;
   std::optional<float> topmost_y;
@@ -95,6 +98,12 @@ class GridCellDelegate final : public vl_table::TableDelegate {
   std::optional<std::pair<std::uint64_t, BodyRow>> located_row;  // the last display row located
 
   bool grouped() const { return group_header_rows.size() > 1; }
+  // How visible column j shows its numbers, worked out for the cells drawn
+  // rather than for every column; none past the visible columns.
+  std::optional<ColumnDisplayInfo> display_info(std::size_t j) const {
+    if (j >= visible.size() || j >= widths.size() || fitted == nullptr) return std::nullopt;
+    return column_display_info(visible[j], widths[j], *fitted, ch);
+  }
   bool is_group_column(std::size_t d) const {
     return d < group_by_column.size() && group_by_column[d];
   }

@@ -14,6 +14,7 @@
 #include "engine/pump.hpp"
 #include "grid_model/auto_widths.hpp"
 #include "grid_model/cells_ahead.hpp"
+#include "grid_model/column_layout.hpp"
 #include "grid_model/gutter.hpp"
 #include "grid_model/navigation.hpp"
 #include "grid_model/row_geometry.hpp"
@@ -47,13 +48,6 @@ vl_table::ScrollAlign to_table_align(ScrollAlignment a) {
   return vl_table::ScrollAlign::MakeVisible;
 }
 
-std::size_t utf8_chars(std::string_view s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    n += (c & 0xC0) != 0x80 ? 1 : 0;
-  return n;
-}
-
 // The positions in the visible order of the data columns the widget drew in
 // the show `viewport` describes (widget column k shows position k - 1), one
 // more on each side; all of them before any show.
@@ -75,6 +69,38 @@ vl_table::Id column_width_id(std::uint64_t column) {
 
 void reset_table_state_widths(vl_table::TableState& state) {
   state.col_widths.clear();
+}
+
+void reset_table_state_widths(vl_table::TableMemory& tables, vl_table::Id table_id) {
+  vl_table::TableState state = tables.load_table_state(table_id).value_or(vl_table::TableState{});
+  reset_table_state_widths(state);
+  tables.save_table_state(table_id, state);
+}
+
+std::shared_ptr<const vl_table::ColumnSet> widget_columns(vl_table::TableMemory& tables,
+                                                          vl_table::Id table_id,
+                                                          const ColumnLayout& layout,
+                                                          std::span<const std::size_t> visible,
+                                                          float gutter_width, float min_width) {
+  if (const vl_table::TableTemp* t = tables.find_temp(table_id);
+      t != nullptr && t->edges.set && t->edges.set->tag() == layout.serial)
+    return t->edges.set;
+  std::vector<vl_table::TableColumn> columns;
+  columns.reserve(visible.size() + 1);
+  vl_table::TableColumn gutter;
+  gutter.width_min = 4.0f;
+  gutter.width = gutter_width;
+  gutter.resizable = false;
+  columns.push_back(gutter);
+  const std::size_t n = std::min(visible.size(), layout.widths.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    vl_table::TableColumn c;
+    c.width_min = min_width;
+    c.id = column_width_id(visible[i]);
+    c.width = layout.widths[i];
+    columns.push_back(c);
+  }
+  return std::make_shared<const vl_table::ColumnSet>(std::move(columns), layout.serial);
 }
 
 GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tables,
@@ -112,8 +138,8 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   }
 
   // 3, 4. Visible order and measures.
-  std::vector<std::size_t> visible =
-      view::visible_column_order(tab.view, ncols, tab.applied_group_keys);
+  const std::vector<std::size_t>& visible =
+      tab.layout_cache.shown_order.get(tab.view, ncols, tab.applied_group_keys);
   const float ch = digit_advance_width(dc.measure, scale);
   const float avail_w = std::max(region.available().x, 1.0f);
   const float avail_h = std::max(region.available().y, 0.0f);
@@ -152,50 +178,33 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   fit.scroll_bar = bar_at_fit ? ImGui::GetStyle().ScrollbarSize : 0.0f;
   update_fitted_widths(tab.fitted_widths, tab.layout_cache, g, tab.table_viewport, visible.size(),
                        fit);
-  const std::vector<ColumnWidthEntry> entries =
-      widget_column_widths(visible, tab.view, tab.fitted_widths, ch, scale);
-  std::vector<float> widths(entries.size());
-  std::vector<std::size_t> name_chars(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    widths[i] = entries[i].width;
-    name_chars[i] = visible[i] < table.names.size() ? utf8_chars(table.names[visible[i]]) : 0;
-  }
-  {
-    vl_table::TableState state = tables.load_table_state(table_id).value_or(vl_table::TableState{});
-    reset_table_state_widths(state);
-    tables.save_table_state(table_id, state);
-  }
+  reset_table_state_widths(tables, table_id);
 
-  // 6. Wrap flags, display info, row geometry.
-  std::vector<std::uint8_t> wrap = wrap_flags(tab.view, table, visible, tab.fitted_widths);
-  const std::uint8_t estimate =
-      uniform_line_estimate(tab.view.row_lines, wrap, visible, widths, tab.fitted_widths, ch);
-  std::vector<ColumnDisplayInfo> display(visible.size());
-  for (std::size_t i = 0; i < visible.size(); ++i)
-    display[i] = column_display_info(visible[i], widths[i], tab.fitted_widths, ch);
-  const std::uint64_t header_lines = header_line_count(widths, name_chars, ch, scale);
+  // 6. Per-column layout (widths, wrap flags, header lines, line estimate),
+  // derived again only when what it comes from changed; row geometry.
+  ColumnLayoutInputs lin;
+  lin.visible = visible;
+  lin.order_serial = tab.layout_cache.shown_order.serial();
+  lin.fitted = &tab.fitted_widths;
+  lin.fit_serial = tab.layout_cache.fit_serial;
+  lin.data_version = tab.data_version;
+  lin.ch = ch;
+  lin.scale = scale;
+  lin.gutter_width = gutter_w;
+  refresh_column_layout(tab.layout_cache.columns, tab.view, table, lin);
+  const ColumnLayout& layout = tab.layout_cache.columns;
+  const std::span<const float> widths = layout.widths;
+  const std::uint8_t estimate = layout.line_estimate;
+  const std::uint64_t header_lines = layout.header_lines;
   const RowGeometry geo = row_geometry(scale, prefs.density == ui::Density::Comfortable);
   const float default_row_h = geo.row_height(estimate);
   const float header_h = header_height(geo, static_cast<std::uint8_t>(header_lines));
 
-  // 7. Widget columns.
+  // 7. Widget columns: the list the widget kept from the last show when it
+  // was built from this layout, else a new one.
   vl_table::TableConfig config;
-  {
-    vl_table::TableColumn gutter;
-    gutter.width_min = 4.0f;
-    gutter.width = gutter_w;
-    gutter.resizable = false;
-    config.columns.reserve(entries.size() + 1);
-    config.columns.push_back(gutter);
-    const float m = min_column_width(scale, ch);
-    for (const ColumnWidthEntry& e : entries) {
-      vl_table::TableColumn c;
-      c.width_min = m;
-      c.id = column_width_id(e.column);
-      c.width = e.width;
-      config.columns.push_back(c);
-    }
-  }
+  config.column_set = widget_columns(tables, table_id, layout, visible, gutter_w,
+                                     min_column_width(scale, ch));
   config.headers.push_back(vl_table::HeaderRow{header_h, {}});
   config.num_sticky_cols = 1;
   config.num_rows = display_count;
@@ -204,7 +213,11 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   // 8. Wrap request and row heights.
   const std::uint8_t max_lines =
       max_line_count(tab.view.row_lines, g.resizing_column, avail_h, geo);
-  g.wrap_request = build_wrap_request(grouped, wrap, visible, widths, ch, max_lines);
+  if (grouped || layout.wrap_columns.empty()) {
+    g.wrap_request.reset();
+  } else {
+    g.wrap_request = WrapRequest{layout.wrap_columns, max_lines};
+  }
   RowHeightIndex frame_local;
   RowHeightUpkeep up;
   up.grouped = grouped;
@@ -233,14 +246,15 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   del.group_by_column.assign(ncols, false);
   for (std::size_t c : applied_groups)
     if (c < ncols) del.group_by_column[c] = true;
-  del.wrap = std::move(wrap);
-  del.display_info = std::move(display);
-  del.search_scope.assign(ncols, false);
+  del.wrap = layout.wrap;
+  del.widths = widths;
+  del.fitted = &tab.fitted_widths;
   if (g.search.open && g.search.mode == SearchMode::Find) {
     search::SearchMatcher m =
         search::build_search_matcher(g.search.query, g.search.case_sensitive, g.search.regex);
     if (search::can_match(m)) {
       del.matcher = std::move(m);
+      del.search_scope.assign(ncols, false);
       for (std::size_t c : search::scoped_columns(g.search.scope, visible))
         if (c < ncols) del.search_scope[c] = true;
     }
@@ -266,7 +280,6 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   del.dragged_column = dragged_header_column(tab.tab_id);
   for (const runner::PointerButtonEvent& e : input.pointer.buttons)
     if (e.button == runner::PointerButton::Primary && !e.down) del.pointer_released = true;
-  del.col_left.assign(config.columns.size(), std::nullopt);
   del.rows.reserve(64);
 
   // 11. Commands.
@@ -310,13 +323,13 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   // show below overwrites that record with this frame's (released) state.
   // Only columns the widget drew have handles: those of its last viewport.
   const auto [pressed_first, pressed_end] = drawn_positions(tab.table_viewport, visible.size());
-  std::vector<bool> handle_was_pressed(visible.size(), false);
+  std::vector<bool> handle_was_pressed(pressed_end - pressed_first, false);
   if (const vl_table::TableTemp* temp = tables.find_temp(table_id)) {
     for (std::size_t i = pressed_first; i < pressed_end; ++i) {
       const vl_table::Id hid =
           vl_table::derive_id(table_id, vl_table::Salt::Handle, column_width_id(visible[i]));
       if (auto it = temp->handles.find(hid); it != temp->handles.end())
-        handle_was_pressed[i] = it->second.pressed_or_held;
+        handle_was_pressed[i - pressed_first] = it->second.pressed_or_held;
     }
   }
 
@@ -351,8 +364,8 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   }
   if (tab.table_viewport) {
     const std::uint64_t c = tab.table_viewport->col_begin + tab.table_viewport->num_sticky_cols;
-    if (c < del.col_left.size() && del.col_left[c])
-      g.col_anchor = ColAnchor{c, *del.col_left[c] - (rect.Min.x + gutter_w)};
+    if (const std::optional<float> left = del.col_left.at(c); left && c <= visible.size())
+      g.col_anchor = ColAnchor{c, *left - (rect.Min.x + gutter_w)};
   }
   // The cells around the view, for the read-ahead job: those the delegate
   // reads, in the columns on screen (a page step keeps them).
@@ -407,7 +420,8 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
         const vl_table::Id hid = vl_table::derive_id(table_id, vl_table::Salt::Handle, cid);
         if (auto it = temp->handles.find(hid); it != temp->handles.end()) {
           h.dragged = it->second.drag_start.has_value();
-          h.double_clicked = double_released && handle_was_pressed[i];
+          h.double_clicked = double_released && i >= pressed_first && i < pressed_end &&
+                             handle_was_pressed[i - pressed_first];
           if (it->second.rect) h.handle_center_x = it->second.rect->center().x;
         }
       }

@@ -3,11 +3,15 @@
 // table widget's show through the grid's delegate, and what is read back and
 // painted over it afterwards. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 
 #include "engine/tab_document.hpp"
 #include "grid_model/auto_widths.hpp"
 #include "grid_pane/pane_logic.hpp"
+#include "grid_state/layout_cache.hpp"
 #include "grid_view/tab_grid.hpp"
 #include "kit/draw_context.hpp"
 #include "vl_table/memory.hpp"
@@ -35,5 +39,17 @@ vl_table::Id column_width_id(std::uint64_t column);
 // it drew). Setting every column's entry instead costs the column count in
 // every frame.
 void reset_table_state_widths(vl_table::TableState& state);
+// The same for the state kept under `table_id`.
+void reset_table_state_widths(vl_table::TableMemory& tables, vl_table::Id table_id);
+
+// The widget's columns for a show of `layout`: the gutter, then one per
+// visible column. The set the widget kept from its last show is handed back
+// while it was built from this very layout (its tag is the layout's serial),
+// so a frame that changes nothing builds no list of the column count.
+std::shared_ptr<const vl_table::ColumnSet> widget_columns(vl_table::TableMemory& tables,
+                                                          vl_table::Id table_id,
+                                                          const ColumnLayout& layout,
+                                                          std::span<const std::size_t> visible,
+                                                          float gutter_width, float min_width);
 
 }  // namespace velmora::grid

@@ -158,7 +158,7 @@ void paint_grid_overlays(OverlayFrame& f) {
   sf.display_rows = f.display_count;
   sf.row_y = [&](std::uint64_t r) { return d.rows.nearest(r, row_top); };
   sf.col_left = [&](std::uint64_t c) -> std::optional<float> {
-    return c < d.col_left.size() ? d.col_left[c] : std::nullopt;
+    return d.col_left.at(c);
   };
   sf.header_right = d.header_right;
   sf.body_top = header_bottom + pinned_height;

@@ -31,7 +31,7 @@ kit::Rect kit_rect(const Rect& b) {
 struct Card {
   CardRecord record;
   PreparedCard prepared;
-  const ColumnDisplayInfo* display = nullptr;
+  std::optional<ColumnDisplayInfo> display;
 };
 
 // Opens a borderless, unpadded window over the table that only takes the
@@ -69,7 +69,7 @@ std::vector<Card> selected_cards(GroupOverlayInput& in, const CardSizes& sizes) 
     c.record.aggregates = agg::effective_agg_choice(in.tab.view.col_agg_group, col, type);
     c.record.column = col;
     c.prepared = prepare_card(c.record, sizes);
-    c.display = j < in.cells.display_info.size() ? &in.cells.display_info[j] : nullptr;
+    c.display = in.cells.display_info(j);
     cards.push_back(std::move(c));
   }
   return cards;
@@ -218,9 +218,9 @@ struct RowPainter {
     const ui::Palette& pal = in.dc.palette;
     const float s = in.scale;
     const std::uint64_t level_col = static_cast<std::uint64_t>(hdr.depth) + 1;
-    const auto& edges = in.cells.col_left;
-    if (level_col >= edges.size() || !edges[level_col]) return;
-    float x = *edges[level_col] + 6.0f;
+    const std::optional<float> edge = in.cells.col_left.at(level_col);
+    if (!edge) return;
+    float x = *edge + 6.0f;
     const bool collapsed =
         in.tab.view.collapsed.count(compute::group_header_path(in.headers, header)) != 0;
     x += text(utf8_of(collapsed ? kGlyphChevronRight : kGlyphChevronDown), kit::Family::Lucide,

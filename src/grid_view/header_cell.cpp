@@ -45,7 +45,7 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
   const std::uint64_t k = info.col_range.start;
   const bool shown = !cell.clip_empty();
   if (shown) {
-    if (k < col_left.size()) col_left[k] = box.min.x;
+    col_left.set(k, box.min.x);
     if (k == 0) gutter_header_right = box.max.x;
     if (!cell.sizing_pass()) header_right = std::max(header_right, box.max.x);
   }
@@ -79,7 +79,8 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
   const bool group_col = is_group_column(col);
   const HeaderLayout layout = header_layout(box, scale, ch, group_col);
   const ui::Rgba hover = header_hover_color(pal, rule);
-  const ColumnDisplayInfo* display = j < display_info.size() ? &display_info[j] : nullptr;
+  const std::optional<ColumnDisplayInfo> display_of = display_info(j);
+  const ColumnDisplayInfo* display = display_of ? &*display_of : nullptr;
   const bool rounded = shows_rounded(display);
 
   vl_table::ClipScope clip(cell.clip_rect());

@@ -14,8 +14,8 @@ constexpr std::string_view kDash = "—";
 constexpr int kFirstBudget = 14;
 constexpr int kLastBudget = 6;
 
-std::vector<std::size_t> visible_order(const engine::TabDocument& tab) {
-  return view::visible_column_order(tab.view, tab.buffer.column_count(), tab.view.group_by);
+const std::vector<std::size_t>& visible_order(const engine::TabDocument& tab) {
+  return tab.layout_cache.own_order.get(tab.view, tab.buffer.column_count(), tab.view.group_by);
 }
 
 float value_width(const AggSlotValue& v, const std::string& text, const Measurer& m) {
@@ -55,7 +55,7 @@ AggResolution resolve_agg_group(const engine::TabDocument& tab) {
 std::optional<grid::NumericShape> agg_selection_profile(const engine::TabDocument& tab) {
   const auto& sel = tab.grid.selection;
   if (!sel || sel->c1 != sel->c2 || !tab.fitted_widths) return std::nullopt;
-  const auto order = visible_order(tab);
+  const auto& order = visible_order(tab);
   if (sel->c1 >= order.size()) return std::nullopt;
   const std::size_t col = order[sel->c1];
   const auto& shapes = tab.fitted_widths->shapes;
@@ -217,7 +217,7 @@ void agg_click_header(grid::GridState& g, std::uint64_t slot) {
 void apply_agg_choice(engine::TabDocument& tab, const agg::AggGroupChoice& choice) {
   const auto& sel = tab.grid.selection;
   if (!sel) return;
-  const auto order = visible_order(tab);
+  const auto& order = visible_order(tab);
   const std::uint64_t lo = std::min(sel->c1, sel->c2);
   const std::uint64_t hi = std::max(sel->c1, sel->c2);
   if (hi >= order.size()) return;

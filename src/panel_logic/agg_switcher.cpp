@@ -93,8 +93,8 @@ std::optional<AggFn> agg_slot_current_fn(const engine::TabDocument& tab, std::ui
 std::vector<AggFn> agg_offered_fns(const engine::TabDocument& tab) {
   const auto& sel = tab.grid.selection;
   if (!sel) return {};
-  const std::vector<std::size_t> visible =
-      view::visible_column_order(tab.view, tab.buffer.column_count(), tab.view.group_by);
+  const std::vector<std::size_t>& visible =
+      tab.layout_cache.own_order.get(tab.view, tab.buffer.column_count(), tab.view.group_by);
   const std::uint64_t hi = std::max(sel->c1, sel->c2);
   if (hi >= visible.size()) return {};
   const auto& table = tab.buffer.frame;

@@ -12,7 +12,7 @@ namespace velmora::ui {
 ScopeColumns scope_columns(const engine::TabDocument& tab) {
   ScopeColumns out;
   for (std::size_t c :
-       view::visible_column_order(tab.view, tab.buffer.column_count(), tab.view.group_by))
+       tab.layout_cache.own_order.get(tab.view, tab.buffer.column_count(), tab.view.group_by))
     out.visible.push_back(c);
   const auto& scope = tab.grid.search.scope;
   if (!scope) {

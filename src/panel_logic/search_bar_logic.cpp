@@ -48,8 +48,8 @@ std::uint64_t goto_current_row(const engine::TabDocument& tab) {
 bool goto_input_valid(const engine::TabDocument& tab) {
   const std::string_view text = trim_white_space(tab.grid.search.goto_input);
   if (text.empty()) return true;
-  const auto order =
-      view::visible_column_order(tab.view, tab.buffer.column_count(), tab.view.group_by);
+  const auto& order =
+      tab.layout_cache.own_order.get(tab.view, tab.buffer.column_count(), tab.view.group_by);
   const std::uint64_t rows = tab.display_rows ? tab.display_rows->size() : 0;
   return search::parse_goto_input(text, rows, goto_current_row(tab), tab.buffer.names, order)
       .has_value();

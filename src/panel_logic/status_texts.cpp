@@ -128,8 +128,8 @@ std::optional<LoadChip> load_state_chip(const engine::TabDocument& tab) {
 std::optional<TypeChip> type_chip(const engine::TabDocument& tab) {
   const auto& sel = tab.grid.selection;
   if (!sel || sel->c1 != sel->c2) return std::nullopt;
-  const auto order =
-      view::visible_column_order(tab.view, tab.buffer.column_count(), tab.view.group_by);
+  const auto& order =
+      tab.layout_cache.own_order.get(tab.view, tab.buffer.column_count(), tab.view.group_by);
   if (sel->c1 >= order.size()) return std::nullopt;
   TypeChip chip;
   chip.column = order[sel->c1];

@@ -73,8 +73,8 @@ SelectionScope selection_whole_columns(const std::optional<grid::CellRect>& sele
   return out;
 }
 
-std::vector<std::size_t> tab_visible_order(const engine::TabDocument& tab) {
-  return view::visible_column_order(tab.view, tab.buffer.column_count(), tab.view.group_by);
+const std::vector<std::size_t>& tab_visible_order(const engine::TabDocument& tab) {
+  return tab.layout_cache.own_order.get(tab.view, tab.buffer.column_count(), tab.view.group_by);
 }
 
 std::vector<std::uint64_t> panel_scope_columns(const engine::TabDocument* tab,

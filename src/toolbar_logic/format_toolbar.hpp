@@ -47,7 +47,7 @@ SelectionScope selection_whole_columns(const std::optional<grid::CellRect>& sele
 
 // The data columns at the tab's display positions (enabled group-by columns
 // first, then the visible ones).
-std::vector<std::size_t> tab_visible_order(const engine::TabDocument& tab);
+const std::vector<std::size_t>& tab_visible_order(const engine::TabDocument& tab);
 
 // The scope of a panel that acts on columns: with more than one cell
 // selected, the data columns under the selection's display positions, else

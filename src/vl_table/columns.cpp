@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace vl_table {
 
@@ -20,6 +21,15 @@ float clamp_width(float w, const TableColumn& c) {
   sanitize_bounds(b);
   if (!std::isfinite(w)) return b.width_min;
   return std::min(std::clamp(w, b.width_min, b.width_max), kMaxColumnWidth);
+}
+
+ColumnSet::ColumnSet(std::vector<TableColumn> columns, std::uint64_t tag)
+    : columns_(std::move(columns)), tag_(tag) {
+  for (TableColumn& c : columns_) {
+    sanitize_bounds(c);
+    c.width = clamp_width(c.width, c);
+    any_auto_size_ = any_auto_size_ || c.auto_size_this_frame;
+  }
 }
 
 void sort_slack_entries(std::vector<SlackEntry>& entries) {

@@ -56,7 +56,7 @@ std::vector<Range> header_groups(const HeaderRow& row, std::size_t n) {
 }
 
 void sanitize_config(TableConfig& config) {
-  const std::uint64_t n = config.columns.size();
+  const std::uint64_t n = config.column_set ? config.column_set->size() : config.columns.size();
   config.num_sticky_cols = std::min(config.num_sticky_cols, n);
   for (TableColumn& c : config.columns) {
     sanitize_bounds(c);

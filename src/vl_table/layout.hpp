@@ -90,7 +90,8 @@ constexpr std::uint64_t next_row(std::uint64_t r) {
 // minimum); header heights finite and non-negative, header groups outside
 // 0 <= start < end <= n dropped; column requests and anchors dropped when there
 // is no column and clamped to the last column (an anchor to the right edge)
-// otherwise. Row requests are left as they are.
+// otherwise. Row requests are left as they are. A column set was sanitised
+// when it was built.
 void sanitize_config(TableConfig& config);
 
 }  // namespace vl_table

@@ -6,10 +6,13 @@
 // the same object between shows. GUI thread only. GUI-free.
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "vl_table/ids.hpp"
 #include "vl_table/model.hpp"
@@ -30,12 +33,23 @@ struct HandleTemp {
   // Last frame's interactive rectangle (screen), claimed before the cells
   // draw so the handle wins the pointer over a cell under it.
   std::optional<velmora::ui::Rect> rect;
+  // The column the handle was recorded for; its id says whether it still is.
+  std::size_t column = 0;
+};
+
+// The column edges of the last show handed a column set: the same set at the
+// same origin has the same edges.
+struct EdgeCache {
+  std::shared_ptr<const ColumnSet> set;
+  float x0 = 0.0f;
+  std::vector<float> col_x;
 };
 
 struct TableTemp {
   ScrollMemory scroll;
   std::map<Id, HandleTemp> handles;  // by handle id
   bool vertical_bar = false;         // the last show drew a vertical scroll bar
+  EdgeCache edges;
 };
 
 class TableMemory {

@@ -4,9 +4,12 @@
 // are u64; column numbers index `TableConfig::columns` (0 = leftmost).
 // GUI-free.
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "style/geometry.hpp"
@@ -33,6 +36,26 @@ struct TableColumn {
   // content and auto-size.
   bool resizable = true;
   bool auto_size_this_frame = false;
+};
+
+// A column list a caller keeps across shows, for tables of very many
+// columns: bounds are sanitised and widths clamped once when it is built, so
+// a show handed the same list finds its column edges in the table's memory
+// and costs the columns it draws, not the column count. Immutable.
+class ColumnSet {
+ public:
+  // `tag` is the caller's name for what the list was built from, so that it
+  // can tell whether a set it finds in the table's memory is still current.
+  explicit ColumnSet(std::vector<TableColumn> columns, std::uint64_t tag = 0);
+  std::span<const TableColumn> columns() const { return columns_; }
+  std::size_t size() const { return columns_.size(); }
+  bool any_auto_size() const { return any_auto_size_; }
+  std::uint64_t tag() const { return tag_; }
+
+ private:
+  std::vector<TableColumn> columns_;
+  bool any_auto_size_ = false;
+  std::uint64_t tag_ = 0;
 };
 
 struct HeaderRow {
@@ -71,6 +94,11 @@ struct TableConfig {
   std::optional<RowAnchor> row_anchor;
   std::optional<ColumnAnchor> column_anchor;
   std::vector<TableColumn> columns;
+  // When set, the columns of this show, and `columns` stays empty. The show
+  // copies it into `columns` only when it must change a column (stored
+  // widths, auto-size, fitting), which a caller that keeps the widths itself
+  // never asks for.
+  std::shared_ptr<const ColumnSet> column_set;
   std::vector<HeaderRow> headers;
   std::optional<ScrollToColumns> scroll_to_columns;
   std::optional<ScrollToRows> scroll_to_rows;

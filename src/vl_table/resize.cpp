@@ -45,7 +45,7 @@ void TableFrame::claim_resize_handles() {
 }
 
 void TableFrame::finish_column_resize(Region& table_region) {
-  const auto& cols = config_.columns;
+  const std::span<const TableColumn> cols = cols_;
   const ImRect& clip = table_region.clip_rect();
   const float bottom = clip.Max.y;
   const bool interactive = handles_interactive && !table_region.disabled();
@@ -56,7 +56,8 @@ void TableFrame::finish_column_resize(Region& table_region) {
     if (c >= cols.size() || !cols[c].resizable) continue;
     const TableColumn& col = cols[c];
     const Id cid = column_identity(col, c);
-    const float used = clamp_width(measured_widths[c], col);
+    const auto measured = measured_widths.find(c);
+    const float used = clamp_width(measured != measured_widths.end() ? measured->second : 0.0f, col);
     float& stored = state_.col_widths.try_emplace(cid, col.width).first->second;
     const float old = stored;
     if (table_region.sizing_pass() || col.auto_size_this_frame) {
@@ -102,6 +103,7 @@ void TableFrame::finish_column_resize(Region& table_region) {
     } else {
       h = HandleTemp{};
     }
+    h.column = c;
     seen.emplace(hid, h);
     // Centred on a pixel column so the 1-point line stays sharp.
     const float px = std::floor(x) + 0.5f;

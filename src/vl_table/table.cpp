@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "kit/imgui_util.hpp"
 #include "runner/frame.hpp"
@@ -41,30 +43,42 @@ struct Body {
   TableState& state;
   Id table_id;
   bool first_show;
-  std::vector<float> col_x;
+  std::span<const TableColumn> cols;
+  std::span<const float> col_x;
   std::vector<float> header_y;
   Vec2 fixed;
 };
+
+// The resizable columns whose handle, pressed or held last frame, completes a
+// double click now. Each handle remembers its column; a handle whose column
+// now has another identity counts for none.
+std::vector<std::size_t> double_clicked_columns(std::span<const TableColumn> cols,
+                                                const TableTemp& temp, Id table_id,
+                                                const velmora::runner::FrameInput& input) {
+  std::vector<std::size_t> out;
+  if (input.rerun || !double_click_released(input)) return out;
+  for (const auto& [hid, h] : temp.handles) {
+    if (!h.pressed_or_held || h.column >= cols.size()) continue;
+    const TableColumn& c = cols[h.column];
+    if (c.resizable && derive_id(table_id, Salt::Handle, column_identity(c, h.column)) == hid)
+      out.push_back(h.column);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 ImRect table_show_body(Body& b) {
   velmora::runner::Frame& frame = b.ui.frame;
   velmora::runner::FrameInput& input = frame.input();
   TableTemp& temp = b.ui.memory.temp(b.table_id);
-  auto& cols = b.config.columns;
+  const std::span<const TableColumn> cols = b.cols;
   const std::size_t n = cols.size();
   const std::size_t s = static_cast<std::size_t>(b.config.num_sticky_cols);
 
-  // Auto-size: a double click completed on a handle that was pressed last frame.
-  if (!input.rerun && double_click_released(input)) {
-    for (std::size_t c = 0; c < n; ++c) {
-      if (!cols[c].resizable) continue;
-      auto it = temp.handles.find(derive_id(b.table_id, Salt::Handle, column_identity(cols[c], c)));
-      if (it != temp.handles.end() && it->second.pressed_or_held)
-        cols[c].auto_size_this_frame = true;
+  if (!b.config.column_set || b.config.column_set->any_auto_size()) {
+    for (const TableColumn& c : cols) {
+      if (c.auto_size_this_frame) frame.request_discard("sizing the table's columns");
     }
-  }
-  for (const TableColumn& c : cols) {
-    if (c.auto_size_this_frame) frame.request_discard("sizing the table's columns");
   }
 
   ImGuiContext* ctx = ImGui::GetCurrentContext();
@@ -109,7 +123,7 @@ ImRect table_show_body(Body& b) {
   apply_scroll_requests(b.config, geo, extent.capped_input(), sm, area, row_top);
   resolve_leftover_requests(b.config, geo, area, row_top);
 
-  TableFrame tf(b.delegate, b.config, b.state, b.table_id, temp);
+  TableFrame tf(b.delegate, b.config, cols, b.state, b.table_id, temp);
   if (extent.capped())
     tf.true_offset = std::clamp(sm.true_offset.value_or(0.0), 0.0, extent.max_true);
   tf.col_x = b.col_x;
@@ -148,8 +162,30 @@ ImRect table_show(TableUi& ui, Region& region, TableConfig& config, TableDelegat
   std::optional<TableState> loaded = ui.memory.load_table_state(id);
   const bool first_show = !loaded;
   TableState state = loaded ? std::move(*loaded) : TableState{};
-  settle_widths(config.columns, state, first_show, config.sizing_mode,
-                finite_non_negative(region.available().x));
+  TableTemp& temp = ui.memory.temp(id);
+  const float available = finite_non_negative(region.available().x);
+
+  // Auto-size: a double click completed on a handle that was pressed last frame.
+  const std::vector<std::size_t> double_clicked = double_clicked_columns(
+      config.column_set ? config.column_set->columns() : std::span<const TableColumn>(config.columns),
+      temp, id, ui.frame.input());
+  // A column set is shown as it is unless this show changes a column.
+  if (config.column_set &&
+      (first_show || config.sizing_mode != ColumnSizingMode::Off || !state.col_widths.empty() ||
+       !double_clicked.empty())) {
+    const std::span<const TableColumn> shared = config.column_set->columns();
+    config.columns.assign(shared.begin(), shared.end());
+    config.column_set.reset();
+  }
+  if (config.column_set) {
+    state.parent_width = available;
+  } else {
+    settle_widths(config.columns, state, first_show, config.sizing_mode, available);
+    for (std::size_t c : double_clicked)
+      config.columns[c].auto_size_this_frame = true;
+  }
+  const std::span<const TableColumn> cols =
+      config.column_set ? config.column_set->columns() : std::span<const TableColumn>(config.columns);
 
   // ImGui places child windows on whole points; the table starts where its
   // scroll area will.
@@ -162,8 +198,23 @@ ImRect table_show(TableUi& ui, Region& region, TableConfig& config, TableDelegat
   table_region.set_cursor(origin);
   if (first_show) ui.frame.request_discard("sizing the whole table");
 
-  Body body{ui, table_region, config, delegate, state, id, first_show, {}, {}, {}};
-  body.col_x = column_edges(origin.x, config.columns);
+  Body body{ui, table_region, config, delegate, state, id, first_show, cols, {}, {}, {}};
+  std::vector<float> own_edges;
+  if (config.column_set) {
+    // The same set at the same origin has the same edges: a show of a very
+    // wide table does not walk its columns.
+    EdgeCache& e = temp.edges;
+    if (e.set != config.column_set || e.x0 != origin.x || e.col_x.empty()) {
+      e.set = config.column_set;
+      e.x0 = origin.x;
+      e.col_x = column_edges(origin.x, cols);
+    }
+    body.col_x = e.col_x;
+  } else {
+    temp.edges = EdgeCache{};
+    own_edges = column_edges(origin.x, cols);
+    body.col_x = own_edges;
+  }
   body.header_y = header_edges(origin.y, config.headers);
   const std::size_t s = static_cast<std::size_t>(config.num_sticky_cols);
   body.fixed = Vec2{body.col_x[s] - body.col_x[0], body.header_y.back() - body.header_y[0]};

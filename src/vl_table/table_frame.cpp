@@ -103,15 +103,20 @@ SplitResult split_scroll_body(Region& table_region, const SplitScroll& p, Vec2& 
   return out;
 }
 
-TableFrame::TableFrame(TableDelegate& delegate, TableConfig& config, TableState& state, Id table_id,
+TableFrame::TableFrame(TableDelegate& delegate, TableConfig& config,
+                       std::span<const TableColumn> columns, TableState& state, Id table_id,
                        TableTemp& temp)
     : delegate_(delegate),
       config_(config),
+      cols_(columns),
       state_(state),
       table_id_(table_id),
       temp_(temp),
-      context_(ImGui::GetCurrentContext()) {
-  measured_widths.assign(config.columns.size(), 0.0f);
+      context_(ImGui::GetCurrentContext()) {}
+
+void TableFrame::measure(std::size_t column, float used) {
+  float& m = measured_widths.try_emplace(column, 0.0f).first->second;
+  if (std::isnan(m) || used > m) m = used;
 }
 
 void TableFrame::body_quadrant_scrolled(Region& region, Vec2 offset) {
@@ -134,7 +139,7 @@ void TableFrame::header_quadrant_scrolled(Region& region, Vec2 offset) {
 }
 
 void TableFrame::draw_header_rows(Region& region, float xo) {
-  const auto& cols = config_.columns;
+  const std::span<const TableColumn> cols = cols_;
   const ImRect& clip = region.clip_rect();
   auto within_clip = [&](float x) { return x >= clip.Min.x && x <= clip.Max.x; };
   // Header cells outside the clip draw nothing and record no handle, so only
@@ -169,9 +174,7 @@ void TableFrame::draw_header_rows(Region& region, float xo) {
                                  sizing ? Region::kSizingPass : 0);
       delegate_.header_cell(cell, HeaderCellInfo{table_id_, k, {start, end}, i});
       if (end - start == 1) {
-        float used = cell.used_width();
-        if (std::isnan(measured_widths[start]) || used > measured_widths[start])
-          measured_widths[start] = used;
+        measure(start, cell.used_width());
         if (cols[start].resizable && within_clip(x1))
           record_handle(resize_handles, start, xo, 0.0f, y0);
       }
@@ -180,7 +183,7 @@ void TableFrame::draw_header_rows(Region& region, float xo) {
 }
 
 void TableFrame::draw_body_rows(Region& region, bool call_prepare, float xo, double yo) {
-  const auto& cols = config_.columns;
+  const std::span<const TableColumn> cols = cols_;
   const std::uint64_t m = config_.num_rows;
   const std::size_t n = cols.size();
   const ImRect& clip = region.clip_rect();
@@ -211,8 +214,7 @@ void TableFrame::draw_body_rows(Region& region, bool call_prepare, float xo, dou
           row.child(derive_id(region.id(), Salt::Cell, r, c), ImRect(x0, y0, max_right, y1),
                     ImRect(x0, y0, x1, y1), sizing ? Region::kSizingPass : 0);
       delegate_.body_cell(cell, CellInfo{table_id_, c, r});
-      float used = cell.used_width();
-      if (std::isnan(measured_widths[c]) || used > measured_widths[c]) measured_widths[c] = used;
+      measure(c, cell.used_width());
     }
   }
   for (std::uint64_t c = vis_cols.start; c < vis_cols.end; ++c) {

@@ -2,8 +2,11 @@
 // Internals of one show: the split-scroll layout of four regions over one
 // scroll area, and the per-show record that draws them. GUI thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "vl_table/delegate.hpp"
@@ -53,13 +56,17 @@ SplitResult split_scroll_body(Region& table_region, const SplitScroll& p, Vec2& 
 
 class TableFrame final : public QuadrantDelegate {
  public:
-  TableFrame(TableDelegate& delegate, TableConfig& config, TableState& state, Id table_id,
-             TableTemp& temp);
+  // `columns` are the show's columns (the config's set or its own list); they
+  // and the edges outlive the frame.
+  TableFrame(TableDelegate& delegate, TableConfig& config, std::span<const TableColumn> columns,
+             TableState& state, Id table_id, TableTemp& temp);
 
   std::optional<double> true_offset;
-  std::vector<float> col_x;
+  std::span<const float> col_x;
   std::vector<float> header_y;
-  std::vector<float> measured_widths;
+  // The widest used width of any cell region of a column drawn this show;
+  // a column not drawn has none (counts as 0).
+  std::unordered_map<std::size_t, float> measured_widths;
   std::optional<float> body_y_offset;
   HandleMap resize_handles;
   bool show_all_columns = false;
@@ -80,9 +87,11 @@ class TableFrame final : public QuadrantDelegate {
  private:
   // Last frame's handle rectangles take the pointer before any cell can.
   void claim_resize_handles();
+  void measure(std::size_t column, float used);
 
   TableDelegate& delegate_;
   TableConfig& config_;
+  std::span<const TableColumn> cols_;
   TableState& state_;
   Id table_id_;
   TableTemp& temp_;
