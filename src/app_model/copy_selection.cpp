@@ -149,7 +149,7 @@ std::string selection_text(const buffer::TableBuffer& table, std::span<const std
 
 std::vector<std::size_t> shown_column_order(const engine::TabDocument& tab) {
   return tab.layout_cache.shown_order.get(tab.view, tab.buffer.column_count(),
-                                         tab.applied_group_keys);
+                                          tab.applied_group_keys);
 }
 
 CopyOutcome copy_tab_selection(AppState& app, engine::TabDocument& tab, const grid::CellRect& rect,

@@ -26,14 +26,13 @@ std::size_t data_columns(const buffer::TableBuffer& table) {
 
 bool refresh_column_layout(ColumnLayout& layout, const view::ViewSpec& view,
                            const buffer::TableBuffer& table, const ColumnLayoutInputs& in) {
-  const bool same = layout.valid && layout.key_order == in.order_serial &&
-                    layout.key_fit == in.fit_serial && layout.key_ch == in.ch &&
-                    layout.key_scale == in.scale && layout.key_gutter == in.gutter_width &&
-                    layout.key_row_lines == view.row_lines &&
-                    layout.key_data_version == in.data_version &&
-                    layout.key_data_columns == data_columns(table) &&
-                    layout.key_names == table.names.size() && layout.key_widths == view.col_widths &&
-                    layout.key_wrap == view.col_wrap;
+  const bool same =
+      layout.valid && layout.key_order == in.order_serial && layout.key_fit == in.fit_serial &&
+      layout.key_ch == in.ch && layout.key_scale == in.scale &&
+      layout.key_gutter == in.gutter_width && layout.key_row_lines == view.row_lines &&
+      layout.key_data_version == in.data_version &&
+      layout.key_data_columns == data_columns(table) && layout.key_names == table.names.size() &&
+      layout.key_widths == view.col_widths && layout.key_wrap == view.col_wrap;
   if (same) return false;
 
   static const std::optional<FittedWidths> no_fit;

@@ -203,8 +203,8 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   // 7. Widget columns: the list the widget kept from the last show when it
   // was built from this layout, else a new one.
   vl_table::TableConfig config;
-  config.column_set = widget_columns(tables, table_id, layout, visible, gutter_w,
-                                     min_column_width(scale, ch));
+  config.column_set =
+      widget_columns(tables, table_id, layout, visible, gutter_w, min_column_width(scale, ch));
   config.headers.push_back(vl_table::HeaderRow{header_h, {}});
   config.num_sticky_cols = 1;
   config.num_rows = display_count;

@@ -157,9 +157,7 @@ void paint_grid_overlays(OverlayFrame& f) {
   sf.headers = f.headers;
   sf.display_rows = f.display_count;
   sf.row_y = [&](std::uint64_t r) { return d.rows.nearest(r, row_top); };
-  sf.col_left = [&](std::uint64_t c) -> std::optional<float> {
-    return d.col_left.at(c);
-  };
+  sf.col_left = [&](std::uint64_t c) -> std::optional<float> { return d.col_left.at(c); };
   sf.header_right = d.header_right;
   sf.body_top = header_bottom + pinned_height;
   sf.pixel_selection = d.pixel_selection;

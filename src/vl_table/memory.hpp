@@ -5,8 +5,8 @@
 // table of the application; the grid reads and writes TableState through
 // the same object between shows. GUI thread only. GUI-free.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>

@@ -57,7 +57,8 @@ void TableFrame::finish_column_resize(Region& table_region) {
     const TableColumn& col = cols[c];
     const Id cid = column_identity(col, c);
     const auto measured = measured_widths.find(c);
-    const float used = clamp_width(measured != measured_widths.end() ? measured->second : 0.0f, col);
+    const float used =
+        clamp_width(measured != measured_widths.end() ? measured->second : 0.0f, col);
     float& stored = state_.col_widths.try_emplace(cid, col.width).first->second;
     const float old = stored;
     if (table_region.sizing_pass() || col.auto_size_this_frame) {

@@ -166,13 +166,13 @@ ImRect table_show(TableUi& ui, Region& region, TableConfig& config, TableDelegat
   const float available = finite_non_negative(region.available().x);
 
   // Auto-size: a double click completed on a handle that was pressed last frame.
-  const std::vector<std::size_t> double_clicked = double_clicked_columns(
-      config.column_set ? config.column_set->columns() : std::span<const TableColumn>(config.columns),
-      temp, id, ui.frame.input());
+  const std::vector<std::size_t> double_clicked =
+      double_clicked_columns(config.column_set ? config.column_set->columns()
+                                               : std::span<const TableColumn>(config.columns),
+                             temp, id, ui.frame.input());
   // A column set is shown as it is unless this show changes a column.
-  if (config.column_set &&
-      (first_show || config.sizing_mode != ColumnSizingMode::Off || !state.col_widths.empty() ||
-       !double_clicked.empty())) {
+  if (config.column_set && (first_show || config.sizing_mode != ColumnSizingMode::Off ||
+                            !state.col_widths.empty() || !double_clicked.empty())) {
     const std::span<const TableColumn> shared = config.column_set->columns();
     config.columns.assign(shared.begin(), shared.end());
     config.column_set.reset();
@@ -184,8 +184,9 @@ ImRect table_show(TableUi& ui, Region& region, TableConfig& config, TableDelegat
     for (std::size_t c : double_clicked)
       config.columns[c].auto_size_this_frame = true;
   }
-  const std::span<const TableColumn> cols =
-      config.column_set ? config.column_set->columns() : std::span<const TableColumn>(config.columns);
+  const std::span<const TableColumn> cols = config.column_set
+                                                ? config.column_set->columns()
+                                                : std::span<const TableColumn>(config.columns);
 
   // ImGui places child windows on whole points; the table starts where its
   // scroll area will.

@@ -4,7 +4,9 @@
 // kept for a cell), not by its time.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "grid_harness.hpp"
 #include "panel_logic/panel_fixture.hpp"
 #include "view/column_settings.hpp"
+#include "vl_table/memory.hpp"
 
 namespace velmora::grid {
 namespace {
@@ -68,6 +71,88 @@ TEST_F(GridWide, AFrameOfAVeryWideTableDoesTheWorkOfTheColumnsOnScreen) {
   EXPECT_GT(wide.table_viewport->col_begin, 19000u) << "scrolled to the right end";
   EXPECT_LT(far.vertices, base.vertices * 2) << "at the right edge";
   EXPECT_LE(far.stored_widths, 40u);
+}
+
+// The widget's column list of the tab's table, as the last frame handed it.
+const vl_table::ColumnSet* widget_set(const vl_table::TableMemory& tables, vl_table::Id table) {
+  const vl_table::TableTemp* t = tables.find_temp(table);
+  return t != nullptr ? t->edges.set.get() : nullptr;
+}
+
+TEST_F(GridWide, TheKeptColumnListFollowsEveryChangeAndOnlyThose) {
+  engine::TabDocument tab = wide_tab(20000, 40);
+  tab.tab_id = 11;
+  engine::TabDocument other = wide_tab(30, 40);
+  other.tab_id = 12;
+  settle(tab, 4);
+  const vl_table::ColumnSet* kept = widget_set(tables_, table_of(tab));
+  ASSERT_NE(kept, nullptr);
+  tab.grid.scroll_to_col = 12000;
+  settle(tab, 4);
+  ASSERT_TRUE(tab.table_viewport);
+  EXPECT_GT(tab.table_viewport->col_begin, 11000u);
+  EXPECT_EQ(widget_set(tables_, table_of(tab)), kept) << "scrolling builds no column list";
+
+  // What the widget is handed must be what the view says now: the gutter,
+  // then each visible column with its identity and the width the grid gives it.
+  auto expect_current = [&](engine::TabDocument& t, const std::string& what) {
+    SCOPED_TRACE(what);
+    const vl_table::ColumnSet* set = widget_set(tables_, table_of(t));
+    ASSERT_NE(set, nullptr);
+    const std::vector<std::size_t> order =
+        view::visible_column_order(t.view, t.buffer.column_count(), t.applied_group_keys);
+    ASSERT_EQ(set->size(), order.size() + 1);
+    const float ch = t.layout_cache.columns.key_ch;
+    const float scale = t.layout_cache.columns.key_scale;
+    for (std::size_t i = 0; i < order.size(); i += 97) {
+      EXPECT_EQ(set->columns()[i + 1].id, column_width_id(order[i])) << i;
+      EXPECT_FLOAT_EQ(set->columns()[i + 1].width,
+                      column_width_points(order[i], t.view, t.fitted_widths, ch, scale))
+          << i;
+    }
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> edits = {
+      {"reorder", [&] { std::swap(tab.view.col_order[12001], tab.view.col_order[5]); }},
+      {"hide", [&] { tab.view.col_visible[12003] = false; }},
+      {"resize",
+       [&] {
+         tab.view.col_widths[12004] = view::ColumnWidth{view::WidthSource::Manual, 0, 30};
+       }},
+      {"width menu",
+       [&] {
+         tab.view.col_widths[12006] = view::ColumnWidth{view::WidthSource::Minimum, 0, 0};
+         tab.fitted_widths.reset();
+       }},
+      {"refit", [&] { tab.fitted_widths.reset(); }},
+      {"text scale", [&] { prefs_.cell_font_scale = 1.4f; }},
+  };
+  for (const auto& [name, edit] : edits) {
+    const vl_table::ColumnSet* before = widget_set(tables_, table_of(tab));
+    edit();
+    settle(tab, 3);
+    EXPECT_NE(widget_set(tables_, table_of(tab)), before) << name;
+    expect_current(tab, name);
+  }
+  EXPECT_FLOAT_EQ(tab.layout_cache.columns.key_scale, 1.4f);
+
+  // A column more (a load that found one): the list grows.
+  {
+    std::vector<ColSpec> specs;
+    for (std::size_t c = 0; c < 20001; ++c)
+      specs.push_back({"c" + std::to_string(c), c % 3 != 0});
+    engine::TabDocument grown = ui::testing::make_tab(specs, 40);
+    tab.buffer = std::move(grown.buffer);
+    view::reset_column_settings(tab.view, 20001);
+    settle(tab, 3);
+    expect_current(tab, "column added");
+  }
+
+  // Another tab in between: each table keeps its own list.
+  settle(other, 3);
+  expect_current(other, "other tab");
+  settle(tab, 3);
+  expect_current(tab, "back");
+  EXPECT_EQ(widget_set(tables_, table_of(other))->size(), 31u);
 }
 
 // Two text columns of `rows` rows; row 0 of column 0 holds `long_text`.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "view/column_settings.hpp"
+#include "view/visible_order.hpp"
 
 namespace velmora::view {
 namespace {
@@ -114,13 +115,35 @@ TEST(VisibleColumnOrder, Cases) {
       {"group column twice shown once", {}, {}, {{1, true}, {1, true}}, 3, {1, 0, 2}},
       {"no columns", {}, {}, {{0, true}}, 0, {}},
   };
+  // One cache through every case: each one is an edit of the one before.
+  VisibleOrderCache cache;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewSpec view;
     view.col_order = c.col_order;
     view.col_visible = c.col_visible;
     EXPECT_EQ(visible_column_order(view, c.n, c.groups), c.expected);
+    EXPECT_EQ(cache.get(view, c.n, c.groups), c.expected);
   }
+}
+
+TEST(VisibleOrderCache, EditsInPlaceAreSeenAndNoEditKeepsTheOrder) {
+  ViewSpec view;
+  reset_column_settings(view, 5);
+  VisibleOrderCache cache;
+  cache.get(view, 5, {});
+  const std::uint64_t serial = cache.serial();
+  cache.get(view, 5, {});
+  EXPECT_EQ(cache.serial(), serial) << "nothing changed: not rebuilt";
+  std::swap(view.col_order[1], view.col_order[4]);
+  EXPECT_EQ(cache.get(view, 5, {}), (std::vector<std::size_t>{0, 4, 2, 3, 1}));
+  view.col_visible[2] = false;
+  EXPECT_EQ(cache.get(view, 5, {}), (std::vector<std::size_t>{0, 4, 3, 1}));
+  const std::vector<GroupKey> groups{{2, true}};
+  EXPECT_EQ(cache.get(view, 5, groups), (std::vector<std::size_t>{2, 0, 4, 3, 1}));
+  EXPECT_EQ(cache.get(view, 6, groups), (std::vector<std::size_t>{2, 0, 1, 3, 4, 5}))
+      << "a sixth column: the order no longer fits, the identity is used";
+  EXPECT_NE(cache.serial(), serial);
 }
 
 }  // namespace

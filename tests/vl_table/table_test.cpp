@@ -2,6 +2,8 @@
 // content, empty shapes, resize handles (drag, Alt, double click), and the
 // persisted state.
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
@@ -263,6 +265,46 @@ TEST_F(TableShow, RowsSeeTheVisibleBodyAndTheirCellsOnlyTheirRow) {
     EXPECT_GE(cell.clip.Min.y, row->rect.Min.y) << "cell " << cell.row << "," << cell.col;
     EXPECT_LE(cell.clip.Max.y, row->rect.Max.y) << "cell " << cell.row << "," << cell.col;
   }
+}
+
+TEST_F(TableShow, AKeptColumnSetDrawsOnlyTheVisibleColumnsAndKeepsItsEdges) {
+  constexpr std::size_t n = 100000;
+  const TableConfig plain = simple_config(n, 200);
+  TableConfig c = plain;
+  c.columns.clear();
+  c.column_set = std::make_shared<const ColumnSet>(plain.columns);
+  c.num_sticky_cols = 1;
+  Recorder r;
+  // A caller that keeps the widths itself drops what the widget stored.
+  auto show_kept = [&] {
+    if (std::optional<TableState> s = state()) {
+      s->col_widths.clear();
+      memory_.save_table_state(id_, *s);
+    }
+    show(c, r);
+  };
+  show(simple_config(2, 200), r);  // the table's first show, which measures every column
+  show_kept();
+  const float* edges = memory_.temp(id_).edges.col_x.data();
+  ASSERT_EQ(memory_.temp(id_).edges.col_x.size(), n + 1);
+  memory_.temp(id_).scroll.area = velmora::runner::Vec2{80.0f * 50000, 0.0f};
+  show_kept();
+  show_kept();
+  EXPECT_EQ(memory_.temp(id_).edges.col_x.data(), edges) << "the same set keeps its edges";
+  EXPECT_EQ(memory_.temp(id_).edges.set, c.column_set);
+  ASSERT_FALSE(r.prepares.empty());
+  const Range cols = r.prepares.back().visible_cols;
+  EXPECT_GE(cols.start, 49000u) << "scrolled far right";
+  EXPECT_LE(cols.size(), 12u) << "800 points of 80-point columns";
+  // Every call the delegate gets is for a column on screen (or the pinned one).
+  std::size_t rows = r.rows.size();
+  EXPECT_LE(r.cells.size(), rows * (cols.size() + 1));
+  for (const Recorder::Cell& cell : r.cells)
+    EXPECT_TRUE(cell.col == 0 || (cell.col >= cols.start && cell.col < cols.end)) << cell.col;
+  EXPECT_LE(r.headers.size(), 2 * (cols.size() + 1));
+  std::optional<TableState> s = state();
+  ASSERT_TRUE(s);
+  EXPECT_LE(s->col_widths.size(), cols.size() + 1) << "widths recorded for drawn columns only";
 }
 
 }  // namespace
