@@ -32,7 +32,8 @@ bool refresh_column_layout(ColumnLayout& layout, const view::ViewSpec& view,
       layout.key_gutter == in.gutter_width && layout.key_row_lines == view.row_lines &&
       layout.key_data_version == in.data_version &&
       layout.key_data_columns == data_columns(table) && layout.key_names == table.names.size() &&
-      layout.key_widths == view.col_widths && layout.key_wrap == view.col_wrap;
+      view::same_list(layout.key_widths, view.col_widths) &&
+      view::same_list(layout.key_wrap, view.col_wrap);
   if (same) return false;
 
   static const std::optional<FittedWidths> no_fit;

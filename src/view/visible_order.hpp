@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "view/rules.hpp"
@@ -40,5 +42,20 @@ class VisibleOrderCache {
 
 // A fresh value for a cache's serial; counts up from 1 for the whole process.
 std::uint64_t next_cache_serial();
+
+// Whether two lists hold the same values, for the caches' keys: their bytes
+// first (equal bytes are equal values; padding or a reset optional can only
+// make bytes differ where values are equal, which the element compare then
+// settles), so an unchanged key of 200,000 entries costs one memcmp.
+template <class T>
+bool same_list(const std::vector<T>& a, const std::vector<T>& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if (a.size() != b.size()) return false;
+  if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0) return true;
+  return a == b;
+}
+
+// The same for flags, a word at a time where the library shows its words.
+bool same_flags(const std::vector<bool>& a, const std::vector<bool>& b);
 
 }  // namespace velmora::view

@@ -146,5 +146,27 @@ TEST(VisibleOrderCache, EditsInPlaceAreSeenAndNoEditKeepsTheOrder) {
   EXPECT_NE(cache.serial(), serial);
 }
 
+TEST(VisibleOrderCache, KeysCompareByValueInWordsAndInTheTail) {
+  for (std::size_t n : {0u, 5u, 64u, 130u, 200000u}) {
+    SCOPED_TRACE(n);
+    std::vector<bool> a(n, true);
+    EXPECT_TRUE(same_flags(a, a));
+    for (std::size_t at : {std::size_t{0}, n / 2, n > 0 ? n - 1 : 0}) {
+      if (n == 0) break;
+      std::vector<bool> b = a;
+      b[at] = false;
+      EXPECT_FALSE(same_flags(a, b)) << at;
+    }
+    EXPECT_FALSE(same_flags(a, std::vector<bool>(n + 1, true)));
+  }
+  // Values, not bytes: an optional reset keeps its old payload bytes.
+  std::vector<std::optional<ColumnWidth>> w(3), v(3);
+  w[1] = ColumnWidth{WidthSource::Manual, 0, 12.0f};
+  w[1].reset();
+  EXPECT_TRUE(same_list(w, v));
+  v[2] = ColumnWidth{};
+  EXPECT_FALSE(same_list(w, v));
+}
+
 }  // namespace
 }  // namespace velmora::view
