@@ -138,8 +138,10 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   }
 
   // 3, 4. Visible order and measures.
-  const std::vector<std::size_t>& visible =
-      tab.layout_cache.shown_order.get(tab.view, ncols, tab.applied_group_keys);
+  // Held for the whole frame: the cells and menus may edit the order.
+  const std::shared_ptr<const std::vector<std::size_t>> visible_held =
+      tab.layout_cache.shown_order.shared(tab.view, ncols, tab.applied_group_keys);
+  const std::vector<std::size_t>& visible = *visible_held;
   const float ch = digit_advance_width(dc.measure, scale);
   const float avail_w = std::max(region.available().x, 1.0f);
   const float avail_h = std::max(region.available().y, 0.0f);

@@ -32,13 +32,14 @@ bool same_flags(const std::vector<bool>& a, const std::vector<bool>& b) {
 #endif
 }
 
-const std::vector<std::size_t>& VisibleOrderCache::get(const ViewSpec& view, std::size_t n,
-                                                       std::span<const GroupKey> group_keys) {
+std::shared_ptr<const std::vector<std::size_t>> VisibleOrderCache::shared(
+    const ViewSpec& view, std::size_t n, std::span<const GroupKey> group_keys) {
   std::vector<std::size_t> groups = enabled_group_columns(group_keys);
   const bool same = valid_ && n_ == n && groups_ == groups &&
                     same_list(base_order_, view.col_order) && same_flags(shown_, view.col_visible);
   if (same) return order_;
-  order_ = visible_column_order(view, n, group_keys);
+  order_ =
+      std::make_shared<const std::vector<std::size_t>>(visible_column_order(view, n, group_keys));
   valid_ = true;
   n_ = n;
   groups_ = std::move(groups);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -22,8 +23,16 @@ namespace velmora::view {
 // edit made anywhere (a drag, a menu, a restored session) is seen at once.
 class VisibleOrderCache {
  public:
+  // The reference holds until the next get() that rebuilds.
   const std::vector<std::size_t>& get(const ViewSpec& view, std::size_t n,
-                                      std::span<const GroupKey> group_keys);
+                                      std::span<const GroupKey> group_keys) {
+    return *shared(view, n, group_keys);
+  }
+  // The same order, kept alive for as long as the caller holds it: a frame
+  // that reads it throughout while its own steps edit the view (a header
+  // dropped, a column hidden from a menu) keeps the order it started with.
+  std::shared_ptr<const std::vector<std::size_t>> shared(const ViewSpec& view, std::size_t n,
+                                                         std::span<const GroupKey> group_keys);
   // Changes with every rebuild, and is never the same for two rebuilds in
   // the process: what is derived from the order can key on it.
   std::uint64_t serial() const { return serial_; }
@@ -36,7 +45,7 @@ class VisibleOrderCache {
   std::vector<std::size_t> groups_;
   std::vector<std::size_t> base_order_;
   std::vector<bool> shown_;
-  std::vector<std::size_t> order_;
+  std::shared_ptr<const std::vector<std::size_t>> order_;
   std::uint64_t serial_ = 0;
 };
 
