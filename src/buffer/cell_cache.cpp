@@ -21,17 +21,20 @@ const frame::ChunkPtr& chunk_of(const frame::Column& col, std::size_t row,
   return col.chunks()[at.chunk];
 }
 
-void read_into(ReadCell& c, const frame::ChunkPtr& chunk, std::size_t offset) {
+// Reads the cell, a text cut to its first `limit` bytes.
+void read_into(ReadCell& c, const frame::ChunkPtr& chunk, std::size_t offset, std::size_t limit) {
   c.chunk = chunk;
   c.chunk_address = chunk.get();
   c.offset = offset;
+  c.text_bound = kWholeText;
   frame::Value v = frame::chunk_value(*chunk, offset);
-  if (auto* text = std::get_if<std::string_view>(&v); text && text->size() > kCachedTextLimit) {
+  if (auto* text = std::get_if<std::string_view>(&v); text && text->size() > limit) {
     // Cut back to the start of a character.
-    std::size_t n = kCachedTextLimit;
+    std::size_t n = limit;
     while (n > 0 && (static_cast<unsigned char>((*text)[n]) & 0xC0) == 0x80)
       --n;
     *text = text->substr(0, n);
+    c.text_bound = limit;
   }
   c.content = cell_content(v);
 }
@@ -59,12 +62,13 @@ std::vector<ReadCell> read_cells(std::span<const LocatedCell> cells,
     if (cancel && cancel->load(std::memory_order_relaxed)) break;
     ReadCell& c = out.emplace_back();
     c.at = l.at;
-    read_into(c, l.chunk, l.offset);
+    read_into(c, l.chunk, l.offset, kCachedTextLimit);
   }
   return out;
 }
 
-const CellContent& CellCache::get(const TableBuffer& buffer, std::size_t row, std::size_t column) {
+const CellContent& CellCache::get(const TableBuffer& buffer, std::size_t row, std::size_t column,
+                                  std::size_t text_bytes) {
   if (!buffer.frame || column >= buffer.frame->width()) return empty_;
   const frame::Column& col = buffer.frame->column(column);
   if (row >= col.size()) return empty_;
@@ -73,9 +77,9 @@ const CellContent& CellCache::get(const TableBuffer& buffer, std::size_t row, st
   Entry& e = entries_[CellAddress{row, column}];
   e.last_used = frame_;
   e.ahead = false;
-  if (!same_chunk(e.cell, chunk) || e.cell.offset != at.offset) {
+  if (!same_chunk(e.cell, chunk) || e.cell.offset != at.offset || e.cell.text_bound < text_bytes) {
     e.cell.at = CellAddress{row, column};
-    read_into(e.cell, chunk, at.offset);
+    read_into(e.cell, chunk, at.offset, text_bytes);
     ++reads_;
   }
   return e.cell.content;

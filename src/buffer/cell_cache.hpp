@@ -26,11 +26,14 @@
 
 namespace velmora::buffer {
 
-// A kept text is at most this many leading bytes of the cell (cut back to a
-// character boundary): far more than a cell or its tooltip shows, and a
-// multi-megabyte cell is never copied whole into a frame. The painter's
-// search spans look at no more either (search::kSpanTextLimit).
-inline constexpr std::size_t kCachedTextLimit = 64 * 1024;
+// A kept text is the start of the cell's text, cut back to a character
+// boundary: by default this many leading bytes, which hold a cell's line or
+// three at any usual column width (what is read ahead); a painter that shows
+// more asks for more. A cell of 100 KB or 50 MB thus costs what a short one
+// does, and is never copied whole into a frame; the table keeps the whole
+// text (a copy hands it on).
+inline constexpr std::size_t kCachedTextLimit = 4 * 1024;
+inline constexpr std::size_t kWholeText = static_cast<std::size_t>(-1);
 
 // A cell by data indices (row in the table, column in names order).
 struct CellAddress {
@@ -46,6 +49,9 @@ struct ReadCell {
   const frame::Chunk* chunk_address = nullptr;
   std::size_t offset = 0;
   CellContent content;
+  // The kept text equals the cell's text up to this many bytes (cut to a
+  // character): kWholeText when it is the whole text.
+  std::size_t text_bound = kWholeText;
 };
 
 // A cell found in its chunk: what a job needs to read it, holding that chunk
@@ -63,17 +69,21 @@ struct LocatedCell {
 std::vector<LocatedCell> locate_cells(std::span<const frame::Column> columns,
                                       std::span<const CellAddress> cells);
 
-// The located cells' contents, in order; stops early, with what it has, once
-// `cancel` is raised. Any thread.
+// The located cells' contents (texts cut to kCachedTextLimit), in order;
+// stops early, with what it has, once `cancel` is raised. Any thread.
 std::vector<ReadCell> read_cells(std::span<const LocatedCell> cells,
                                  const std::atomic<bool>* cancel = nullptr);
 
 class CellCache {
  public:
-  // The cell at data row `row` and column `column` of `buffer`, read from
-  // the buffer only when no entry of the same chunk and offset is kept. The
-  // reference stays valid until the next begin_frame() or keep_ahead().
-  const CellContent& get(const TableBuffer& buffer, std::size_t row, std::size_t column);
+  // The cell at data row `row` and column `column` of `buffer`, its text
+  // being at least its first `text_bytes` bytes (cut back to a character)
+  // or all of it. Read from the buffer only when no entry of the same chunk
+  // and offset is kept that holds that much. The reference stays valid until
+  // the next begin_frame() or keep_ahead(); a later get() of the same cell
+  // with more bytes may replace its text.
+  const CellContent& get(const TableBuffer& buffer, std::size_t row, std::size_t column,
+                         std::size_t text_bytes = kCachedTextLimit);
 
   // Drops the entries the previous frame did not read, except those read
   // ahead. Call once per frame.

@@ -133,4 +133,19 @@ std::size_t shown_char_limit(float wrap_width, std::uint64_t rows, float font_si
   return static_cast<std::size_t>(per_row * r) + 16;
 }
 
+std::size_t cell_shown_chars(float cell_width, std::uint64_t rows, float font_size, float ch) {
+  const std::uint64_t r = std::clamp<std::uint64_t>(rows, 1, 255);
+  std::size_t n = shown_char_limit(cell_wrap_width(cell_width), r, font_size);
+  if (std::isfinite(ch) && ch > 0.0f && std::isfinite(cell_width)) {
+    const double per_row = std::ceil(std::max(static_cast<double>(cell_width), 0.0) / ch);
+    n = std::max(n, sat_cast<std::size_t>(per_row * static_cast<double>(r)) + 1);
+  }
+  return n;
+}
+
+std::size_t cell_prefix_bytes(std::size_t chars) {
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  return chars >= kMax / 4 - 1 ? kMax : (chars + 1) * 4;
+}
+
 }  // namespace velmora::grid

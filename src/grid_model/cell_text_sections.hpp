@@ -94,4 +94,15 @@ CellWrap multi_line_wrap(float cell_width, std::uint64_t rows);
 // costs what a short one does.
 std::size_t shown_char_limit(float wrap_width, std::uint64_t rows, float font_size);
 
+// The leading characters that decide how a cell `cell_width` wide and
+// `rows` rows tall (at `font_size`, digit width ch) draws a text: those its
+// layout can show (shown_char_limit) and those the tests whether the text
+// shows whole look at (a row holds at most width / ch characters). Given
+// these and one more, or the whole text, the cell draws as from the whole.
+std::size_t cell_shown_chars(float cell_width, std::uint64_t rows, float font_size, float ch);
+
+// Bytes of a text's start that hold at least `chars` characters and one
+// more, or all of it (a character takes at most 4 bytes), saturating.
+std::size_t cell_prefix_bytes(std::size_t chars);
+
 }  // namespace velmora::grid

@@ -135,9 +135,21 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   const buffer::TableBuffer& table = tab.buffer;
   const bool group_col = is_group_column(col);
   const bool heated = col < tab.view.heat.size() && tab.view.heat[col];
+  const std::uint64_t lines = cell_line_count(heights, display_row, default_row_lines);
+  const bool wraps = j < wrap.size() && wrap[j] != 0;
+  const bool in_scope = col < search_scope.size() && search_scope[col];
+  const bool current_hit =
+      grid.search_hit && grid.search_hit->row == position && grid.search_hit->column == col;
+  const float size = 12.0f * scale;
+  // What the cell can show decides how much of its text is read: a 100 KB
+  // cell costs what a short one does. The current hit moves its text to its
+  // first match, so it takes what search looks at.
+  const std::size_t shown_chars = cell_shown_chars(box.width(), wraps ? lines : 1, size, ch);
+  std::size_t text_bytes = cell_prefix_bytes(shown_chars);
+  if (current_hit && matcher && in_scope) text_bytes = std::max(text_bytes, search::kSpanTextLimit);
   // Read through the tab's cache: a cell shown last frame touches no column data.
   const buffer::CellContent* content =
-      heated || !group_col ? &tab.cell_cache.get(table, data_row, col) : nullptr;
+      heated || !group_col ? &tab.cell_cache.get(table, data_row, col, text_bytes) : nullptr;
 
   // Background, heat, selection.
   fill_rect(dl, box, stripe_color(pal, position));
@@ -166,11 +178,13 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
               body_separator_color(pal, marked, selection_snapshot, position, j, visible.size()),
               1.0f);
 
-  // Text.
+  // Text. `shown` views the kept text or `formatted_text`; `head` is the part
+  // that decides the drawing (cell_shown_chars and one more character).
   const std::optional<ColumnDisplayInfo> display_of = display_info(j);
   const ColumnDisplayInfo* display = display_of ? &*display_of : nullptr;
-  std::string raw;
-  std::string shown;
+  std::string_view raw;
+  std::string formatted_text;
+  std::string_view shown;
   bool formatted = false;
   if (!group_col) {
     raw = content->text;
@@ -178,16 +192,17 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
       shown = raw;
     } else {
       formatted = true;
-      shown = format_cell_number(raw, content->number, display->kind == 1, *display->spec);
+      formatted_text = format_cell_number(raw, content->number, display->kind == 1, *display->spec);
+      shown = formatted_text;
     }
   }
+  std::string_view head = kit::utf8_prefix(shown, shown_chars + 1);
   const bool right = numeric_column(table, col);
-  const std::uint64_t lines = cell_line_count(heights, display_row, default_row_lines);
-  const bool wraps = j < wrap.size() && wrap[j] != 0;
   // A number is shown whole or not at all; only text is cut with "…".
   bool overflowed = formatted && shown == kOverflowText;
-  if (right && !number_text_fits(char_count(shown), box.width(), ch, wraps ? lines : 1)) {
-    shown = std::string(kOverflowText);
+  if (right && !number_text_fits(char_count(head), box.width(), ch, wraps ? lines : 1)) {
+    formatted_text = std::string(kOverflowText);
+    shown = head = formatted_text;
     overflowed = true;
   }
   PartialDisplayInput partial_in;
@@ -195,25 +210,25 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   partial_in.overflow_marker = overflowed && !raw.empty();
   partial_in.formatted_number = formatted;
   partial_in.info = display;
-  partial_in.chars = char_count(shown);
+  partial_in.chars = char_count(head);
   partial_in.wraps = wraps;
   partial_in.lines = lines;
   partial_in.cell_width = box.width();
   partial_in.ch = ch;
   const bool partial = partial_display(partial_in);
-  const bool in_scope = col < search_scope.size() && search_scope[col];
+  // Only the current hit is shortened in front to its first match: its
+  // spans are of all that search looks at, the others' of what can show.
+  const bool elides = partial && current_hit;
+  if (!elides) shown = head;
   std::vector<CharSpan> spans;
   if (!group_col && matcher && !shown.empty() && in_scope)
     spans = search::cell_match_spans(*matcher, shown);
-  const bool current_hit =
-      grid.search_hit && grid.search_hit->row == position && grid.search_hit->column == col;
   const ui::Rgba highlight = match_highlight(pal, current_hit);
   const ui::Rgba text_color = pal[ui::pal::kText];
-  const float size = 12.0f * scale;
   if (!shown.empty()) {
     if (lines < 2 || !wraps) {
       if (!spans.empty()) {
-        if (partial && current_hit) {
+        if (elides) {
           const std::uint64_t budget = std::max<std::uint64_t>(
               static_cast<std::uint64_t>(std::max(box.width() - 12.0f, 1.0f) / ch), 1);
           if (auto elided = elide_to_first_match(shown, spans, budget)) {
@@ -232,7 +247,7 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
         f.color = text_color;
         add_text_layout_label(kit, cell, kit::LayoutJob::simple(shown, f), right);
       }
-    } else if (partial && current_hit && !spans.empty()) {
+    } else if (elides && !spans.empty()) {
       paint_cell_text_fitted(kit, cell, shown, spans, text_color, size, ch, highlight, lines);
     } else {
       paint_cell_text(kit, cell, shown, spans, text_color, size, highlight, lines);
@@ -273,8 +288,12 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
                             ui::Stroke{1.0f, pal[ui::pal::kCellTooltipOutline]}};
     if (kit::begin_tooltip(kit, r, frame)) {
       // The tooltip shows a long text's start; the whole cell goes by a copy.
-      std::string tip(kit::utf8_prefix(raw, kTooltipChars));
-      if (tip.size() < raw.size()) tip += "\u2026";
+      // Its text is read for it (the cell's kept text may hold less): the
+      // views above are not used past this point.
+      const std::string_view full =
+          tab.cell_cache.get(table, data_row, col, cell_prefix_bytes(kTooltipChars)).text;
+      std::string tip(kit::utf8_prefix(full, kTooltipChars));
+      if (tip.size() < full.size()) tip += "\u2026";
       const std::vector<CharSpan> raw_spans =
           matcher && in_scope ? search::cell_match_spans(*matcher, tip) : std::vector<CharSpan>{};
       kit::LayoutJob job = build_match_text_layout(tip, raw_spans, text_color, size, highlight);

@@ -1,6 +1,21 @@
 #include "kit/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace velmora::kit {
+
+namespace {
+
+// Whether the 8 bytes at `pos` are all ASCII (pos + 8 <= text.size()): each
+// is one scalar, so a run of them is stepped over at once.
+bool ascii8(std::string_view text, std::size_t pos) {
+  std::uint64_t w;
+  std::memcpy(&w, text.data() + pos, sizeof w);
+  return (w & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
 
 char32_t decode_utf8(std::string_view text, std::size_t& pos) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -44,15 +59,27 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos) {
 
 std::size_t decoded_length(std::string_view text) {
   std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n)
+  for (std::size_t pos = 0; pos < text.size(); ++n) {
+    if (pos + 8 <= text.size() && ascii8(text, pos)) {
+      pos += 8;
+      n += 7;
+      continue;
+    }
     decode_utf8(text, pos);
+  }
   return n;
 }
 
 std::string_view utf8_prefix(std::string_view text, std::size_t n) {
   std::size_t pos = 0;
-  for (std::size_t i = 0; i < n && pos < text.size(); ++i)
+  for (std::size_t i = 0; i < n && pos < text.size(); ++i) {
+    if (n - i >= 8 && pos + 8 <= text.size() && ascii8(text, pos)) {
+      pos += 8;
+      i += 7;
+      continue;
+    }
     decode_utf8(text, pos);
+  }
   return text.substr(0, pos);
 }
 

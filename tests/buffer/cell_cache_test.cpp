@@ -1,5 +1,6 @@
 #include "buffer/cell_cache.hpp"
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,45 @@ TEST(ReadCells, ALocatedCellHoldsItsOwnChunkAlone) {
   EXPECT_EQ(located[0].offset, 0u);
   EXPECT_EQ(chunks[0].use_count(), first_uses) << "no other chunk is held";
   EXPECT_EQ(read_cells(located)[0].content.text, "é€");
+}
+
+// A long text is kept from its start, as much as was asked for (cut back to
+// a character); asking for more reads it again, asking for less does not.
+TEST(CellCache, KeepsTheStartOfALongTextAsLongAsAsked) {
+  std::string text;
+  while (text.size() < 100'000)
+    text += "wörd ";  // "ö" takes two bytes: some cuts fall inside it
+  TableBuffer b;
+  b.names = {"t"};
+  b.ranges.assign(1, std::nullopt);
+  b.frame = make_table(b.names, {text_column({text, "short"})});
+  CellCache cache;
+  const std::string_view kept = cache.get(b, 0, 0).text;
+  EXPECT_LE(kept.size(), kCachedTextLimit);
+  EXPECT_GE(kept.size(), kCachedTextLimit - 3);
+  EXPECT_TRUE(text.starts_with(kept));
+  EXPECT_EQ(cache.get(b, 1, 0).text, "short") << "a short text is whole";
+
+  const std::uint64_t reads = cache.reads();
+  EXPECT_EQ(cache.get(b, 0, 0, 100).text.size(), kept.size()) << "less than kept";
+  EXPECT_EQ(cache.reads(), reads);
+  const std::string_view more = cache.get(b, 0, 0, 20'001).text;
+  EXPECT_EQ(cache.reads(), reads + 1);
+  EXPECT_GE(more.size(), 20'000u);
+  EXPECT_TRUE(text.starts_with(more));
+  EXPECT_EQ(cache.get(b, 0, 0, kWholeText).text, text);
+
+  // Read ahead: the default start, read again when a painter needs more.
+  std::vector<ReadCell> ahead =
+      read_cells(locate_cells(b.frame->columns(), std::vector<CellAddress>{{0, 0}}));
+  ASSERT_EQ(ahead.size(), 1u);
+  EXPECT_EQ(ahead[0].content.text.size(), kept.size());
+  CellCache fresh;
+  fresh.keep_ahead(std::move(ahead));
+  fresh.get(b, 0, 0);
+  EXPECT_EQ(fresh.reads(), 0u);
+  EXPECT_EQ(fresh.get(b, 0, 0, 8'000).text.size(), 7'999u) << "cut before the \"ö\" at 7999";
+  EXPECT_EQ(fresh.reads(), 1u);
 }
 
 TEST(ReadCells, StopsOnceCancelled) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "grid_model/body_cells.hpp"
 #include "grid_model/cell_text_sections.hpp"
 
 namespace velmora::grid {
@@ -114,6 +115,36 @@ TEST(NumberTextFits, WholeOrNotAtAll) {
     EXPECT_EQ(number_text_fits(c.chars, c.width, 7.0f, c.rows), c.fits)
         << c.chars << " chars in " << c.width << " x " << c.rows;
   EXPECT_TRUE(number_text_fits(40, 20, 0.0f, 1)) << "no digit width: nothing to judge by";
+}
+
+// A cell reads and counts only the start of a text (cell_shown_chars and one
+// more character): it must judge that start cut exactly when it would judge
+// the whole text cut, at every width, row count and digit width.
+TEST(CellShownChars, TheStartOfALongTextIsJudgedAsTheWholeIs) {
+  const float widths[] = {0.0f, 5.0f, 13.0f, 40.0f, 250.0f, 1268.0f, 20000.0f};
+  const std::uint64_t rows[] = {1, 2, 3, 40, 255};
+  const float chs[] = {7.2f, 3.0f, 1.0f};
+  for (float w : widths) {
+    for (std::uint64_t r : rows) {
+      for (float ch : chs) {
+        const std::size_t n = cell_shown_chars(w, r, 12.0f, ch);
+        EXPECT_GE(n, shown_char_limit(cell_wrap_width(w), r, 12.0f)) << "all the layout shows";
+        PartialDisplayInput in;
+        in.empty = false;
+        in.wraps = r >= 2;
+        in.lines = r;
+        in.cell_width = w;
+        in.ch = ch;
+        in.chars = 100'000'000;
+        const bool whole = partial_display(in);
+        in.chars = n + 1;
+        EXPECT_EQ(partial_display(in), whole) << w << " points, " << r << " rows, ch " << ch;
+        EXPECT_TRUE(whole);
+      }
+    }
+  }
+  EXPECT_EQ(cell_prefix_bytes(10), 44u) << "ten characters and one more, four bytes each";
+  EXPECT_EQ(cell_prefix_bytes(SIZE_MAX), SIZE_MAX);
 }
 
 }  // namespace
