@@ -52,7 +52,8 @@ bool apply_scattered(SearchProgress& p, SearchResult&& r) {
   p.row_matches += r.row_matches;
   if (s.data_done >= s.data_rows) {
     // Counted as the pass went: only the hits join now.
-    p.hits.append(std::move(s.pass->hits));
+    for (SearchHits::Run& run : s.pass->hits)
+      p.hits.append(std::move(run));
     drop_in_background(std::move(s.pass));
     p.scattered.reset();
     close_whole_blocks(p);
@@ -127,8 +128,12 @@ std::optional<SearchRequest> next_request(
     r.order = *shared;
     r.data_rows = data_rows;
     r.data_to = std::min(chunk, data_rows);
+  } else if (shared) {
+    // Ascending (a filtered view): read in memory order already, and in the
+    // tab's own list.
+    r.order = *shared;
+    r.in_order = run.size();
   } else {
-    // Ascending (a filtered view): read in memory order already.
     r.rows.assign(run.begin(), run.end());
   }
   return r;
