@@ -52,8 +52,7 @@ bool apply_scattered(SearchProgress& p, SearchResult&& r) {
   p.row_matches += r.row_matches;
   if (s.data_done >= s.data_rows) {
     // Counted as the pass went: only the hits join now.
-    for (SearchHits::Run& run : s.pass->hits)
-      p.hits.append(std::move(run));
+    p.hits.append(std::move(s.pass->hits));
     drop_in_background(std::move(s.pass));
     p.scattered.reset();
     close_whole_blocks(p);

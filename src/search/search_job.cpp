@@ -7,6 +7,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
+#include "compute/compute_worker_rows.hpp"
 #include "core/cancel.hpp"
 
 namespace velmora::search {
@@ -67,8 +68,9 @@ std::uint32_t row_count(Worker& w, std::size_t columns, std::size_t row) {
 // The pass over display positions [start, order size): each shown data row's
 // position, checked so that no row is shown twice. Null when it is not a
 // permutation of distinct rows below `data_rows`, or on a cancel. Both arrays
-// are tens of megabytes for a large table: every step, first touch included,
-// runs on the worker threads (a serial fill took longer than the scatter).
+// are tens of megabytes for a large table: they are first touched on the
+// worker threads, on huge pages (a serial fill took longer than the scatter,
+// and the scattered writes miss the TLB less).
 std::shared_ptr<ScatteredPass> build_pass(const std::vector<std::uint32_t>& order,
                                           std::uint64_t start, std::uint64_t data_rows,
                                           const std::atomic<bool>& cancel) {
@@ -78,12 +80,7 @@ std::shared_ptr<ScatteredPass> build_pass(const std::vector<std::uint32_t>& orde
   constexpr std::size_t kGrain = 1 << 16;
   pass->position.resize(data_rows);  // left uninitialised
   std::uint32_t* const position = pass->position.data();
-  pass->hits.resize((n + kPassRunRows - 1) / kPassRunRows);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pass->hits.size(), 1),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t k = r.begin(); k != r.end(); ++k)
-                        pass->hits[k].assign(std::min(kPassRunRows, n - k * kPassRunRows), 0);
-                    });
+  pass->hits = compute::zeroed_rows(n);
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, data_rows, kGrain),
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       std::fill(position + r.begin(), position + r.end(), kNotShown);
@@ -149,7 +146,7 @@ std::optional<SearchResult> scattered_job(const SearchRequest& request,
         const std::uint32_t count = row_count(w, k, row);
         // The hits start at zero: a row without a match costs no write, and
         // a write is a cache miss at a random display position.
-        if (count != 0) pass.hit(at) = count;
+        if (count != 0) pass.hits[at] = count;
         w.cells_matched += count;
         w.rows_matched += count != 0 ? 1 : 0;
       },
@@ -187,7 +184,9 @@ std::optional<SearchResult> search_job(const SearchRequest& request,
       n = std::min<std::uint64_t>(request.in_order, size - request.start);
     }
   }
-  out.hits.assign(n, 0);
+  // Zeroed off this thread, on huge pages where the system has them: a
+  // serial first touch of a chunk's hits took a tenth of its search.
+  out.hits = compute::zeroed_rows(n);
   const std::size_t k = request.query.columns.size();
   if (n == 0 || k == 0 || !request.buffer || !can_match(request.query.matcher)) return out;
 

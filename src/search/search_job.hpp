@@ -36,17 +36,13 @@ std::uint64_t search_chunk_rows(std::size_t searched_columns);
 // position instead, so the hits come out in display order all the same. The
 // first job of the pass builds it; the later ones fill it further.
 inline constexpr std::uint32_t kNotShown = 0xFFFFFFFFu;
-// Display positions per run of a pass's hits: each run is zeroed by its own
-// worker thread, so a 10 M-row pass first touches its pages in parallel.
-inline constexpr std::size_t kPassRunRows = std::size_t{1} << 20;
 struct ScatteredPass {
   // Per data row below the pass's row count: its display position minus the
   // pass's start, or kNotShown. Never zeroed: every entry is written.
   frame::PodVector<std::uint32_t> position;
-  // Per display position from the pass's start, in runs of kPassRunRows (the
-  // last one shorter); zero until a job writes a count that is not.
-  std::vector<SearchHits::Run> hits;
-  std::uint32_t& hit(std::uint32_t at) { return hits[at / kPassRunRows][at % kPassRunRows]; }
+  // Per display position from the pass's start; zero until a job writes a
+  // count that is not.
+  SearchHits::Run hits;
 };
 
 struct SearchRequest {
