@@ -127,8 +127,12 @@ std::optional<SearchRequest> next_request(
     r.order = *shared;
     r.data_rows = data_rows;
     r.data_to = std::min(chunk, data_rows);
+  } else if (shared) {
+    // Ascending (a filtered view): read in memory order already, and in the
+    // tab's own list.
+    r.order = *shared;
+    r.in_order = run.size();
   } else {
-    // Ascending (a filtered view): read in memory order already.
     r.rows.assign(run.begin(), run.end());
   }
   return r;

@@ -7,6 +7,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
+#include "compute/compute_worker_rows.hpp"
 #include "core/cancel.hpp"
 
 namespace velmora::search {
@@ -66,18 +67,27 @@ std::uint32_t row_count(Worker& w, std::size_t columns, std::size_t row) {
 
 // The pass over display positions [start, order size): each shown data row's
 // position, checked so that no row is shown twice. Null when it is not a
-// permutation of distinct rows below `data_rows`, or on a cancel.
+// permutation of distinct rows below `data_rows`, or on a cancel. Both arrays
+// are tens of megabytes for a large table: they are first touched on the
+// worker threads, on huge pages (a serial fill took longer than the scatter,
+// and the scattered writes miss the TLB less).
 std::shared_ptr<ScatteredPass> build_pass(const std::vector<std::uint32_t>& order,
                                           std::uint64_t start, std::uint64_t data_rows,
                                           const std::atomic<bool>& cancel) {
   const std::size_t n = order.size() > start ? order.size() - start : 0;
   if (n > kNotShown) return nullptr;
   auto pass = std::make_shared<ScatteredPass>();
-  pass->position.assign(data_rows, kNotShown);
-  pass->hits.assign(n, 0);
+  constexpr std::size_t kGrain = 1 << 16;
+  pass->position.resize(data_rows);  // left uninitialised
+  std::uint32_t* const position = pass->position.data();
+  pass->hits = compute::zeroed_rows(n);
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, data_rows, kGrain),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      std::fill(position + r.begin(), position + r.end(), kNotShown);
+                    });
+  if (is_cancelled(cancel)) return nullptr;
   const std::uint32_t* shown = order.data() + start;
   std::atomic<bool> bad{false};
-  constexpr std::size_t kGrain = 1 << 16;
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kGrain),
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       for (std::size_t i = r.begin(); i != r.end(); ++i) {
@@ -86,7 +96,7 @@ std::shared_ptr<ScatteredPass> build_pass(const std::vector<std::uint32_t>& orde
                           bad.store(true, std::memory_order_relaxed);
                           continue;
                         }
-                        std::atomic_ref<std::uint32_t>(pass->position[d])
+                        std::atomic_ref<std::uint32_t>(position[d])
                             .store(static_cast<std::uint32_t>(i), std::memory_order_relaxed);
                       }
                     });
@@ -96,7 +106,7 @@ std::shared_ptr<ScatteredPass> build_pass(const std::vector<std::uint32_t>& orde
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       bool ok = true;
                       for (std::size_t i = r.begin(); i != r.end(); ++i)
-                        ok &= pass->position[shown[i]] == i;
+                        ok &= position[shown[i]] == i;
                       if (!ok) bad.store(true, std::memory_order_relaxed);
                     });
   if (bad.load()) return nullptr;
@@ -134,7 +144,9 @@ std::optional<SearchResult> scattered_job(const SearchRequest& request,
         const std::uint32_t at = pass.position[row];
         if (at == kNotShown) return;
         const std::uint32_t count = row_count(w, k, row);
-        pass.hits[at] = count;
+        // The hits start at zero: a row without a match costs no write, and
+        // a write is a cache miss at a random display position.
+        if (count != 0) pass.hits[at] = count;
         w.cells_matched += count;
         w.rows_matched += count != 0 ? 1 : 0;
       },
@@ -159,16 +171,29 @@ std::optional<SearchResult> search_job(const SearchRequest& request,
   SearchResult out;
   out.generation = request.generation;
   out.start = request.start;
-  const bool data_order = request.rows.empty();
-  const std::size_t n = data_order ? request.in_data_order : request.rows.size();
-  out.hits.assign(n, 0);
+  const std::uint32_t* rows = request.rows.data();
+  std::size_t n = request.rows.size();
+  const bool data_order = n == 0 && request.in_data_order != 0;
+  if (data_order) {
+    n = request.in_data_order;
+  } else if (n == 0 && request.order && request.in_order != 0) {
+    const std::size_t size = request.order->size();
+    rows = request.order->data();
+    if (request.start < size) {
+      rows += request.start;
+      n = std::min<std::uint64_t>(request.in_order, size - request.start);
+    }
+  }
+  // Zeroed off this thread, on huge pages where the system has them: a
+  // serial first touch of a chunk's hits took a tenth of its search.
+  out.hits = compute::zeroed_rows(n);
   const std::size_t k = request.query.columns.size();
   if (n == 0 || k == 0 || !request.buffer || !can_match(request.query.matcher)) return out;
 
   const bool done = for_each_row(
       request, n, cancel,
       [&](Worker& w, std::size_t i) {
-        out.hits[i] = row_count(w, k, data_order ? request.start + i : request.rows[i]);
+        out.hits[i] = row_count(w, k, data_order ? request.start + i : rows[i]);
       },
       [](const Worker&) {});
   if (!done) return std::nullopt;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "buffer/table_buffer.hpp"
+#include "frame/pod_vector.hpp"
 #include "search/hits.hpp"
 #include "search/query.hpp"
 
@@ -37,9 +38,11 @@ std::uint64_t search_chunk_rows(std::size_t searched_columns);
 inline constexpr std::uint32_t kNotShown = 0xFFFFFFFFu;
 struct ScatteredPass {
   // Per data row below the pass's row count: its display position minus the
-  // pass's start, or kNotShown.
-  std::vector<std::uint32_t> position;
-  SearchHits::Run hits;  // per display position from the pass's start
+  // pass's start, or kNotShown. Never zeroed: every entry is written.
+  frame::PodVector<std::uint32_t> position;
+  // Per display position from the pass's start; zero until a job writes a
+  // count that is not.
+  SearchHits::Run hits;
 };
 
 struct SearchRequest {
@@ -49,16 +52,21 @@ struct SearchRequest {
   // With `rows` empty: the run is the data rows [start, start + in_data_order),
   // a stretch of the table's own order that needs no copy.
   std::uint64_t in_data_order = 0;
+  // The display order, shared read-only with the tab (which grows a list in
+  // place only while no job holds it). With `rows` empty and not scattered: the run
+  // is its entries [start, start + in_order), read where they are instead of
+  // copied on the main thread (4 MB of fresh pages a chunk).
+  std::shared_ptr<const std::vector<std::uint32_t>> order;
+  std::uint64_t in_order = 0;
   SearchQuery query;             // Text or Regex
   std::uint64_t generation = 0;  // the search generation at the start
   std::uint64_t start = 0;       // display position of rows[0]
 
-  // A scattered pass (rows and in_data_order unused): data rows
+  // A scattered pass (rows, in_data_order and in_order unused): data rows
   // [data_from, data_to) of its `data_rows`. The first job gets the display
   // order (its entries from `start` on are the pass's rows) and builds the
   // pass; later ones get the pass.
   bool scattered = false;
-  std::shared_ptr<const std::vector<std::uint32_t>> order;
   std::shared_ptr<ScatteredPass> pass;
   std::uint64_t data_rows = 0;
   std::uint64_t data_from = 0;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,11 +22,13 @@
 #include "engine/tab_search.hpp"
 #include "pump_harness.hpp"
 #include "search/hits_of.hpp"
+#include "search/query.hpp"
 
 namespace velmora::engine {
 namespace {
 
 using compute::testing::buffer_of;
+using compute::testing::f64_col;
 using compute::testing::i64_col;
 using compute::testing::table_of;
 using compute::testing::text_col;
@@ -331,6 +336,111 @@ TEST(PumpSearch, SteppingWithoutAQueryChangesNothing) {
   EXPECT_FALSE(step_search_match(tab, false));
   EXPECT_FALSE(tab.grid.search_hit);
   EXPECT_FALSE(tab.grid.search_jump);
+}
+
+// Every kind of shown order (sorted, filtered, both, grouped) gives the hits,
+// totals and match numbers of a search that reads each shown row in display
+// order: sorted orders are matched in data order and mapped back, filtered
+// ones read the tab's own list.
+TEST(PumpSearch, EveryViewFindsWhatADisplayOrderSearchFinds) {
+  // 2500 rows, so the hits span several blocks; multi-chunk columns; ties in
+  // the sort keys; every row of category "c" filtered out in some cases.
+  const std::size_t n = 2500;
+  const std::vector<std::string> words_of = {"Alpha", "beta", "alphabet", "", "GAMMA al", "delta"};
+  std::vector<std::optional<std::string>> w, g;
+  std::vector<std::optional<std::int64_t>> k;
+  std::vector<std::optional<double>> f;
+  for (std::size_t i = 0; i < n; ++i) {
+    w.push_back(i % 11 == 0 ? std::nullopt : std::optional(words_of[(i * 7) % words_of.size()]));
+    k.push_back(static_cast<std::int64_t>((i * 37) % 101));
+    f.push_back(static_cast<double>((i * 13) % 997) * 0.25 - 30.0);
+    g.push_back(std::string(1, static_cast<char>('a' + (i * 5) % 3)));
+  }
+  const buffer::TableBuffer table = buffer_of(
+      table_of({"w", "k", "f", "g"}, {text_col(w, 700), i64_col(k, 900), f64_col(f), text_col(g)}));
+
+  using view::FilterOp;
+  using view::SortDir;
+  struct Case {
+    const char* what;
+    std::vector<view::SortKey> sorts;
+    std::vector<view::FilterRule> filters;
+    std::vector<view::GroupKey> groups;
+  };
+  const view::FilterRule k_above{1, FilterOp::Gt, 50.0, true};
+  const view::FilterRule not_c{3, FilterOp::NotEq, std::string("c"), true};
+  const std::vector<Case> cases = {
+      {"the table's order", {}, {}, {}},
+      {"sorted by a float, descending", {{2, SortDir::Desc, true}}, {}, {}},
+      {"sorted by text, then an integer",
+       {{0, SortDir::Asc, true}, {1, SortDir::Desc, true}},
+       {},
+       {}},
+      {"filtered", {}, {k_above}, {}},
+      {"filtered and sorted", {{2, SortDir::Asc, true}}, {k_above}, {}},
+      {"grouped", {}, {}, {{3, true}}},
+      {"grouped, filtered and sorted", {{1, SortDir::Asc, true}}, {not_c}, {{3, true}}},
+  };
+  struct Query {
+    std::string text;
+    bool regex;
+  };
+  const Query queries[] = {{"AL", false}, {"5$", true}, {"-2", false}};
+
+  for (const Case& c : cases) {
+    SearchHarness h;
+    TabDocument tab = h.tab_of(buffer::clone_table_buffer(table));
+    tab.view.sorts = c.sorts;
+    tab.view.filters = c.filters;
+    tab.view.group_by = c.groups;
+    tab.grid.view_changed = true;
+    h.settle(tab);
+    const std::vector<std::uint32_t> shown = testing::rows_of(tab);
+    ASSERT_FALSE(shown.empty()) << c.what;
+    for (const Query& q : queries) {
+      SCOPED_TRACE(std::string(c.what) + ", query " + q.text);
+      find(tab, q.text, q.regex);
+      h.settle(tab);
+      // The reference: every searched cell of every shown row, in display order.
+      const auto query =
+          search::current_search_query(tab.grid.search, tab.view, tab.buffer.column_count());
+      ASSERT_TRUE(query);
+      const std::regex pattern(q.text, std::regex::icase);
+      std::string needle = q.text;
+      std::transform(needle.begin(), needle.end(), needle.begin(),
+                     [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+      std::vector<std::uint32_t> want;
+      std::uint64_t cells = 0, rows = 0;
+      for (std::uint32_t row : shown) {
+        std::uint32_t count = 0;
+        for (std::size_t col : query->columns) {
+          std::string text = buffer::cell_exact_text(tab.buffer, row, col);
+          std::transform(text.begin(), text.end(), text.begin(),
+                         [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+          count +=
+              (q.regex ? std::regex_search(text, pattern) : text.find(needle) != std::string::npos)
+                  ? 1
+                  : 0;
+        }
+        want.push_back(count);
+        cells += count;
+        rows += count != 0 ? 1 : 0;
+      }
+      ASSERT_GT(cells, 0u);
+      EXPECT_EQ(hits_of(tab.search.hits), want);
+      EXPECT_EQ(tab.search.cell_matches, cells);
+      EXPECT_EQ(tab.search.row_matches, rows);
+      // Numbering across the blocks: the first match is 1, the last the total.
+      const auto first = std::find_if(want.begin(), want.end(), [](auto x) { return x != 0; });
+      EXPECT_EQ(step_search_match(tab, false), static_cast<std::uint64_t>(first - want.begin()));
+      EXPECT_EQ(tab.grid.search_match_number, 1u);
+      tab.grid.search_hit.reset();
+      tab.grid.search_match_number.reset();
+      const auto last = std::find_if(want.rbegin(), want.rend(), [](auto x) { return x != 0; });
+      EXPECT_EQ(step_search_match(tab, true), static_cast<std::uint64_t>(want.rend() - last - 1));
+      EXPECT_EQ(tab.grid.search_match_number, cells);
+    }
+  }
 }
 
 }  // namespace

@@ -161,34 +161,42 @@ TEST(SearchProgress, ARunInTheTablesOwnOrderIsSearchedWithoutACopy) {
   struct Case {
     const char* what;
     std::vector<std::uint32_t> display;
-    bool copied;
+    bool copied;  // given the order as a span
+    bool shared;  // given it shared: the job reads the tab's list
   };
   std::vector<std::uint32_t> inner_swap = identity(9);
   std::swap(inner_swap[3], inner_swap[4]);  // the ends still look like the table's order
   const std::vector<Case> cases = {
-      {"the table's order", identity(9), false},
-      {"reversed", {8, 7, 6, 5, 4, 3, 2, 1, 0}, true},
-      {"two rows swapped inside", inner_swap, true},
-      {"filtered", {0, 3, 6}, true},
+      {"the table's order", identity(9), false, false},
+      {"reversed", {8, 7, 6, 5, 4, 3, 2, 1, 0}, true, false},
+      {"two rows swapped inside", inner_swap, true, false},
+      {"filtered", {0, 3, 6, 7, 8}, true, true},
   };
   for (const Case& c : cases) {
-    SearchProgress p;
-    // A first run already searched: the request starts past it.
-    SearchResult first;
-    first.start = 0;
-    first.hits.assign(2, 0);
-    ASSERT_TRUE(apply_search_result(p, std::move(first)));
-    auto r = next_search_request(p, q, c.display);
-    ASSERT_TRUE(r) << c.what;
-    EXPECT_EQ(r->rows.empty(), !c.copied) << c.what;
-    EXPECT_EQ(r->rows.size() + r->in_data_order, c.display.size() - 2) << c.what;
-    r->buffer = std::make_shared<const buffer::TableBuffer>(b);
-    auto out = search_job(*r, kRunning);
-    ASSERT_TRUE(out) << c.what;
-    std::vector<std::uint32_t> want;
-    for (std::size_t i = 2; i < c.display.size(); ++i)
-      want.push_back(c.display[i] % 3 == 0 ? 1 : 0);
-    EXPECT_EQ(out->hits, want) << c.what;
+    for (const bool as_shared : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (as_shared ? ", shared" : ", span"));
+      SearchProgress p;
+      // A first run already searched: the request starts past it.
+      SearchResult first;
+      first.start = 0;
+      first.hits.assign(2, 0);
+      ASSERT_TRUE(apply_search_result(p, std::move(first)));
+      const auto order = std::make_shared<const std::vector<std::uint32_t>>(c.display);
+      auto r =
+          as_shared ? next_search_request(p, q, order, 9) : next_search_request(p, q, c.display);
+      ASSERT_TRUE(r);
+      if (as_shared && r->scattered) continue;  // matched in data order, tested below
+      EXPECT_EQ(r->rows.empty(), !c.copied || as_shared);
+      EXPECT_EQ(r->order != nullptr, as_shared && c.shared);
+      EXPECT_EQ(r->rows.size() + r->in_data_order + r->in_order, c.display.size() - 2);
+      r->buffer = std::make_shared<const buffer::TableBuffer>(b);
+      auto out = search_job(*r, kRunning);
+      ASSERT_TRUE(out);
+      std::vector<std::uint32_t> want;
+      for (std::size_t i = 2; i < c.display.size(); ++i)
+        want.push_back(c.display[i] % 3 == 0 ? 1 : 0);
+      EXPECT_EQ(out->hits, want);
+    }
   }
 }
 
