@@ -348,16 +348,29 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
   auto in_slab = [&](std::size_t b) { return b != 0 && !(arena && arena_bytes(b) != 0); };
   std::size_t slab_size = 0;
   std::vector<bool> borrows(ncols, false);
+  std::vector<bool> maps(ncols, false);
+  std::size_t unmapped = 0;
   for (std::size_t c = 0; c < ncols; ++c) {
     for (std::size_t b : column_vectors(types[c], rows, plans[c])) {
+      if (b != 0 && !in_slab(b)) maps[c] = true;
       if (!in_slab(b)) continue;
       slab_size += slab_round(b);
       borrows[c] = true;
     }
+    if (!maps[c]) ++unmapped;
   }
   Slab slab(slab_size);
+  // The chunks without a mapping of their own live in one array that each
+  // of them keeps alive, as their values keep the slab: a wide table makes
+  // hundreds of thousands of chunks per call, and one allocation each was
+  // most of its load. A chunk with a mapping gets its own object, so that
+  // its mapping goes with it alone.
+  auto headers = std::make_shared<std::vector<Chunk>>(unmapped);
+  std::size_t next_header = 0;
   for (std::size_t c = 0; c < ncols; ++c) {
-    auto ch = std::make_shared<Chunk>();
+    std::shared_ptr<Chunk> ch = maps[c]
+                                    ? std::make_shared<Chunk>()
+                                    : std::shared_ptr<Chunk>(headers, &(*headers)[next_header++]);
     if (borrows[c]) ch->backing = slab.block();
     char* const mapped = arena ? arena->next() : nullptr;
     ch->type = types[c];

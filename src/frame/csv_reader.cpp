@@ -177,7 +177,7 @@ std::vector<std::string> numbered_names(std::size_t n) {
 // piece is parsed again from there. The pieces are therefore exactly the
 // records of a sequential parse, for every input.
 
-constexpr std::size_t kBytesPerColumn = 2048;
+constexpr std::size_t kBytesPerColumn = 32;
 constexpr std::size_t kSyncWindow = std::size_t{16} << 10;
 
 std::vector<std::size_t> plan_pieces(std::string_view input, std::size_t from, char delimiter,
