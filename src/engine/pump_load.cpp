@@ -68,8 +68,7 @@ class Drain {
       return false;
     }
     const std::uint64_t old_rows = tab_.buffer.row_count();
-    drop_in_background(
-        buffer::take_appended_table(tab_.buffer, std::move(**poll.value), m.ranges));
+    drop_in_background(buffer::take_appended_table(tab_.buffer, std::move(**poll.value), m.ranges));
     after_append(m.table, old_rows);
     return take_head(m);
   }

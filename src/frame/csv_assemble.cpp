@@ -21,6 +21,8 @@ constexpr std::size_t kHuge = std::size_t{2} << 20;
 // its scheduling, little enough that an 8 MiB batch still spreads over
 // the cores.
 constexpr std::size_t kCopyTaskBytes = std::size_t{256} << 10;
+// Chunk objects allocated together (see ChunkAssembly).
+constexpr std::size_t kChunkHeaderGroup = 1024;
 
 // kBigOutputBytes unless lowered.
 std::atomic<std::size_t> big_output_bytes{kBigOutputBytes};
@@ -360,17 +362,25 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
     if (!maps[c]) ++unmapped;
   }
   Slab slab(slab_size);
-  // The chunks without a mapping of their own live in one array that each
-  // of them keeps alive, as their values keep the slab: a wide table makes
+  // The chunks without a mapping of their own live in arrays that each of
+  // them keeps alive, as their values keep the slab: a wide table makes
   // hundreds of thousands of chunks per call, and one allocation each was
-  // most of its load. A chunk with a mapping gets its own object, so that
-  // its mapping goes with it alone.
-  auto headers = std::make_shared<std::vector<Chunk>>(unmapped);
+  // most of its load. The arrays stay small enough for the heap to reuse
+  // their memory from call to call: one array for all would be a fresh
+  // mapping each time, every page of it faulted in again. A chunk with a
+  // mapping gets its own object, so that its mapping goes with it alone.
+  std::shared_ptr<std::vector<Chunk>> headers;
   std::size_t next_header = 0;
+  auto header = [&]() -> std::shared_ptr<Chunk> {
+    if (!headers || next_header == headers->size()) {
+      headers = std::make_shared<std::vector<Chunk>>(std::min(unmapped, kChunkHeaderGroup));
+      unmapped -= headers->size();
+      next_header = 0;
+    }
+    return std::shared_ptr<Chunk>(headers, &(*headers)[next_header++]);
+  };
   for (std::size_t c = 0; c < ncols; ++c) {
-    std::shared_ptr<Chunk> ch = maps[c]
-                                    ? std::make_shared<Chunk>()
-                                    : std::shared_ptr<Chunk>(headers, &(*headers)[next_header++]);
+    std::shared_ptr<Chunk> ch = maps[c] ? std::make_shared<Chunk>() : header();
     if (borrows[c]) ch->backing = slab.block();
     char* const mapped = arena ? arena->next() : nullptr;
     ch->type = types[c];

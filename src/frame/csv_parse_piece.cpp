@@ -303,9 +303,9 @@ bool parse_column_wise(std::size_t columns) {
   return columns >= column_wise_columns.load(std::memory_order_relaxed);
 }
 
-std::optional<std::size_t> index_records(std::string_view input, std::size_t begin,
-                                         std::size_t end, const ParseConfig& cfg, bool to_eof,
-                                         std::size_t bad_byte, RecordIndex& out) {
+std::optional<std::size_t> index_records(std::string_view input, std::size_t begin, std::size_t end,
+                                         const ParseConfig& cfg, bool to_eof, std::size_t bad_byte,
+                                         RecordIndex& out) {
   out.begin = begin;
   out.end = end;
   out.field_at.clear();

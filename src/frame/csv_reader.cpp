@@ -307,12 +307,11 @@ std::optional<ColumnWave> read_wave_by_columns(std::string_view input,
   PieceScratch& out = (*wave.scratch)[0];
   out.reset(cfg.columns);
   const std::size_t ncols = cfg.columns;
-  const std::size_t tasks =
-      std::min(ncols, std::size_t{workers.threads()} * kColumnTasksPerThread);
+  const std::size_t tasks = std::min(ncols, std::size_t{workers.threads()} * kColumnTasksPerThread);
   std::vector<char> stored(tasks, 0);
   workers.for_each(tasks, [&](std::size_t t) {
-    stored[t] = detail::store_columns(input, index, cfg, ncols * t / tasks, ncols * (t + 1) / tasks,
-                                      out);
+    stored[t] =
+        detail::store_columns(input, index, cfg, ncols * t / tasks, ncols * (t + 1) / tasks, out);
   });
   if (std::find(stored.begin(), stored.end(), 0) != stored.end()) return std::nullopt;
   for (const detail::RecordIndex& piece : index)
