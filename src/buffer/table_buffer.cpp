@@ -128,6 +128,15 @@ Result<void> append_batch(TableBuffer& buffer, frame::Table chunk) {
   return append_batch(buffer, std::move(chunk), chunk_ranges);
 }
 
+namespace {
+
+Error append_error(const Error& e) {
+  return Error(ErrorKind::SchemaMismatch,
+               fmt::format("batch could not be appended (schema mismatch): {}", e.message));
+}
+
+}  // namespace
+
 Result<void> append_batch(TableBuffer& buffer, frame::Table chunk,
                           std::span<const ColumnRange> chunk_ranges) {
   if (!buffer.frame) {
@@ -135,12 +144,23 @@ Result<void> append_batch(TableBuffer& buffer, frame::Table chunk,
     buffer.ranges.assign(buffer.names.size(), std::nullopt);
     buffer.frame = std::move(chunk);
   } else if (auto r = buffer.frame->append(chunk); !r) {
-    return fail(
-        ErrorKind::SchemaMismatch,
-        fmt::format("batch could not be appended (schema mismatch): {}", r.error().message));
+    return fail(append_error(r.error()));
   }
   merge_ranges(buffer.ranges, chunk_ranges);
   return {};
+}
+
+Result<frame::Table> appended_table(frame::Table table, const frame::Table& chunk) {
+  if (auto r = table.append(chunk); !r) return fail(append_error(r.error()));
+  return table;
+}
+
+frame::Table take_appended_table(TableBuffer& buffer, frame::Table appended,
+                                 std::span<const ColumnRange> chunk_ranges) {
+  frame::Table old = buffer.frame ? std::move(*buffer.frame) : frame::Table();
+  buffer.frame = std::move(appended);
+  merge_ranges(buffer.ranges, chunk_ranges);
+  return old;
 }
 
 void recompute_column_ranges(TableBuffer& buffer) {

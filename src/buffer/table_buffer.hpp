@@ -63,6 +63,17 @@ Result<void> append_batch(TableBuffer& buffer, frame::Table chunk);
 Result<void> append_batch(TableBuffer& buffer, frame::Table chunk,
                           std::span<const ColumnRange> chunk_ranges);
 
+// The table that append_batch would leave in the buffer, made from a copy of
+// the buffer's table, with append_batch's error. Any thread: a wide table's
+// append costs a step per column, so it may run on a worker while the buffer
+// goes on showing the rows it has.
+Result<frame::Table> appended_table(frame::Table table, const frame::Table& chunk);
+
+// Takes the table appended_table made from this buffer's table and a chunk
+// whose ranges these are; returns the table it replaced.
+frame::Table take_appended_table(TableBuffer& buffer, frame::Table appended,
+                                 std::span<const ColumnRange> chunk_ranges);
+
 // Rebuilds every range from the whole table.
 void recompute_column_ranges(TableBuffer& buffer);
 

@@ -19,6 +19,16 @@ namespace {
 
 constexpr std::size_t kGrowStepBytes = 65536;
 
+// A batch becomes one chunk per column. At chunk_bytes, a table of many
+// thousands of columns gets a handful of rows per chunk, and what each chunk
+// costs (its object, a pointer in its column, a step of every append and of
+// the end-of-load merge) outweighs its values many times: such tables read
+// batches of about kWideBytesPerColumn per column instead, up to
+// kWideBatchMax. Narrower tables keep chunk_bytes.
+constexpr std::size_t kWideColumns = 4096;
+constexpr std::uint64_t kWideBytesPerColumn = 2048;
+constexpr std::uint64_t kWideBatchMax = std::uint64_t{64} << 20;
+
 }  // namespace
 
 Error record_limit_error(std::uint64_t limit) {
@@ -102,12 +112,17 @@ frame::CsvOptions ChunkReader::batch_options(bool header, bool ignore_errors) co
   return o;
 }
 
+std::uint64_t ChunkReader::later_batch_bytes() const {
+  const std::size_t columns = s_.schema ? s_.schema->size() : 0;
+  if (columns < kWideColumns) return s_.options.chunk_bytes;
+  return std::max(s_.options.chunk_bytes, std::min(columns * kWideBytesPerColumn, kWideBatchMax));
+}
+
 Result<std::optional<frame::Table>> ChunkReader::next_batch(bool ignore_errors,
                                                             const CancelFlag& cancel) {
   if (in_flight_) return hand_over_in_flight(cancel);
   if (read_error_) return tl::unexpected(*std::exchange(read_error_, std::nullopt));
-  const std::uint64_t target =
-      s_.first_batch ? s_.options.first_chunk_bytes : s_.options.chunk_bytes;
+  const std::uint64_t target = s_.first_batch ? s_.options.first_chunk_bytes : later_batch_bytes();
   if (auto ok = fill_read_buffer(s_, target, cancel); !ok) return tl::unexpected(ok.error());
   if (is_cancelled(cancel)) return std::nullopt;
   if (s_.at_end && s_.buffer.size() == 0) return std::nullopt;
@@ -185,7 +200,7 @@ Result<std::optional<frame::Table>> ChunkReader::hand_over_in_flight(const Cance
 // the next call, which then reads the same bytes again as it would have.
 bool ChunkReader::fill_next_batch(const CancelFlag& cancel) {
   if (s_.at_end) return false;
-  if (auto ok = fill_read_buffer(s_, s_.options.chunk_bytes, cancel); !ok) {
+  if (auto ok = fill_read_buffer(s_, later_batch_bytes(), cancel); !ok) {
     read_error_ = std::move(ok.error());
     return false;
   }

@@ -60,6 +60,8 @@ class ChunkReader final : public TableSource {
   // nullopt on cancel or when no data is left.
   Result<std::optional<std::size_t>> cut_growing(const CancelFlag& cancel);
   frame::CsvOptions batch_options(bool header, bool ignore_errors) const;
+  // The buffer target of a batch after the first.
+  std::uint64_t later_batch_bytes() const;
   // Once, on the first batch's head: a file that ends its lines with a lone
   // CR has them rewritten as LF from here on (see line_ends.hpp).
   void decide_line_ends();

@@ -53,6 +53,26 @@ class Drain {
   std::optional<LoadStatus> status;
   Instant start() const { return start_; }
 
+  // Takes the append a worker finished. False while it runs, or (with
+  // `status` set) when the batch could not be appended. A job that died is
+  // made up for here, late but exact.
+  bool finish_append() {
+    if (!tab_.appending) return true;
+    JobPoll<Result<frame::Table>> poll = velmora::poll_job_result(tab_.append_slot);
+    if (poll.state == JobState::Pending) return false;
+    msg::Chunk m = std::move(*tab_.appending);
+    tab_.appending.reset();
+    if (!poll.value) return apply_chunk(std::move(m.table), m.ranges) && take_head(m);
+    if (!*poll.value) {
+      status = load_status::Failed{poll.value->error().message};
+      return false;
+    }
+    const std::uint64_t old_rows = tab_.buffer.row_count();
+    drop_in_background(buffer::take_appended_table(tab_.buffer, std::move(**poll.value), m.ranges));
+    after_append(m.table, old_rows);
+    return take_head(m);
+  }
+
  private:
   bool on(msg::ColumnNames& m) {
     buffer::set_column_names(tab_.buffer, std::move(m.names));
@@ -67,6 +87,10 @@ class Drain {
   }
   bool on(msg::Chunk& m) {
     const bool first = !tab_.buffer.has_data();
+    if (!admit(m.table)) return false;
+    if (!first && tab_.buffer.column_count() >= kAppendJobMinColumns && start_append(m)) {
+      return false;  // the drain waits for the append
+    }
     if (!apply_chunk(std::move(m.table), m.ranges)) return false;
     if (m.head) take_head_sample(std::move(*m.head), first);
     return true;
@@ -139,32 +163,62 @@ class Drain {
         WidthSampleRecord{std::move(head.samples), head.rows, tab_.data_version};
   }
 
-  // The chunk steps. False (with `status` set) when the chunk cannot be taken.
-  // `ranges` came with the chunk: the worker scanned its values.
-  bool apply_chunk(frame::Table chunk, std::span<const buffer::ColumnRange> ranges) {
+  bool take_head(msg::Chunk& m) {
+    if (m.head) take_head_sample(std::move(*m.head), false);
+    return true;
+  }
+
+  // Starts the append of a later batch on a worker; false when no worker
+  // could be started (the caller appends here).
+  bool start_append(msg::Chunk& m) {
+    const bool started = spawn_job(
+        tab_.append_slot, std::string(),
+        [table = *tab_.buffer.frame, chunk = m.table](const std::atomic<bool>&) mutable {
+          return std::optional<Result<frame::Table>>(
+              buffer::appended_table(std::move(table), chunk));
+        },
+        *ctx_.spawner, ctx_.repaint);
+    if (started) tab_.appending = std::move(m);
+    return started;
+  }
+
+  // The checks before a chunk is appended. False (with `status` set) when
+  // the chunk cannot be taken.
+  bool admit(const frame::Table& chunk) {
     if (!tab_.first_chunk_stats) {
       tab_.first_chunk_stats = FirstChunkStats{
           sat_cast<std::uint32_t>(static_cast<double>(chunk.height())), tab_.first_chunk_bytes};
     }
+    // Checked before appending, so the table never holds rows that 32-bit
+    // display indices cannot address.
+    if (tab_.buffer.row_count() + chunk.height() > ctx_.row_limit) {
+      status = load_status::Failed{row_limit_text(ctx_.row_limit)};
+      return false;
+    }
+    return true;
+  }
+
+  // The chunk steps after admit. False (with `status` set) when the chunk
+  // cannot be taken. `ranges` came with the chunk: the worker scanned its
+  // values.
+  bool apply_chunk(frame::Table chunk, std::span<const buffer::ColumnRange> ranges) {
     const std::uint64_t old_rows = tab_.buffer.row_count();
+    const frame::Table shared = chunk;  // shares the columns
+    if (Result<void> r = buffer::append_batch(tab_.buffer, std::move(chunk), ranges); !r) {
+      status = load_status::Failed{r.error().message};
+      return false;
+    }
+    after_append(shared, old_rows);
+    return true;
+  }
+
+  // What follows the append of `chunk` under `old_rows` rows.
+  void after_append(const frame::Table& chunk, std::uint64_t old_rows) {
     const view::ViewSpec& v = tab_.view;
     const bool rules = has_any_rule(v);
     const std::vector<std::size_t> groups = view::enabled_group_columns(v.group_by);
     const std::vector<view::FilterRule> filters = view::enabled_filter_rules(v.filters);
     const bool sorted = rules && !view::enabled_sort_keys(v.sorts).empty();
-    std::optional<frame::Table> copy;
-    if (!sorted && !groups.empty()) copy = chunk;  // shares the columns
-
-    // Checked before appending, so the table never holds rows that 32-bit
-    // display indices cannot address.
-    if (old_rows + chunk.height() > ctx_.row_limit) {
-      status = load_status::Failed{row_limit_text(ctx_.row_limit)};
-      return false;
-    }
-    if (Result<void> r = buffer::append_batch(tab_.buffer, std::move(chunk), ranges); !r) {
-      status = load_status::Failed{r.error().message};
-      return false;
-    }
     view::reset_column_settings(tab_.view, tab_.buffer.column_count());
 
     if (!rules) {
@@ -176,13 +230,12 @@ class Drain {
       } else {
         tab_.recompute_pending = true;  // the shown order still reflects old rules
       }
-    } else if (copy) {
-      group_chunk_incrementally(tab_, *copy, old_rows, groups, filters);
+    } else if (!sorted && !groups.empty()) {
+      group_chunk_incrementally(tab_, chunk, old_rows, groups, filters);
     } else {
       tab_.pending_layout.reset();
       tab_.recompute_pending = true;
     }
-    return true;
   }
 
   TabDocument& tab_;
@@ -339,7 +392,7 @@ bool finish_text_revert(TabDocument& tab) {
 bool drain_load(TabDocument& tab) {
   if (!finish_text_revert(tab)) return false;
   Drain drain(tab);
-  for (;;) {
+  for (bool go_on = drain.finish_append(); go_on;) {
     TryRecv<LoadMsg> got = tab.load_link->messages.try_recv();
     if (got.status == RecvStatus::Empty) break;
     if (got.status == RecvStatus::Closed) {

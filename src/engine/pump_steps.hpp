@@ -63,6 +63,10 @@ inline constexpr std::size_t kInlineLayoutHeaders = 50'000;
 // cheaper than a job.
 inline constexpr std::size_t kDisplayRoomMinRows = std::size_t{1} << 16;
 
+// From this width on, a load's later batches are appended on a worker while
+// the drain waits, rather than in one long frame.
+inline constexpr std::size_t kAppendJobMinColumns = 4096;
+
 // A loaded column at least this tall is turned into text on a worker while
 // the drain waits, rather than in one long frame.
 inline constexpr std::size_t kTextRevertJobMinRows = std::size_t{1} << 16;

@@ -249,6 +249,13 @@ struct TabDocument {
   JobSlot<frame::Column> text_revert_slot;
   std::size_t text_revert_at = 0;
 
+  // A batch of a wide table stacked under the loaded rows on a worker
+  // (unlabelled): the append costs a step per column, too long for a frame
+  // at a hundred thousand columns. The drain waits for it; `appending` holds
+  // the batch (its columns shared with the job) until the result is taken.
+  JobSlot<Result<frame::Table>> append_slot;
+  std::optional<load_msg::Chunk> appending;
+
   // Room for a plain display order to grow into while the file loads: an
   // identity list longer than the order, built on a worker (unlabelled; see
   // extend_display_rows).

@@ -21,6 +21,8 @@ constexpr std::size_t kHuge = std::size_t{2} << 20;
 // its scheduling, little enough that an 8 MiB batch still spreads over
 // the cores.
 constexpr std::size_t kCopyTaskBytes = std::size_t{256} << 10;
+// Chunk objects allocated together (see ChunkAssembly).
+constexpr std::size_t kChunkHeaderGroup = 1024;
 
 // kBigOutputBytes unless lowered.
 std::atomic<std::size_t> big_output_bytes{kBigOutputBytes};
@@ -348,16 +350,37 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
   auto in_slab = [&](std::size_t b) { return b != 0 && !(arena && arena_bytes(b) != 0); };
   std::size_t slab_size = 0;
   std::vector<bool> borrows(ncols, false);
+  std::vector<bool> maps(ncols, false);
+  std::size_t unmapped = 0;
   for (std::size_t c = 0; c < ncols; ++c) {
     for (std::size_t b : column_vectors(types[c], rows, plans[c])) {
+      if (b != 0 && !in_slab(b)) maps[c] = true;
       if (!in_slab(b)) continue;
       slab_size += slab_round(b);
       borrows[c] = true;
     }
+    if (!maps[c]) ++unmapped;
   }
   Slab slab(slab_size);
+  // The chunks without a mapping of their own live in arrays that each of
+  // them keeps alive, as their values keep the slab: a wide table makes
+  // hundreds of thousands of chunks per call, and one allocation each was
+  // most of its load. The arrays stay small enough for the heap to reuse
+  // their memory from call to call: one array for all would be a fresh
+  // mapping each time, every page of it faulted in again. A chunk with a
+  // mapping gets its own object, so that its mapping goes with it alone.
+  std::shared_ptr<std::vector<Chunk>> headers;
+  std::size_t next_header = 0;
+  auto header = [&]() -> std::shared_ptr<Chunk> {
+    if (!headers || next_header == headers->size()) {
+      headers = std::make_shared<std::vector<Chunk>>(std::min(unmapped, kChunkHeaderGroup));
+      unmapped -= headers->size();
+      next_header = 0;
+    }
+    return std::shared_ptr<Chunk>(headers, &(*headers)[next_header++]);
+  };
   for (std::size_t c = 0; c < ncols; ++c) {
-    auto ch = std::make_shared<Chunk>();
+    std::shared_ptr<Chunk> ch = maps[c] ? std::make_shared<Chunk>() : header();
     if (borrows[c]) ch->backing = slab.block();
     char* const mapped = arena ? arena->next() : nullptr;
     ch->type = types[c];

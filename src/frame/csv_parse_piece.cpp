@@ -3,7 +3,11 @@
 #include "core/unicode.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "frame/chunk.hpp"
 #include "frame/csv_scan.hpp"
@@ -280,7 +284,153 @@ RecordRest rest_of_record(const char* end, const ParseConfig& cfg, RawField f) {
   return r;
 }
 
+std::atomic<std::size_t> column_wise_columns{kColumnWiseColumns};
+
+// Columns stored together: their scratch stays in the cache across the rows,
+// and their fields of one record lie together in the input.
+constexpr std::size_t kColumnBlock = 16;
+
 }  // namespace
+
+ScopedColumnWiseColumns::ScopedColumnWiseColumns(std::size_t columns)
+    : saved_(column_wise_columns.exchange(columns)) {}
+
+ScopedColumnWiseColumns::~ScopedColumnWiseColumns() {
+  column_wise_columns.store(saved_);
+}
+
+bool parse_column_wise(std::size_t columns) {
+  return columns >= column_wise_columns.load(std::memory_order_relaxed);
+}
+
+std::optional<std::size_t> index_records(std::string_view input, std::size_t begin, std::size_t end,
+                                         const ParseConfig& cfg, bool to_eof, std::size_t bad_byte,
+                                         RecordIndex& out) {
+  out.begin = begin;
+  out.end = end;
+  out.field_at.clear();
+  out.record_at.clear();
+  if (end - begin > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  const char* base = input.data();
+  const char* first = base + begin;
+  const char* p = first;
+  const char* stop = base + end;
+  std::size_t records_end = end;
+  RawField f;
+  while (p < stop) {
+    const char* record = p;
+    const std::size_t at = out.field_at.size();
+    std::size_t col = 0;
+    bool cut = false;
+    for (;;) {
+      next_field(p, stop, cfg.delimiter, cfg.quoting, f);
+      if (f.term == 0 && !to_eof) {
+        cut = true;  // the next input holds it whole
+        break;
+      }
+      if (static_cast<std::size_t>(f.stop - base) > bad_byte) return std::nullopt;
+      if (col < cfg.columns) {
+        out.field_at.push_back(static_cast<std::uint32_t>(f.raw - first));
+      } else if (!cfg.truncate_long_lines) {
+        return std::nullopt;
+      }
+      ++col;
+      if (f.term == '\n') {
+        p = f.stop + 1;
+        break;
+      }
+      if (f.term == 0) {
+        p = stop;
+        break;
+      }
+      p = f.stop + 1;
+    }
+    if (cut) {
+      out.field_at.resize(at);
+      records_end = static_cast<std::size_t>(record - base);
+      break;
+    }
+    out.record_at.push_back(at);
+  }
+  out.record_at.push_back(out.field_at.size());
+  return records_end;
+}
+
+bool store_columns(std::string_view input, std::span<const RecordIndex> pieces,
+                   const ParseConfig& cfg, std::size_t c0, std::size_t c1, PieceScratch& out) {
+  const DataType* types = cfg.types.data();
+  ColumnScratch* cols = out.columns.data();
+  const char* base = input.data();
+  const char* input_end = base + input.size();
+  std::string text;  // not out.text: other column ranges are stored at once
+  RawField f;
+  std::size_t rows_total = 0;
+  for (const RecordIndex& piece : pieces)
+    rows_total += piece.record_at.size() - 1;
+  std::array<std::size_t, kColumnBlock> extent{};
+  for (std::size_t b0 = c0; b0 < c1; b0 += kColumnBlock) {
+    const std::size_t b1 = std::min(c1, b0 + kColumnBlock);
+    // Room for every value first: grown field by field, each column's
+    // vectors were reallocated several times over.
+    extent.fill(0);
+    for (const RecordIndex& piece : pieces) {
+      const std::size_t rows = piece.record_at.size() - 1;
+      for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t from = piece.record_at[r];
+        const std::size_t fields = piece.record_at[r + 1] - from;
+        const std::size_t next_record =
+            r + 1 < rows ? piece.field_at[piece.record_at[r + 1]] : piece.end - piece.begin;
+        for (std::size_t c = b0; c < std::min(b1, fields); ++c) {
+          const std::size_t next = c + 1 < fields ? piece.field_at[from + c + 1] : next_record;
+          extent[c - b0] += next - piece.field_at[from + c];  // no less than the field's text
+        }
+      }
+    }
+    for (std::size_t c = b0; c < b1; ++c) {
+      ColumnScratch& s = cols[c];
+      switch (types[c]) {
+        case DataType::Int64:
+          s.ints.reserve(rows_total);
+          break;
+        case DataType::Float64:
+          s.floats.reserve(rows_total);
+          break;
+        case DataType::Bool:
+          s.bools.reserve(rows_total);
+          break;
+        case DataType::Utf8:
+          s.offsets.reserve(rows_total + 1);
+          s.bytes.reserve(extent[c - b0] + 32);  // append_text writes 32 bytes at once
+          s.offsets.push_back(0);
+          break;
+        case DataType::Null:
+          break;
+      }
+    }
+    std::size_t row = 0;
+    for (const RecordIndex& piece : pieces) {
+      const char* first = base + piece.begin;
+      const std::size_t rows = piece.record_at.size() - 1;
+      for (std::size_t r = 0; r < rows; ++r, ++row) {
+        const std::size_t from = piece.record_at[r];
+        const std::size_t fields = piece.record_at[r + 1] - from;
+        for (std::size_t c = b0; c < b1; ++c) {
+          if (c >= fields) {
+            push_null(types[c], cols[c], row);
+            continue;
+          }
+          // The field the index found, read again: it ends where it did, as
+          // the input's end is no nearer than the piece's.
+          next_field(first + piece.field_at[from + c], input_end, cfg.delimiter, cfg.quoting, f);
+          if (!store(types[c], cols[c], f, row, text, cfg.ignore_errors, input_end)) {
+            return false;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
 
 PieceResult parse_piece(std::string_view input, std::size_t begin, std::size_t end,
                         const ParseConfig& cfg, bool to_eof, std::size_t bad_byte,

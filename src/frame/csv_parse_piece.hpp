@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,54 @@ struct PieceResult {
   std::size_t records_end = 0;  // input offset after the last record read
   std::optional<PieceFault> fault;
 };
+
+// A table this wide is parsed column-wise (parse_column_wise): storing each
+// field as it is found would write to another column's scratch at every
+// field, and every piece would need scratch for every column, which at
+// 200,000 columns costs more than parsing its bytes. Instead the records of
+// each piece are indexed (index_records, in parallel), and then the columns,
+// in parallel blocks, are stored from all pieces into one scratch
+// (store_columns), each column's values in the order parse_piece stores them.
+inline constexpr std::size_t kColumnWiseColumns = 512;
+bool parse_column_wise(std::size_t columns);
+
+// Sets that width for its lifetime, so tests compare both ways of parsing on
+// one input. Only while no read runs on another thread.
+class ScopedColumnWiseColumns {
+ public:
+  explicit ScopedColumnWiseColumns(std::size_t columns);
+  ~ScopedColumnWiseColumns();
+  ScopedColumnWiseColumns(const ScopedColumnWiseColumns&) = delete;
+  ScopedColumnWiseColumns& operator=(const ScopedColumnWiseColumns&) = delete;
+
+ private:
+  std::size_t saved_;
+};
+
+// The records of one piece: each field's offset from `begin` (at most the
+// table's width per record) and where each record's fields start in that
+// list, plus one entry for the end.
+struct RecordIndex {
+  std::size_t begin = 0;
+  std::size_t end = 0;  // the piece's end
+  PodVector<std::uint32_t> field_at;
+  PodVector<std::size_t> record_at;
+};
+
+// Indexes the records of input[begin, end) as parse_piece reads them (`end`
+// and `to_eof` as there); returns the offset after the last record read.
+// Nullopt where parse_piece alone can tell what happens: a record longer
+// than the table (without truncate_long_lines), a bad byte, a piece of 4 GiB.
+std::optional<std::size_t> index_records(std::string_view input, std::size_t begin, std::size_t end,
+                                         const ParseConfig& cfg, bool to_eof, std::size_t bad_byte,
+                                         RecordIndex& out);
+
+// Stores columns [c0, c1) of every record of `pieces`, in order, into `out`
+// (reset to the table's width; rows counted over all pieces). False when a
+// value does not fit its column: parse_piece then tells which one is first.
+// Calls for disjoint column ranges may run at once.
+bool store_columns(std::string_view input, std::span<const RecordIndex> pieces,
+                   const ParseConfig& cfg, std::size_t c0, std::size_t c1, PieceScratch& out);
 
 // Parses the records of input[begin, end) into `out` with the column types of
 // `cfg`; `begin` must be a record boundary. With `to_eof` the input ends at

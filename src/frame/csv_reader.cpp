@@ -188,9 +188,10 @@ std::vector<std::size_t> plan_pieces(std::string_view input, std::size_t from, c
   if (workers.threads() > 1) {
     target = std::clamp(len / (4 * std::size_t{workers.threads()}), kMinPiece, kMaxPiece);
   }
-  // Each piece keeps scratch per column and is copied per column: wide
-  // tables get fewer, longer pieces.
-  target = std::max(target, columns * kBytesPerColumn);
+  // Each piece keeps scratch per column and is copied per column: wider
+  // tables get fewer, longer pieces, up to the width read column-wise, whose
+  // pieces are only indexed.
+  if (!detail::parse_column_wise(columns)) target = std::max(target, columns * kBytesPerColumn);
   const std::size_t ranges = std::max<std::size_t>(1, len / target);
   auto range_start = [&](std::size_t k) {
     return from + static_cast<std::size_t>(static_cast<unsigned __int128>(len) * k / ranges);
@@ -257,6 +258,65 @@ std::vector<DataType> infer_types(std::string_view input, std::vector<std::size_
   for (std::size_t c = 0; c < ncols; ++c)
     types[c] = detail::inferred_type(merged[c]);
   return types;
+}
+
+// --- Column-wise waves ---------------------------------------------------------
+
+// A wave of a wide table read column-wise (see csv_parse_piece.hpp): one
+// scratch holding all its rows, and the offset after its last record.
+struct ColumnWave {
+  std::unique_ptr<ScratchSet> scratch;
+  std::size_t records_end = 0;
+};
+
+// Column tasks per thread: blocks of columns differ in their text, so more
+// tasks than threads keep the threads busy to the end.
+constexpr std::size_t kColumnTasksPerThread = 8;
+
+// Reads pieces [w0, w1) column-wise: indexes each piece's records, verifying
+// and repairing the bounds as the row path does, then stores the columns in
+// parallel blocks. Nullopt where the row path must read the wave (a fault,
+// a long record); the bounds it repaired are true record boundaries.
+std::optional<ColumnWave> read_wave_by_columns(std::string_view input,
+                                               std::vector<std::size_t>& bounds, std::size_t w0,
+                                               std::size_t w1, const ParseConfig& cfg,
+                                               const CsvOptions& options, Workers& workers) {
+  const std::size_t pieces = bounds.size() - 1;
+  const std::size_t count = w1 - w0;
+  std::vector<detail::RecordIndex> index(count);
+  std::vector<std::optional<std::size_t>> ends(count);
+  auto run = [&](std::size_t i) {
+    std::size_t k = w0 + i;
+    std::size_t b = bounds[k], e = bounds[k + 1];
+    bool to_eof = k + 1 == pieces && options.final_input;
+    ends[i] = detail::index_records(input, b, e, cfg, to_eof, detail::find_bad_utf8(input, b, e),
+                                    index[i]);
+  };
+  workers.for_each(count, run);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!ends[i]) return std::nullopt;
+    std::size_t k = w0 + i;
+    if (k + 1 < pieces && *ends[i] != bounds[k + 1]) {
+      bounds[k + 1] = *ends[i];
+      if (i + 1 < count) run(i + 1);  // else the next wave starts there
+    }
+  }
+  ColumnWave wave;
+  wave.records_end = *ends[count - 1];
+  wave.scratch = std::make_unique<ScratchSet>(1);
+  PieceScratch& out = (*wave.scratch)[0];
+  out.reset(cfg.columns);
+  const std::size_t ncols = cfg.columns;
+  const std::size_t tasks = std::min(ncols, std::size_t{workers.threads()} * kColumnTasksPerThread);
+  std::vector<char> stored(tasks, 0);
+  workers.for_each(tasks, [&](std::size_t t) {
+    stored[t] =
+        detail::store_columns(input, index, cfg, ncols * t / tasks, ncols * (t + 1) / tasks, out);
+  });
+  if (std::find(stored.begin(), stored.end(), 0) != stored.end()) return std::nullopt;
+  for (const detail::RecordIndex& piece : index)
+    out.rows += piece.record_at.size() - 1;
+  return wave;
 }
 
 }  // namespace
@@ -393,30 +453,42 @@ Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions&
     while (w1 < pieces && bounds[w1 + 1] - bounds[w0] <= kWaveBytes)
       ++w1;
     const std::size_t count = w1 - w0;
-    auto scratch_set = std::make_unique<ScratchSet>(count);
-    ScratchSet& scratch = *scratch_set;
-    std::vector<detail::PieceResult> results(count);
-    auto run = [&](std::size_t i) {
-      std::size_t k = w0 + i;
-      std::size_t b = bounds[k], e = bounds[k + 1];
-      bool to_eof = k + 1 == pieces && options.final_input;
-      results[i] = detail::parse_piece(input, b, e, cfg, to_eof, detail::find_bad_utf8(input, b, e),
-                                       scratch[i]);
-    };
-    workers.for_each(count, run);
-    for (std::size_t i = 0; i < count; ++i) {
-      const detail::PieceResult& r = results[i];
-      if (r.fault)
-        return fail(piece_error(*r.fault, options.first_row + rows_before + r.fault->row, names,
-                                cfg.types));
-      rows_before += scratch[i].rows;
-      std::size_t k = w0 + i;
-      data_end = r.records_end;
-      if (k + 1 < pieces && r.records_end != bounds[k + 1]) {
-        bounds[k + 1] = r.records_end;
-        if (i + 1 < count) run(i + 1);  // else the next wave starts there
+    std::unique_ptr<ScratchSet> scratch_set;
+    if (detail::parse_column_wise(cfg.columns)) {
+      if (std::optional<ColumnWave> wave =
+              read_wave_by_columns(input, bounds, w0, w1, cfg, options, workers)) {
+        scratch_set = std::move(wave->scratch);
+        rows_before += (*scratch_set)[0].rows;
+        data_end = wave->records_end;
       }
     }
+    if (!scratch_set) {
+      scratch_set = std::make_unique<ScratchSet>(count);
+      ScratchSet& scratch = *scratch_set;
+      std::vector<detail::PieceResult> results(count);
+      auto run = [&](std::size_t i) {
+        std::size_t k = w0 + i;
+        std::size_t b = bounds[k], e = bounds[k + 1];
+        bool to_eof = k + 1 == pieces && options.final_input;
+        results[i] = detail::parse_piece(input, b, e, cfg, to_eof,
+                                         detail::find_bad_utf8(input, b, e), scratch[i]);
+      };
+      workers.for_each(count, run);
+      for (std::size_t i = 0; i < count; ++i) {
+        const detail::PieceResult& r = results[i];
+        if (r.fault)
+          return fail(piece_error(*r.fault, options.first_row + rows_before + r.fault->row, names,
+                                  cfg.types));
+        rows_before += scratch[i].rows;
+        std::size_t k = w0 + i;
+        data_end = r.records_end;
+        if (k + 1 < pieces && r.records_end != bounds[k + 1]) {
+          bounds[k + 1] = r.records_end;
+          if (i + 1 < count) run(i + 1);  // else the next wave starts there
+        }
+      }
+    }
+    ScratchSet& scratch = *scratch_set;
     if (auto c = detail::text_over_limit(scratch.all(), cfg.types)) {
       return fail(ErrorKind::Compute,
                   fmt::format("column '{}' holds more than {} bytes of text in rows {} to {}, "

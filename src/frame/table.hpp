@@ -1,7 +1,12 @@
 #pragma once
 // A table: ordered, named, typed, nullable columns of equal height. A value
-// type with cheap copies (column data is shared, never changed in place).
+// type with cheap copies: the name and column lists themselves are shared
+// between copies, and a change to one copy first gives it lists of its own
+// (column data is shared, never changed in place). A copy of a table of
+// 200,000 columns therefore costs two reference counts, not 200,000 columns.
+// Owned by one thread at a time; copies may go to other threads.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +23,10 @@ class Table {
   static Result<Table> make(std::vector<std::string> names, std::vector<Column> columns);
 
   std::size_t height() const { return height_; }
-  std::size_t width() const { return columns_.size(); }
-  const std::vector<std::string>& names() const { return names_; }
-  const std::vector<Column>& columns() const { return columns_; }
-  const Column& column(std::size_t i) const { return columns_.at(i); }
+  std::size_t width() const { return columns().size(); }
+  const std::vector<std::string>& names() const { return names_ ? *names_ : no_names(); }
+  const std::vector<Column>& columns() const { return columns_ ? *columns_ : no_columns(); }
+  const Column& column(std::size_t i) const { return columns().at(i); }
   Schema schema() const;
   // First column with exactly this name, or -1.
   std::ptrdiff_t find(std::string_view name) const;
@@ -38,8 +43,15 @@ class Table {
   Table slice(std::size_t offset, std::size_t length) const;
 
  private:
-  std::vector<std::string> names_;
-  std::vector<Column> columns_;
+  static const std::vector<std::string>& no_names();
+  static const std::vector<Column>& no_columns();
+  // The lists to change: this table's own, copied first while shared.
+  std::vector<std::string>& own_names();
+  std::vector<Column>& own_columns();
+
+  // Null while empty. Never changed while another table shares them.
+  std::shared_ptr<std::vector<std::string>> names_;
+  std::shared_ptr<std::vector<Column>> columns_;
   std::size_t height_ = 0;
 };
 

@@ -68,6 +68,32 @@ TEST(RaggedRowNumbers, NumberWideLinesFromRowsEmitted) {
   EXPECT_EQ(ragged_row_numbers(counts, 5, 0), (std::vector<std::uint64_t>{}));
 }
 
+// Each batch makes a chunk per column: a table of thousands of columns must
+// not get a few rows per chunk from batches sized for narrow rows.
+TEST(NextBatch, AWideTableReadsLaterBatchesOfManyRows) {
+  TempDir dir;
+  const std::size_t columns = 5000;
+  std::string text;
+  for (std::size_t c = 0; c < columns; ++c)
+    text += (c ? ",c" : "c") + std::to_string(c);
+  text += "\n";
+  const std::size_t rows = 60;
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < columns; ++c)
+      text += (c ? "," : "") + std::to_string(r * 7 + c % 10);
+    text += "\n";
+  }
+  // About 15 KB a row: a later batch of 16 KiB held one row.
+  auto src = testing::open_ok(dir.write("wide.csv", text), small_batches(512, 16384));
+  ASSERT_TRUE(src);
+  auto all = testing::read_all(*src);
+  ASSERT_FALSE(all.error) << all.error->message;
+  ASSERT_EQ(all.rows(), rows);
+  EXPECT_LE(all.batches.size(), 2u) << "the first row, then the rest at once";
+  const frame::Table& last = all.batches.back();
+  EXPECT_EQ(testing::cell(last, last.height() - 1, columns - 1), std::to_string(59 * 7 + 9));
+}
+
 TEST(NextBatch, BatchesHoldWholeRecordsAndTogetherTheWholeFile) {
   TempDir dir;
   std::string text = "id,text,n\n";

@@ -403,5 +403,57 @@ TEST(PumpDrain, ATallColumnTurnsIntoTextOnAWorkerWhileTheDrainWaits) {
   EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(n + 1));
 }
 
+// One row per column per chunk: a table of `width` Int64 columns c0.. whose
+// cell (r, c) holds first + r.
+frame::Table wide_chunk(std::size_t width, std::size_t rows, std::int64_t first) {
+  std::vector<std::string> names;
+  std::vector<frame::Column> columns;
+  for (std::size_t c = 0; c < width; ++c) {
+    names.push_back("c" + std::to_string(c));
+    frame::ChunkBuilder b(frame::DataType::Int64);
+    for (std::size_t r = 0; r < rows; ++r)
+      b.push_i64(first + static_cast<std::int64_t>(r));
+    columns.push_back(frame::Column::from_chunk(b.finish()));
+  }
+  return *frame::Table::make(std::move(names), std::move(columns));
+}
+
+// A wide batch is stacked by a worker: appending costs a step per column,
+// too many for a frame. The frame keeps the rows it has until then, and the
+// messages behind the batch wait for it.
+TEST(PumpDrain, AWideBatchIsAppendedOnAWorkerWhileTheDrainWaits) {
+  PumpHarness h;
+  TabDocument tab = h.open();
+  const std::size_t width = pump::kAppendJobMinColumns;
+  std::vector<std::string> names;
+  for (std::size_t c = 0; c < width; ++c)
+    names.push_back("c" + std::to_string(c));
+  h.names(names);
+  pump_tab_jobs(tab);
+  h.chunk(wide_chunk(width, 2, 0));
+  pump_tab_jobs(tab);
+  ASSERT_EQ(tab.buffer.row_count(), 2u) << "the first batch becomes the table here";
+  h.spawner.run_labelled("");  // room for the order, if asked for
+  const frame::Table shown = *tab.buffer.frame;
+  h.chunk(wide_chunk(width, 3, 2));
+  h.end();
+  for (int frame = 0; frame < 2; ++frame) {
+    pump_tab_jobs(tab);
+    EXPECT_EQ(tab.buffer.row_count(), 2u) << "frame " << frame;
+    EXPECT_TRUE(is_loading(tab.load_status)) << "frame " << frame;
+    EXPECT_EQ(&tab.buffer.frame->columns(), &shown.columns()) << "no copy of the column list";
+  }
+  ASSERT_EQ(h.spawner.pending(""), 1u);
+  h.spawner.run_labelled("");
+  pump_tab_jobs(tab);
+  ASSERT_EQ(tab.buffer.row_count(), 5u);
+  EXPECT_EQ(shown.height(), 2u) << "the table the frames showed is unchanged";
+  EXPECT_EQ(buffer::cell_text(tab.buffer, 4, width - 1), "4");
+  ASSERT_TRUE(tab.buffer.ranges[width - 1].has_value());
+  EXPECT_EQ(tab.buffer.ranges[width - 1]->max, 4.0);
+  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(5));
+  EXPECT_TRUE(is_done(tab.load_status));
+}
+
 }  // namespace
 }  // namespace velmora::engine

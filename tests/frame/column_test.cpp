@@ -179,11 +179,20 @@ TEST(Table, AppendWithSchemaMismatchLeavesTheTableUnchanged) {
   }
 }
 
-TEST(Table, CopiesAreIndependent) {
+// A copy shares the name and column lists (a wide table's copy must not cost
+// a step per column) until one copy changes.
+TEST(Table, CopiesShareTheirListsAndAreIndependent) {
   Table t = two_columns({1, 2}, {"p", "q"});
   Table copy = t;
+  EXPECT_EQ(&copy.columns(), &t.columns());
+  EXPECT_EQ(&copy.names(), &t.names());
   ASSERT_TRUE(copy.append(two_columns({3}, {"r"})));
+  EXPECT_NE(&copy.columns(), &t.columns());
   ASSERT_TRUE(copy.replace_column(0, i64s({9, 9, 9})));
+  Table third = copy;
+  ASSERT_TRUE(third.add_column("c", Column::nulls(DataType::Utf8, 3)));
+  EXPECT_EQ(copy.width(), 2u);
+  EXPECT_EQ(copy.names().size(), 2u);
   EXPECT_EQ(t.height(), 2u);
   EXPECT_EQ(cells(t.column(0)), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(cells(t.column(1)), (std::vector<std::string>{"p", "q"}));

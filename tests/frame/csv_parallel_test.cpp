@@ -10,6 +10,7 @@
 
 #include "csv_test_util.hpp"
 #include "frame/csv_assemble.hpp"
+#include "frame/csv_parse_piece.hpp"
 #include "frame/csv_reader.hpp"
 
 namespace velmora::frame {
@@ -122,6 +123,69 @@ TEST(CsvParallel, WideTables) {
   ASSERT_EQ(one.width(), 3000u);
   EXPECT_EQ(one.height(), 299u);
   expect_same_table(one, read_ok(in, with_threads({}, 8)));
+}
+
+// A wide piece's fields are found first and stored column by column; that
+// must give what the row loop gives, table, consumed bytes and first error
+// alike. The width that switches it on is lowered to 1 so that the awkward
+// inputs (quotes, CRs, nulls, short and long records) go through it too.
+TEST(CsvParallel, TheColumnWiseParseGivesTheRowLoopsTablesAndErrors) {
+  std::string wide;
+  for (int r = 0; r < 40; ++r) {
+    for (int c = 0; c < 700; ++c) {
+      if (c) wide += ',';
+      if ((r + c) % 11 == 0) continue;  // null
+      wide += c % 5 == 0 ? "\"t,\"\"" + std::to_string(r) + "\"" : std::to_string(r * c) + ".5";
+    }
+    wide += r % 3 == 0 ? "\r\n" : "\n";
+  }
+  const std::string awkward = awkward_csv(4000, 9);
+  CsvOptions text;
+  text.all_text = true;
+  CsvOptions partial;
+  partial.final_input = false;
+  CsvOptions truncate;
+  truncate.truncate_long_lines = true;
+  CsvOptions ints;
+  ints.schema = Schema{{"a", DataType::Int64}, {"b", DataType::Int64}};
+  CsvOptions ignore = ints;
+  ignore.ignore_errors = true;
+  struct Case {
+    const char* what;
+    std::string in;
+    CsvOptions options;
+  };
+  const Case cases[] = {
+      {"wide", wide, {}},
+      {"wide, 8 threads", wide, with_threads({}, 8)},
+      {"awkward", awkward, with_threads({}, 4)},
+      {"awkward as text", awkward, text},
+      {"awkward cut in a record", awkward.substr(0, awkward.size() - 9), partial},
+      {"short and long records cut", "a,b,c\n1,2\n3,4,5,6\n\n7\r\n", truncate},
+      {"a long record", "a,b,c\n1,2\n3,4,5,6\n", {}},
+      {"an unfit value", "a,b\n1,2\n3,x\n4,y\n", ints},
+      {"unfit values ignored", "a,b\n1,2\n3,x\n4,y\n", ignore},
+      {"a bad byte", "a,b\n1,2\n3,\xff\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<CsvResult> rows, columns;
+    {
+      detail::ScopedColumnWiseColumns off(~std::size_t{0});
+      rows = read_csv(c.in, c.options);
+    }
+    {
+      detail::ScopedColumnWiseColumns on(1);
+      columns = read_csv(c.in, c.options);
+    }
+    ASSERT_EQ(rows.has_value(), columns.has_value());
+    if (!rows) {
+      EXPECT_EQ(rows.error().message, columns.error().message);
+      continue;
+    }
+    EXPECT_EQ(rows->consumed, columns->consumed);
+    expect_same_table(rows->table, columns->table);
+  }
 }
 
 // Piece scratch is pooled across reads of every width: a read must see none
