@@ -119,7 +119,9 @@ void left_part(kit::DrawContext& dc, AppState& app, Row& row, const StatusBarInp
   }
   if (auto text = engine::auto_type_notice_text(*tab, tab->gui_context)) {
     auto r = row.chip(*text, p[ui::pal::kSecondaryText], id_of("vl_status_autotype"));
-    kit::show_tooltip_text(kit, r, ui::auto_type_hover_text(*tab));
+    // The text lists every auto-typed column: a wide table has hundreds of
+    // thousands, so it is built only while the chip is under the pointer.
+    if (r.hovered) kit::show_tooltip_text(kit, r, ui::auto_type_hover_text(*tab));
   }
   if (auto notice = ui::dropped_rules_notice(*tab, dc.now)) {
     kit.request_repaint_after(std::chrono::duration<double>(notice->expires - dc.now).count());
