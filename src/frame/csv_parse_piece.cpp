@@ -335,15 +335,7 @@ std::optional<std::size_t> index_records(std::string_view input, std::size_t beg
         return std::nullopt;
       }
       ++col;
-      if (f.term == '\n') {
-        p = f.stop + 1;
-        break;
-      }
-      if (f.term == 0) {
-        p = stop;
-        break;
-      }
-      p = f.stop + 1;
+      if (step_past_field(f, stop, p)) break;
     }
     if (cut) {
       out.field_at.resize(at);
@@ -493,15 +485,7 @@ PieceResult parse_piece(std::string_view input, std::size_t begin, std::size_t e
         return r;
       }
       ++col;
-      if (f.term == '\n') {
-        p = f.stop + 1;
-        break;
-      }
-      if (f.term == 0) {
-        p = stop;
-        break;
-      }
-      p = f.stop + 1;
+      if (step_past_field(f, stop, p)) break;
     }
     for (; col < ncols; ++col)
       push_null(types[col], cols[col], row);
@@ -567,15 +551,7 @@ std::size_t classify_records(std::string_view input, std::size_t begin, std::siz
         }
       }
       ++col;
-      if (f.term == '\n') {
-        p = f.stop + 1;
-        break;
-      }
-      if (f.term == 0) {
-        p = stop;
-        break;
-      }
-      p = f.stop + 1;
+      if (step_past_field(f, stop, p)) break;
     }
     ++rows;
   }

@@ -106,6 +106,18 @@ struct RawField {
   f.end = (f.term == '\n' && t > p && t[-1] == '\r') ? t - 1 : t;
 }
 
+// Moves p past the field just read; true when that field ended its record
+// (p then starts the next record, or is `end` at the end of the input).
+[[gnu::always_inline]] inline bool step_past_field(const RawField& f, const char* end,
+                                                   const char*& p) {
+  if (f.term == 0) {
+    p = end;
+    return true;
+  }
+  p = f.stop + 1;
+  return f.term == '\n';
+}
+
 // Appends the text of a complex field to out.
 template <class Out>
 void unescape(const RawField& f, Out& out) {
