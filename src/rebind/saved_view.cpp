@@ -85,7 +85,8 @@ view::ViewSpec build_view_spec(const session::SessionTab& saved,
   const std::size_t n = names.size();
   view::ViewSpec v;
   view::reset_column_settings(v, n);
-  auto resolve = [names](const session::ColRef& r) { return resolve_col_ref(names, r); };
+  const ColumnNameIndex index(names);
+  auto resolve = [&index](const session::ColRef& r) { return index.resolve(r); };
 
   v.row_lines = saved.row_lines;
   v.uniform_height = saved.uniform_height;
@@ -126,7 +127,7 @@ view::ViewSpec build_view_spec(const session::SessionTab& saved,
   std::vector<bool> listed(n, false);
   v.col_order.clear();
   v.col_order.reserve(n);
-  for (std::size_t c : resolve_col_refs(names, saved.col_order)) {
+  for (std::size_t c : resolve_col_refs(index, saved.col_order)) {
     if (listed[c]) continue;
     listed[c] = true;
     v.col_order.push_back(c);
@@ -147,7 +148,7 @@ grid::SearchSpec build_search_spec(const session::SessionSearch& saved,
   s.by_row = saved.by_row;
   if (!saved.scope.empty()) {
     std::vector<std::uint64_t> scope;
-    for (std::size_t c : resolve_col_refs(names, saved.scope))
+    for (std::size_t c : resolve_col_refs(ColumnNameIndex(names), saved.scope))
       scope.push_back(c);
     s.scope = std::move(scope);
   }

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
+
+#include "rebind/col_ref.hpp"
 
 namespace velmora::rebind {
 
@@ -80,20 +81,14 @@ session::ColRef column_ref(const std::vector<std::string>& names, std::uint64_t 
 
 std::optional<session::SessionTab> snapshot_tab(const engine::TabDocument& tab) {
   if (tab.path.empty()) return std::nullopt;
-  // Copied once: every reference names the columns as they stand now. The
-  // ordinals are counted in one pass: a view of a very wide table refers to
-  // every column (its column order), and counting per reference is quadratic.
-  const std::vector<std::string> names = tab.buffer.names;
-  std::vector<std::uint64_t> ordinals(names.size());
-  {
-    std::unordered_map<std::string_view, std::uint64_t> seen;
-    seen.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-      ordinals[i] = seen[names[i]]++;
-  }
-  auto ref = [&names, &ordinals](std::uint64_t i) {
+  // Every reference names the columns as they stand now. The ordinals come
+  // from one index: a view of a very wide table refers to every column (its
+  // column order), and counting per reference is quadratic.
+  const std::vector<std::string>& names = tab.buffer.names;
+  const ColumnNameIndex index(names);
+  auto ref = [&names, &index](std::uint64_t i) {
     if (i >= names.size()) return column_ref(names, i);
-    return session::ColRef{names[i], ordinals[i]};
+    return session::ColRef{names[i], index.ordinal(static_cast<std::size_t>(i))};
   };
   const view::ViewSpec& v = tab.view;
 
@@ -112,6 +107,7 @@ std::optional<session::SessionTab> snapshot_tab(const engine::TabDocument& tab) 
     if (v.heat[i]) t.heat.push_back(heat(ref(i), *v.heat[i]));
   for (std::size_t i = 0; i < v.col_visible.size(); ++i)
     if (!v.col_visible[i]) t.hidden_cols.push_back(ref(i));
+  t.col_order.reserve(v.col_order.size());
   for (std::size_t c : v.col_order)
     t.col_order.push_back(ref(c));
   for (std::size_t i = 0; i < v.col_wrap.size(); ++i)

@@ -239,9 +239,13 @@ class Parser {
 
   Result<Value> value() {
     if (auto r = skip_ws(); !r) return tl::unexpected(r.error());
+    // Taken before the children are read: positions are then asked for in
+    // text order, so pos_at's running count never starts over (asked after
+    // them, each list or record rescanned the text from its start).
     const std::size_t start = i_;
-    auto placed = [&](Result<Value> v) {
-      if (v) v->set_pos(pos_at(start));
+    const Pos pos = pos_at(start);
+    auto placed = [pos](Result<Value> v) {
+      if (v) v->set_pos(pos);
       return v;
     };
     char c = peek();

@@ -13,6 +13,9 @@
 #   reload-moved a file moved away after its banner came: Reload keeps the rows
 #               and says why; moved back with new rows, Reload shows them with
 #               the tab's sort and its rules bar
+#   wide-order  a table of 60,000 columns saved in reverse order comes back in
+#               that order (its first shown cell is the last column's), and is
+#               saved so again
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -122,6 +125,37 @@ case "$case_name" in
       *'open:true,mode:Find,query:"birch",case_sensitive:true,'*) ;;
       *) e2e_die "search bar saved as $search" ;;
     esac
+    ;;
+
+  wide-order)
+    # Every column is referred to by the saved order: reading the text and
+    # finding each column again must not cost a pass over all the others.
+    python3 - "$data/wide.csv" "$session" <<'PY'
+import os, sys
+n = 60000
+with open(sys.argv[1], "w") as f:
+    f.write(",".join(f"c{i}" for i in range(n)) + "\n")
+    f.write(",".join(str(i) for i in range(n)) + "\n")
+order = ",".join(f'(name:"c{i}",ordinal:0)' for i in reversed(range(n)))
+os.makedirs(os.path.dirname(sys.argv[2]), exist_ok=True)
+with open(sys.argv[2], "w") as f:
+    f.write(f'(version:7,tabs:[(path:"{sys.argv[1]}",sorts:[],filters:[],group_by:[],'
+            f'collapsed:[],heat:[],hidden_cols:[],col_order:[{order}],wrap_cols:[],'
+            f'col_widths:[],row_lines:0,uniform_height:false,viewport_top_row:0,'
+            f'search:(open:false,mode:Find,query:"",case_sensitive:false,regex:false,'
+            f'by_row:false,scope:[],goto_input:""),size:None,mtime:None,col_agg_group:[],'
+            f'col_type:[])],active:0)')
+PY
+    e2e_start "$velmora"
+    e2e_wait_last_trace 'load=done' 120
+    e2e_wait_quiet
+    E2E_GOT=
+    e2e_until "$E2E_WAIT" top_cell_is 59999 ||
+      e2e_die "the first shown cell copies as '$E2E_GOT', expected the last column's 59999"
+    e2e_screenshot "$shots/session-wide-order.png"
+    e2e_quit
+    first=$(tr -d ' \n' <"$session" | grep -o 'col_order:\[(name:"[^"]*"' | head -n 1)
+    [ "$first" = 'col_order:[(name:"c59999"' ] || e2e_die "the order saved begins with '$first'"
     ;;
 
   reload-moved)
