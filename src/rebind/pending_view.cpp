@@ -45,7 +45,7 @@ std::optional<PendingScroll> apply_pending_view(engine::TabDocument& tab,
                                                 const session::SessionTab& saved, Instant now,
                                                 bool reload) {
   if (tab.buffer.names.empty()) return std::nullopt;
-  tab.view = build_view_spec(saved, tab.buffer.names);
+  tab.view = build_view_spec(saved, tab.buffer.names, std::move(tab.view));
   tab.grid.view_changed = true;
   queue_type_overrides(tab);
   if (reload || file_looks_unchanged(tab, saved)) restore_search(tab, saved.search);

@@ -28,9 +28,10 @@ inline constexpr float kMaxRestoredWidth = 10000.0f;
 // the collapsed paths only when every group key resolved; per-column
 // settings set on the columns they name; the display order the resolved
 // saved order (first occurrence of each column only) followed by the
-// columns not yet listed, ascending.
-view::ViewSpec build_view_spec(const session::SessionTab& saved,
-                               std::span<const std::string> names);
+// columns not yet listed, ascending. Nothing of `reused` is kept but the
+// memory of its per-column lists.
+view::ViewSpec build_view_spec(const session::SessionTab& saved, std::span<const std::string> names,
+                               view::ViewSpec reused = {});
 
 // The search bar state of `saved`. An empty saved scope means every column;
 // a non-empty one becomes the resolved columns in saved order, which may be

@@ -54,6 +54,29 @@ session::SessionTab every_kind() {
   return t;
 }
 
+// A view handed in for its memory gives exactly the fresh view, nothing of
+// its settings leaking, and its lists are refilled where they lie.
+TEST(BuildViewSpec, AReusedViewGivesTheFreshViewInItsOwnLists) {
+  const std::vector<std::string> names{"z", "a", "b", "c"};
+  const view::ViewSpec fresh = build_view_spec(every_kind(), names);
+  for (std::size_t extra : {0u, 5u}) {
+    std::vector<std::string> old_names = names;
+    for (std::size_t i = 0; i < extra; ++i)
+      old_names.push_back("old" + std::to_string(i));
+    view::ViewSpec old = build_view_spec(every_kind(), old_names);
+    old.col_order = {4, 3, 2, 1, 0};
+    const void* heat = old.heat.data();
+    const void* order = old.col_order.data();
+    const view::ViewSpec v = build_view_spec(every_kind(), names, std::move(old));
+    EXPECT_EQ(v, fresh) << extra;
+    EXPECT_EQ(static_cast<const void*>(v.heat.data()), heat) << extra;
+    EXPECT_EQ(static_cast<const void*>(v.col_order.data()), order) << extra;
+  }
+  session::SessionTab plain;
+  EXPECT_EQ(build_view_spec(plain, names, build_view_spec(every_kind(), names)),
+            build_view_spec(plain, names));
+}
+
 TEST(BuildViewSpec, EveryRuleKindFollowsItsColumnsByName) {
   // A new column z in front moves a, b, c to 1, 2, 3.
   const std::vector<std::string> names{"z", "a", "b", "c"};
