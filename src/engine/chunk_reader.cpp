@@ -109,6 +109,7 @@ frame::CsvOptions ChunkReader::batch_options(bool header, bool ignore_errors) co
   o.ignore_errors = ignore_errors;
   o.final_input = true;
   o.first_row = s_.rows_emitted;
+  o.scratch_keeper = scratch_keeper_;
   return o;
 }
 
@@ -133,7 +134,9 @@ Result<std::optional<frame::Table>> ChunkReader::next_batch(bool ignore_errors,
     // buffer is not scanned once more beforehand.
     frame::CsvOptions o = batch_options(false, false);
     o.final_input = false;
+    o.cancel = cancel;
     auto started = frame::start_read_csv(buffered(), o);
+    if (!started && is_cancelled(cancel)) return std::nullopt;
     if (!started) return tl::unexpected(std::move(started.error()));
     if (started->consumed() > 0) {
       s_.rows_emitted += started->rows();
@@ -165,7 +168,11 @@ Result<std::optional<frame::Table>> ChunkReader::next_batch(bool ignore_errors,
   const std::string_view region = buffered().substr(0, n);
   if (s_.first_batch) choose_forced_text_columns(region, ignore_errors);
 
-  auto parsed = frame::read_csv(region, batch_options(s_.first_batch, ignore_errors));
+  frame::CsvOptions o = batch_options(s_.first_batch, ignore_errors);
+  o.cancel = cancel;
+  auto parsed = frame::read_csv(region, o);
+  // A cancelled parse consumed nothing and makes no batch.
+  if (!parsed && is_cancelled(cancel)) return std::nullopt;
   if (!parsed) return tl::unexpected(std::move(parsed.error()));
   return accept(std::move(parsed->table), n);
 }
@@ -188,7 +195,8 @@ Result<std::optional<frame::Table>> ChunkReader::accept(frame::Table table, std:
 Result<std::optional<frame::Table>> ChunkReader::hand_over_in_flight(const CancelFlag& cancel) {
   frame::CsvReadInFlight batch = std::move(*in_flight_);
   in_flight_.reset();
-  if (fill_next_batch(cancel)) start_next_batch();
+  if (fill_next_batch(cancel)) start_next_batch(cancel);
+  if (is_cancelled(cancel)) return std::nullopt;  // the copy is waited for, not used
   auto done = batch.finish();
   if (!done) return tl::unexpected(std::move(done.error()));
   if (is_cancelled(cancel)) return std::nullopt;
@@ -207,9 +215,10 @@ bool ChunkReader::fill_next_batch(const CancelFlag& cancel) {
   return !is_cancelled(cancel) && !s_.at_end;
 }
 
-void ChunkReader::start_next_batch() {
+void ChunkReader::start_next_batch(const CancelFlag& cancel) {
   frame::CsvOptions o = batch_options(false, false);
   o.final_input = false;
+  o.cancel = cancel;
   auto started = frame::start_read_csv(buffered(), o);
   if (!started || started->consumed() == 0) return;
   s_.rows_emitted += started->rows();
@@ -229,11 +238,16 @@ void ChunkReader::choose_forced_text_columns(std::string_view region, bool ignor
   // columns their classification once the ragged repair has widened the schema.
   pre.truncate_long_lines = true;
   pre.final_input = true;
+  pre.scratch_keeper = scratch_keeper_;
   if (auto parsed = frame::read_csv(region, pre)) {
     // Classified as read: the batch is looked at once, so it needs no value
     // ranges or other state of a tab's buffer.
     const frame::Table& t = parsed->table;
-    auto classes = numparse::classify_text_columns(t, static_cast<std::uint8_t>(s_.delimiter));
+    // A header alone (the first batch of a very wide file can be just that)
+    // has no value that could make a column a number.
+    std::vector<numparse::ColumnClass> classes;
+    if (t.height() > 0)
+      classes = numparse::classify_text_columns(t, static_cast<std::uint8_t>(s_.delimiter));
     for (std::uint64_t i : numparse::text_column_indices(classes)) {
       if (i >= t.width()) continue;
       names.push_back(t.names()[i]);

@@ -74,7 +74,8 @@ class ChunkReader final : public TableSource {
   Result<std::optional<frame::Table>> hand_over_in_flight(const CancelFlag& cancel);
   // False when the next batch is left to the next call.
   bool fill_next_batch(const CancelFlag& cancel);
-  void start_next_batch();
+  // A cancel stops its parse; nothing is then consumed.
+  void start_next_batch(const CancelFlag& cancel);
 
   ReadingState s_;
   // A later batch already consumed from the buffer (and counted in
@@ -83,6 +84,9 @@ class ChunkReader final : public TableSource {
   std::optional<frame::CsvReadInFlight> in_flight_;
   // A read error met while reading ahead, returned by the next call.
   std::optional<Error> read_error_;
+  // Every read of this source shares its scratch: the batches of a wide
+  // table would otherwise page in scratch for every column each time.
+  std::shared_ptr<frame::CsvScratchKeeper> scratch_keeper_ = frame::make_csv_scratch_keeper();
 };
 
 std::unique_ptr<TableSource> make_chunk_reader(ReadingState state);

@@ -121,6 +121,7 @@ LoadWorker::Step LoadWorker::deliver(frame::Table batch) {
   }
   load_msg::Chunk chunk{std::move(batch)};
   if (!head_sampler_.full()) {
+    if (cancelled()) return Step::End;  // the sample of a wide table takes a while
     head_sampler_.add(chunk.table);
     chunk.head = head_sampler_.sample();
   }

@@ -153,23 +153,36 @@ class Slab {
     return p;
   }
   const std::shared_ptr<void>& block() const { return block_; }
+  char* base() const { return static_cast<char*>(block_.get()); }
 
  private:
   std::shared_ptr<void> block_;
   char* next_ = nullptr;
 };
 
-// n uninitialised elements: a big vector from the arena when there is one,
-// a small one from the slab. Either way borrowed: the chunk owns the arena
-// range of its big vectors (consecutive in the arena) as one mapping.
-template <class T>
-PodVector<T> make_vector(Arena* arena, Slab& slab, std::size_t n) {
-  if (n == 0) return {};
-  if (arena && arena_bytes(n * sizeof(T)) != 0) {
-    return PodVector<T>::borrow(reinterpret_cast<T*>(arena->take(page_round(n * sizeof(T)))), n);
+// Byte offsets of a column's first vector in the arena and in the slab.
+struct VectorCursor {
+  std::size_t arena = 0;
+  std::size_t slab = 0;
+};
+
+// Carves one column's vectors, n uninitialised elements each: a big vector
+// from the arena when there is one (arena not null), a small one from the
+// slab. Either way borrowed: the chunk owns the arena range of its big
+// vectors (consecutive in the arena) as one mapping.
+struct Carver {
+  char* arena;
+  char* slab;
+  template <class T>
+  PodVector<T> vector(std::size_t n) {
+    if (n == 0) return {};
+    const std::size_t bytes = n * sizeof(T);
+    char*& from = arena && arena_bytes(bytes) != 0 ? arena : slab;
+    T* p = reinterpret_cast<T*>(from);
+    from += &from == &arena ? page_round(bytes) : slab_round(bytes);
+    return PodVector<T>::borrow(p, n);
   }
-  return PodVector<T>::borrow(reinterpret_cast<T*>(slab.take(n * sizeof(T))), n);
-}
+};
 
 struct ColumnPlan {
   std::size_t nulls = 0;
@@ -347,21 +360,27 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
 
   std::unique_ptr<Arena> arena;
   if (footprint >= arena_min()) arena = std::make_unique<Arena>(footprint);
-  auto in_slab = [&](std::size_t b) { return b != 0 && !(arena && arena_bytes(b) != 0); };
+  const bool has_arena = arena != nullptr;
+  auto in_slab = [&](std::size_t b) { return b != 0 && !(has_arena && arena_bytes(b) != 0); };
+  // Where each column's vectors start in the arena and the slab, in column
+  // order as before, so that the chunks can then be made in parallel.
+  std::vector<VectorCursor> starts(ncols + 1);
   std::size_t slab_size = 0;
-  std::vector<bool> borrows(ncols, false);
-  std::vector<bool> maps(ncols, false);
-  std::size_t unmapped = 0;
+  std::size_t arena_size = 0;
   for (std::size_t c = 0; c < ncols; ++c) {
+    starts[c] = {arena_size, slab_size};
     for (std::size_t b : column_vectors(types[c], rows, plans[c])) {
-      if (b != 0 && !in_slab(b)) maps[c] = true;
-      if (!in_slab(b)) continue;
-      slab_size += slab_round(b);
-      borrows[c] = true;
+      if (in_slab(b)) {
+        slab_size += slab_round(b);
+      } else if (b != 0) {
+        arena_size += page_round(b);
+      }
     }
-    if (!maps[c]) ++unmapped;
   }
+  starts[ncols] = {arena_size, slab_size};
   Slab slab(slab_size);
+  char* const arena_base = has_arena ? arena->take(arena_size) : nullptr;
+  char* const slab_base = slab.base();
   // The chunks without a mapping of their own live in arrays that each of
   // them keeps alive, as their values keep the slab: a wide table makes
   // hundreds of thousands of chunks per call, and one allocation each was
@@ -369,55 +388,59 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
   // their memory from call to call: one array for all would be a fresh
   // mapping each time, every page of it faulted in again. A chunk with a
   // mapping gets its own object, so that its mapping goes with it alone.
-  std::shared_ptr<std::vector<Chunk>> headers;
-  std::size_t next_header = 0;
-  auto header = [&]() -> std::shared_ptr<Chunk> {
-    if (!headers || next_header == headers->size()) {
-      headers = std::make_shared<std::vector<Chunk>>(std::min(unmapped, kChunkHeaderGroup));
-      unmapped -= headers->size();
-      next_header = 0;
+  // A group of columns is one task: its chunks are first touched there.
+  const std::size_t groups = (ncols + kChunkHeaderGroup - 1) / kChunkHeaderGroup;
+  workers.for_each(groups, [&](std::size_t g) {
+    const std::size_t c0 = g * kChunkHeaderGroup;
+    const std::size_t c1 = std::min(ncols, c0 + kChunkHeaderGroup);
+    std::size_t unmapped = 0;
+    for (std::size_t c = c0; c < c1; ++c)
+      unmapped += starts[c + 1].arena == starts[c].arena ? 1 : 0;
+    std::shared_ptr<std::vector<Chunk>> headers;
+    if (unmapped) headers = std::make_shared<std::vector<Chunk>>(unmapped);
+    std::size_t next_header = 0;
+    for (std::size_t c = c0; c < c1; ++c) {
+      const bool maps = starts[c + 1].arena != starts[c].arena;
+      std::shared_ptr<Chunk> ch = maps
+                                      ? std::make_shared<Chunk>()
+                                      : std::shared_ptr<Chunk>(headers, &(*headers)[next_header++]);
+      if (starts[c + 1].slab != starts[c].slab) ch->backing = slab.block();
+      char* const mapped = arena_base + starts[c].arena;
+      Carver at{has_arena ? mapped : nullptr, slab_base + starts[c].slab};
+      ch->type = types[c];
+      ch->length = rows;
+      const ColumnPlan& p = plans[c];
+      if (types[c] == DataType::Null) {
+        ch->null_count = rows;
+      } else {
+        ch->null_count = p.nulls;
+        if (p.nulls) ch->validity = at.vector<std::uint64_t>((rows + 63) / 64);
+      }
+      switch (types[c]) {
+        case DataType::Int64:
+          if (p.narrow) {
+            ch->ints32 = at.vector<std::int32_t>(rows);
+          } else {
+            ch->ints = at.vector<std::int64_t>(rows);
+          }
+          break;
+        case DataType::Float64:
+          ch->floats = at.vector<double>(rows);
+          break;
+        case DataType::Bool:
+          ch->bools = at.vector<std::uint8_t>(rows);
+          break;
+        case DataType::Utf8:
+          ch->offsets = at.vector<std::uint32_t>(rows + 1);
+          ch->bytes = at.vector<char>(p.bytes);
+          break;
+        case DataType::Null:
+          break;
+      }
+      if (maps) ch->mapping = OwnedMapping(mapped, starts[c + 1].arena - starts[c].arena);
+      st.chunks[c] = std::move(ch);
     }
-    return std::shared_ptr<Chunk>(headers, &(*headers)[next_header++]);
-  };
-  for (std::size_t c = 0; c < ncols; ++c) {
-    std::shared_ptr<Chunk> ch = maps[c] ? std::make_shared<Chunk>() : header();
-    if (borrows[c]) ch->backing = slab.block();
-    char* const mapped = arena ? arena->next() : nullptr;
-    ch->type = types[c];
-    ch->length = rows;
-    const ColumnPlan& p = plans[c];
-    if (types[c] == DataType::Null) {
-      ch->null_count = rows;
-    } else {
-      ch->null_count = p.nulls;
-      if (p.nulls) ch->validity = make_vector<std::uint64_t>(arena.get(), slab, (rows + 63) / 64);
-    }
-    switch (types[c]) {
-      case DataType::Int64:
-        if (p.narrow) {
-          ch->ints32 = make_vector<std::int32_t>(arena.get(), slab, rows);
-        } else {
-          ch->ints = make_vector<std::int64_t>(arena.get(), slab, rows);
-        }
-        break;
-      case DataType::Float64:
-        ch->floats = make_vector<double>(arena.get(), slab, rows);
-        break;
-      case DataType::Bool:
-        ch->bools = make_vector<std::uint8_t>(arena.get(), slab, rows);
-        break;
-      case DataType::Utf8:
-        ch->offsets = make_vector<std::uint32_t>(arena.get(), slab, rows + 1);
-        ch->bytes = make_vector<char>(arena.get(), slab, p.bytes);
-        break;
-      case DataType::Null:
-        break;
-    }
-    if (arena && arena->next() != mapped) {
-      ch->mapping = OwnedMapping(mapped, static_cast<std::size_t>(arena->next() - mapped));
-    }
-    st.chunks[c] = std::move(ch);
-  }
+  });
 
   // Small outputs are copied on the calling thread: waking workers would
   // cost more. Big ones are first touched by the workers that copy them.

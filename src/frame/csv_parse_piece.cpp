@@ -1,5 +1,6 @@
 #include "frame/csv_parse_piece.hpp"
 
+#include "core/cancel.hpp"
 #include "core/unicode.hpp"
 
 #include <algorithm>
@@ -361,6 +362,7 @@ bool store_columns(std::string_view input, std::span<const RecordIndex> pieces,
     rows_total += piece.record_at.size() - 1;
   std::array<std::size_t, kColumnBlock> extent{};
   for (std::size_t b0 = c0; b0 < c1; b0 += kColumnBlock) {
+    if (is_cancelled(cfg.cancel)) return false;
     const std::size_t b1 = std::min(c1, b0 + kColumnBlock);
     // Room for every value first: grown field by field, each column's
     // vectors were reallocated several times over.
@@ -570,6 +572,15 @@ FirstRecord read_first_record(std::string_view input, char delimiter) {
   const bool quoting = delimiter != '"';
   std::string text;
   RawField f;
+  // Counted first: a header of 200,000 names grown field by field moved
+  // every name many times over.
+  std::size_t fields = 1;
+  for (const char* q = p;; q = f.stop + 1) {
+    next_field(q, stop, delimiter, quoting, f);
+    if (f.term != delimiter) break;
+    ++fields;
+  }
+  r.fields.reserve(fields);
   for (;;) {
     next_field(p, stop, delimiter, quoting, f);
     r.fields.emplace_back(field_text(f, text));

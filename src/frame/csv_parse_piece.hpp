@@ -4,6 +4,7 @@
 // pieces and calls so that the hot loop writes into memory that is already
 // paged in. The reader then copies the pieces into the final columns.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,10 @@ struct ParseConfig {
   bool truncate_long_lines = false;
   bool ignore_errors = false;
   std::vector<DataType> types;  // one per column
+  // Raised: the read stops. Polled per piece and per block of columns; a
+  // part that saw it leaves its output unfinished, and the caller, seeing
+  // the flag, drops the whole read.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // One column of a parsed piece. Rows are piece-local.
@@ -119,7 +124,8 @@ std::optional<std::size_t> index_records(std::string_view input, std::size_t beg
 
 // Stores columns [c0, c1) of every record of `pieces`, in order, into `out`
 // (reset to the table's width; rows counted over all pieces). False when a
-// value does not fit its column: parse_piece then tells which one is first.
+// value does not fit its column (parse_piece then tells which one is first)
+// or the read is cancelled.
 // Calls for disjoint column ranges may run at once.
 bool store_columns(std::string_view input, std::span<const RecordIndex> pieces,
                    const ParseConfig& cfg, std::size_t c0, std::size_t c1, PieceScratch& out);

@@ -31,6 +31,8 @@ constexpr std::size_t kWaveBytes = std::size_t{64} << 20;
 // Scratch kept between calls for reuse (already paged in).
 constexpr std::size_t kPoolBudget = std::size_t{32} << 20;
 constexpr std::size_t kShownValueMax = 200;
+// Columns one task of a wide table's per-column work takes at least.
+constexpr std::size_t kColumnsPerTask = 4096;
 
 // Reused piece scratch, shared by all calls (and threads).
 class ScratchPool {
@@ -64,19 +66,55 @@ ScratchPool& scratch_pool() {
   return *pool;
 }
 
-// Scratch for the pieces of one wave, back to the pool when done.
+}  // namespace
+
+// At most this many scratches: a load has two batches in hand at once (one
+// parsed while the other is copied).
+class CsvScratchKeeper {
+ public:
+  static constexpr std::size_t kKept = 2;
+  std::unique_ptr<detail::PieceScratch> take() {
+    std::lock_guard lock(mutex_);
+    if (kept_.empty()) return std::make_unique<detail::PieceScratch>();
+    auto s = std::move(kept_.back());
+    kept_.pop_back();
+    return s;
+  }
+  void give(std::unique_ptr<detail::PieceScratch> s) {
+    std::lock_guard lock(mutex_);
+    if (kept_.size() < kKept) kept_.push_back(std::move(s));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<detail::PieceScratch>> kept_;  // guarded by mutex_
+};
+
+std::shared_ptr<CsvScratchKeeper> make_csv_scratch_keeper() {
+  return std::make_shared<CsvScratchKeeper>();
+}
+
+namespace {
+
+// Scratch for the pieces of one wave, back to the keeper or the pool when done.
 class ScratchSet {
  public:
-  explicit ScratchSet(std::size_t n) {
+  explicit ScratchSet(std::size_t n, std::shared_ptr<CsvScratchKeeper> keeper = nullptr)
+      : keeper_(std::move(keeper)) {
     owned_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-      owned_.push_back(scratch_pool().take());
+      owned_.push_back(keeper_ ? keeper_->take() : scratch_pool().take());
       ptrs_.push_back(owned_.back().get());
     }
   }
   ~ScratchSet() {
-    for (auto& s : owned_)
-      scratch_pool().give(std::move(s));
+    for (auto& s : owned_) {
+      if (keeper_) {
+        keeper_->give(std::move(s));
+      } else {
+        scratch_pool().give(std::move(s));
+      }
+    }
   }
   ScratchSet(const ScratchSet&) = delete;
   ScratchSet& operator=(const ScratchSet&) = delete;
@@ -84,6 +122,7 @@ class ScratchSet {
   std::span<PieceScratch* const> all() const { return ptrs_; }
 
  private:
+  std::shared_ptr<CsvScratchKeeper> keeper_;
   std::vector<std::unique_ptr<PieceScratch>> owned_;
   std::vector<PieceScratch*> ptrs_;
 };
@@ -97,6 +136,10 @@ std::string shown_value(std::string_view v) {
   while (n > 0 && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80)
     --n;
   return std::string(v.substr(0, n)) + "…";
+}
+
+Error cancelled_read() {
+  return Error(ErrorKind::Compute, "the read was cancelled");
 }
 
 Error header_error(ParseFault::Kind kind, std::string message) {
@@ -234,6 +277,7 @@ std::vector<DataType> infer_types(std::string_view input, std::vector<std::size_
     std::vector<std::vector<ColumnClass>> per(pieces, std::vector<ColumnClass>(ncols));
     std::vector<std::size_t> ends(pieces);
     auto run = [&](std::size_t k) {
+      if (is_cancelled(cfg.cancel)) return;  // the caller drops the read
       per[k].assign(ncols, ColumnClass{});
       bool to_eof = k + 1 == pieces && options.final_input;
       ends[k] = detail::classify_records(input, bounds[k], bounds[k + 1], cfg, to_eof,
@@ -286,6 +330,7 @@ std::optional<ColumnWave> read_wave_by_columns(std::string_view input,
   std::vector<detail::RecordIndex> index(count);
   std::vector<std::optional<std::size_t>> ends(count);
   auto run = [&](std::size_t i) {
+    if (is_cancelled(cfg.cancel)) return;  // no end: the caller drops the read
     std::size_t k = w0 + i;
     std::size_t b = bounds[k], e = bounds[k + 1];
     bool to_eof = k + 1 == pieces && options.final_input;
@@ -301,9 +346,10 @@ std::optional<ColumnWave> read_wave_by_columns(std::string_view input,
       if (i + 1 < count) run(i + 1);  // else the next wave starts there
     }
   }
+  if (is_cancelled(cfg.cancel)) return std::nullopt;
   ColumnWave wave;
   wave.records_end = *ends[count - 1];
-  wave.scratch = std::make_unique<ScratchSet>(1);
+  wave.scratch = std::make_unique<ScratchSet>(1, options.scratch_keeper);
   PieceScratch& out = (*wave.scratch)[0];
   out.reset(cfg.columns);
   const std::size_t ncols = cfg.columns;
@@ -332,6 +378,7 @@ struct CsvReadInFlight::State {
   // waited for before the scratch goes back to the pool.
   std::unique_ptr<ScratchSet> scratch;
   std::unique_ptr<detail::ChunkAssembly> assembly;
+  unsigned threads = 0;  // as CsvOptions::threads
 };
 
 CsvReadInFlight::CsvReadInFlight() = default;
@@ -353,17 +400,22 @@ Result<CsvResult> CsvReadInFlight::finish() {
   if (!state_) return CsvResult{};
   std::unique_ptr<State> st = std::move(state_);
   if (st->ready) return std::move(*st->ready);
-  if (st->assembly) {
-    std::vector<ChunkPtr> wave = st->assembly->finish();
-    for (std::size_t c = 0; c < wave.size(); ++c) {
-      if (wave[c]) st->chunks[c].push_back(std::move(wave[c]));
+  std::vector<ChunkPtr> wave;
+  if (st->assembly) wave = st->assembly->finish();
+  // A column costs a few small allocations, which a wide table makes by the
+  // hundred thousand: they are spread over the workers.
+  const std::size_t ncols = st->types.size();
+  std::vector<Column> columns(ncols);
+  Workers workers(st->threads);
+  const std::size_t tasks =
+      std::max<std::size_t>(1, std::min(ncols / kColumnsPerTask, std::size_t{workers.threads()}));
+  workers.for_each(tasks, [&](std::size_t t) {
+    for (std::size_t c = ncols * t / tasks; c < ncols * (t + 1) / tasks; ++c) {
+      std::vector<ChunkPtr>& list = st->chunks[c];
+      if (c < wave.size() && wave[c]) list.push_back(std::move(wave[c]));
+      columns[c] = Column(st->types[c], std::move(list));
     }
-  }
-  std::vector<Column> columns;
-  columns.reserve(st->types.size());
-  for (std::size_t c = 0; c < st->types.size(); ++c) {
-    columns.emplace_back(st->types[c], std::move(st->chunks[c]));
-  }
+  });
   auto table = Table::make(std::move(st->names), std::move(columns));
   if (!table) return fail(table.error());
   return CsvResult{std::move(*table), st->consumed};
@@ -386,6 +438,7 @@ Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions&
     if (options.final_input) return fail(ErrorKind::Compute, "empty CSV input");
     return ready(CsvResult{});
   }
+  if (is_cancelled(options.cancel)) return fail(cancelled_read());
   const char delimiter = options.delimiter;
   Workers workers(options.threads);
 
@@ -428,12 +481,14 @@ Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions&
   }
   cfg.columns = names.size();
 
+  cfg.cancel = options.cancel.get();
   std::vector<std::size_t> bounds = plan_pieces(input, data_begin, delimiter, cfg.columns, workers);
   if (!options.schema) {
     if (options.all_text) {
       cfg.types.assign(cfg.columns, DataType::Utf8);
     } else {
       cfg.types = infer_types(input, bounds, cfg, options, workers);
+      if (is_cancelled(cfg.cancel)) return fail(cancelled_read());
     }
   }
 
@@ -444,6 +499,7 @@ Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions&
   out.state_ = std::make_unique<CsvReadInFlight::State>();
   CsvReadInFlight::State& st = *out.state_;
   st.chunks.resize(cfg.columns);
+  st.threads = options.threads;
   const std::size_t pieces = bounds.size() - 1;
   std::uint64_t rows_before = 0;
   std::size_t data_end = data_begin;
@@ -460,6 +516,8 @@ Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions&
         scratch_set = std::move(wave->scratch);
         rows_before += (*scratch_set)[0].rows;
         data_end = wave->records_end;
+      } else if (is_cancelled(cfg.cancel)) {
+        return fail(cancelled_read());
       }
     }
     if (!scratch_set) {
@@ -467,6 +525,8 @@ Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions&
       ScratchSet& scratch = *scratch_set;
       std::vector<detail::PieceResult> results(count);
       auto run = [&](std::size_t i) {
+        // Skipped, its scratch left as it was: the read is dropped below.
+        if (is_cancelled(cfg.cancel)) return;
         std::size_t k = w0 + i;
         std::size_t b = bounds[k], e = bounds[k + 1];
         bool to_eof = k + 1 == pieces && options.final_input;
@@ -488,6 +548,8 @@ Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions&
         }
       }
     }
+    // Before anything reads the scratch of a piece that was skipped.
+    if (is_cancelled(cfg.cancel)) return fail(cancelled_read());
     ScratchSet& scratch = *scratch_set;
     if (auto c = detail::text_over_limit(scratch.all(), cfg.types)) {
       return fail(ErrorKind::Compute,

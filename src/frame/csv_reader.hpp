@@ -38,11 +38,20 @@
 #include <optional>
 #include <string_view>
 
+#include "core/cancel.hpp"
 #include "core/result.hpp"
 #include "frame/table.hpp"
 #include "frame/types.hpp"
 
 namespace velmora::frame {
+
+// Scratch of wide reads kept between the reads that share it (the batches of
+// one load). A table read column-wise needs scratch for every column, more
+// than the reader's shared pool keeps, so without one each read allocated
+// and paged in that scratch again, an object per column. Freed with its last
+// owner; any thread.
+class CsvScratchKeeper;
+std::shared_ptr<CsvScratchKeeper> make_csv_scratch_keeper();
 
 struct CsvOptions {
   char delimiter = ',';
@@ -65,6 +74,13 @@ struct CsvOptions {
   // Data rows of the file before this input: errors count rows from there,
   // so a batch deep in a file names the file's own row.
   std::uint64_t first_row = 0;
+  // Raised while the read runs: it stops within a piece or a block of
+  // columns and fails with "the read was cancelled" (kind Compute, no
+  // ParseFault); no table comes out of it.
+  CancelFlag cancel;
+  // Where a column-wise read takes and leaves its scratch; none: the shared
+  // pool, which frees what passes its budget.
+  std::shared_ptr<CsvScratchKeeper> scratch_keeper;
 };
 
 struct CsvResult {

@@ -1,8 +1,11 @@
 // Cutting the buffer into batches of whole records, the delimiter sniff, the
 // record limit and what a later batch does with a schema it no longer fits.
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -361,6 +364,49 @@ TEST(NextBatch, CancelWithABatchReadAheadReturnsNoBatch) {
   auto b = src->next_batch(false, cancel);
   ASSERT_TRUE(b.has_value());
   EXPECT_FALSE(b->has_value());
+}
+
+// A cancel raised while a wide batch is read or parsed ends the batch: the
+// call returns a batch of whole rows in file order, or none, never an error
+// or a part of a batch.
+TEST(NextBatch, CancelDuringAWideBatchReturnsWholeBatchesOrNone) {
+  TempDir dir;
+  const std::size_t columns = 1500;
+  std::string text;
+  for (std::size_t c = 0; c < columns; ++c)
+    text += (c ? ",c" : "c") + std::to_string(c);
+  text += "\n";
+  const std::size_t rows = 400;
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < columns; ++c)
+      text += (c ? "," : "") + std::to_string(r * 10 + c % 10);
+    text += "\n";
+  }
+  const auto path = dir.write("wide.csv", text);
+  for (int delay_us : {0, 300, 3000, 30000}) {
+    SCOPED_TRACE(delay_us);
+    auto src = testing::open_ok(path, small_batches(512, 1 << 20));
+    ASSERT_TRUE(src);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::size_t row = 0;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+      cancel->store(true);
+    });
+    for (;;) {
+      auto b = src->next_batch(false, cancel);
+      ASSERT_TRUE(b.has_value()) << b.error().message;
+      if (!b->has_value()) break;
+      const frame::Table& t = **b;
+      ASSERT_EQ(t.width(), columns);
+      for (std::size_t r = 0; r < t.height(); ++r, ++row) {
+        ASSERT_EQ(testing::cell(t, r, 0), std::to_string(row * 10));
+        ASSERT_EQ(testing::cell(t, r, columns - 1), std::to_string(row * 10 + 9));
+      }
+    }
+    canceller.join();
+    EXPECT_LE(row, rows);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // cutting an input into batches must give the table of a sequential parse.
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -206,16 +208,22 @@ TEST(CsvParallel, ReadsOfChangingWidthKeepTheirOwnValues) {
   o.has_header = false;
   o.all_text = true;
   o.threads = 1;
-  for (auto [width, rows, tag] : {std::tuple<std::size_t, std::size_t, char>{40, 30, 'a'},
-                                  {3, 5, 'b'},
-                                  {60, 2, 'c'},
-                                  {40, 7, 'd'},
-                                  {1, 9, 'e'}}) {
-    SCOPED_TRACE(width);
-    const std::string in = make(width, rows, tag);
-    Table t = read_ok(in, o);
-    ASSERT_EQ(t.width(), width);
-    EXPECT_EQ(testing::table_rows(t), testing::reference_records(in, ','));
+  // Read column-wise, a load's reads share one keeper's scratch instead.
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept);
+    detail::ScopedColumnWiseColumns column_wise(kept ? 1 : detail::kColumnWiseColumns);
+    if (kept) o.scratch_keeper = make_csv_scratch_keeper();
+    for (auto [width, rows, tag] : {std::tuple<std::size_t, std::size_t, char>{40, 30, 'a'},
+                                    {3, 5, 'b'},
+                                    {60, 2, 'c'},
+                                    {40, 7, 'd'},
+                                    {1, 9, 'e'}}) {
+      SCOPED_TRACE(width);
+      const std::string in = make(width, rows, tag);
+      Table t = read_ok(in, o);
+      ASSERT_EQ(t.width(), width);
+      EXPECT_EQ(testing::table_rows(t), testing::reference_records(in, ','));
+    }
   }
 }
 
@@ -233,6 +241,105 @@ TEST(CsvParallel, TheBigOutputPathsGiveTheTablesOfTheSmallOne) {
       detail::ScopedBigOutputBytes lowered(bytes);
       expect_same_table(expected, read_ok(in, o));
       expect_same_table(expected, testing::read_in_batches(in, 5000, o));
+    }
+  }
+}
+
+// Columns by the thousand are assembled in groups on the workers, from the
+// huge-page regions or the heap: nulls, narrow and wide integers, floats and
+// texts must land in their own column whatever the group.
+TEST(CsvParallel, WideTablesAssembleAlikeOnEveryPath) {
+  std::string in = "h0";
+  const int width = 2500;
+  for (int c = 1; c < width; ++c)
+    in += ",h" + std::to_string(c);
+  in += '\n';
+  for (int r = 0; r < 30; ++r) {
+    for (int c = 0; c < width; ++c) {
+      if (c) in += ',';
+      if ((r * 7 + c) % 13 == 0) continue;  // null
+      switch (c % 4) {
+        case 0:
+          in += std::to_string(r + c);
+          break;
+        case 1:
+          in += std::to_string((std::int64_t{1} << 40) + c);
+          break;
+        case 2:
+          in += std::to_string(r) + ".25";
+          break;
+        default:
+          in += "t" + std::to_string(c);
+          break;
+      }
+    }
+    in += '\n';
+  }
+  Table expected;
+  {
+    detail::ScopedColumnWiseColumns off(~std::size_t{0});
+    expected = read_ok(in, with_threads({}, 1));
+  }
+  ASSERT_EQ(expected.width(), std::size_t(width));
+  ASSERT_EQ(expected.height(), 30u);
+  for (unsigned t : {1u, 4u}) {
+    for (std::size_t bytes : {std::size_t{0}, detail::kBigOutputBytes}) {
+      SCOPED_TRACE(::testing::Message() << t << " threads, big from " << bytes);
+      detail::ScopedBigOutputBytes lowered(bytes);
+      expect_same_table(expected, read_ok(in, with_threads({}, t)));
+    }
+  }
+}
+
+// A raised cancel flag stops a read on either path, seen before it starts or
+// while it runs: the read then fails and gives no table, never a part of one.
+TEST(CsvParallel, ACancelledReadGivesNoTable) {
+  std::string wide;
+  for (int r = 0; r < 400; ++r) {
+    for (int c = 0; c < 600; ++c) {
+      if (c) wide += ',';
+      wide += std::to_string(r * c);
+    }
+    wide += '\n';
+  }
+  const std::string awkward = awkward_csv(60000, 4);
+  struct Case {
+    const char* what;
+    const std::string& in;
+    bool column_wise;
+  };
+  const Case cases[] = {
+      {"wide, by columns", wide, true},
+      {"wide, by rows", wide, false},
+      {"awkward, by columns", awkward, true},
+      {"awkward, by rows", awkward, false},
+  };
+  for (const Case& c : cases) {
+    for (unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", " << threads << " threads");
+      detail::ScopedColumnWiseColumns column_wise(c.column_wise ? 1 : ~std::size_t{0});
+      CsvOptions o = with_threads({}, threads);
+      const Table expected = read_ok(c.in, o);
+      o.cancel = make_cancel_flag();
+      raise_cancel(o.cancel);
+      Result<CsvResult> before = read_csv(c.in, o);
+      ASSERT_FALSE(before);
+      EXPECT_EQ(before.error().message, "the read was cancelled");
+      EXPECT_FALSE(read_csv("a,b\n", o));  // a header alone too
+      for (int delay_us : {0, 200, 2000}) {
+        o.cancel = make_cancel_flag();
+        std::thread canceller([&] {
+          std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+          raise_cancel(o.cancel);
+        });
+        Result<CsvResult> during = read_csv(c.in, o);
+        canceller.join();
+        if (during) {
+          expect_same_table(expected, during->table);
+        } else {
+          EXPECT_EQ(during.error().message, "the read was cancelled");
+        }
+      }
     }
   }
 }
