@@ -60,6 +60,16 @@ std::string_view load_state_name(const AppState& app) {
   }
 }
 
+// Raises every tab's load cancel on the way out: a wide file's parse would
+// otherwise keep every core busy while the session is written.
+void stop_loads(AppState& app) {
+  for (std::vector<engine::TabDocument>* list : {&app.tabs, &app.started_tabs}) {
+    for (engine::TabDocument& tab : *list) {
+      if (tab.load_link) raise_cancel(tab.load_link->cancel);
+    }
+  }
+}
+
 class WindowApp final : public runner::RunnerApp {
  public:
   WindowApp(runner::CreationContext& ctx, StartArgs args)
@@ -105,8 +115,12 @@ class WindowApp final : public runner::RunnerApp {
   }
 
   // The runner's last save handed the session over; it is on disk before the
-  // process ends.
-  void on_exit() override { finish_session_saves(app_); }
+  // process ends. The loads stop first: a wide file's parse would otherwise
+  // keep every core busy while the session is written.
+  void on_exit() override {
+    stop_loads(app_);
+    finish_session_saves(app_);
+  }
 
   void on_idle() override {
     if (trace_enabled()) std::fputs(kTraceIdleLine, stderr);
@@ -229,7 +243,10 @@ class WindowApp final : public runner::RunnerApp {
       frame.request_repaint_after(std::chrono::duration_cast<std::chrono::nanoseconds>(
           std::chrono::duration<double>(*rp.after_s)));
     if (kit_.fonts().needs_rebuild()) frame.request_font_rebuild();
-    if (requests.quit) frame.close();
+    if (requests.quit) {
+      stop_loads(app_);  // at once: the exit's session save comes after this frame
+      frame.close();
+    }
 
     // The runner reruns the update at once after a discard (up to its limit).
     const bool rerun_follows = frame.outputs().discard && frame.pass() < runner::kMaxReruns;
