@@ -73,19 +73,25 @@ TEST(RaggedRowNumbers, NumberWideLinesFromRowsEmitted) {
 
 // Each batch makes a chunk per column: a table of thousands of columns must
 // not get a few rows per chunk from batches sized for narrow rows.
-TEST(NextBatch, AWideTableReadsLaterBatchesOfManyRows) {
-  TempDir dir;
-  const std::size_t columns = 5000;
+// Columns c0, c1, ... and `rows` records whose field c holds r * step + c % 10.
+std::string wide_csv(std::size_t columns, std::size_t rows, std::size_t step) {
   std::string text;
   for (std::size_t c = 0; c < columns; ++c)
     text += (c ? ",c" : "c") + std::to_string(c);
   text += "\n";
-  const std::size_t rows = 60;
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < columns; ++c)
-      text += (c ? "," : "") + std::to_string(r * 7 + c % 10);
+      text += (c ? "," : "") + std::to_string(r * step + c % 10);
     text += "\n";
   }
+  return text;
+}
+
+TEST(NextBatch, AWideTableReadsLaterBatchesOfManyRows) {
+  TempDir dir;
+  const std::size_t columns = 5000;
+  const std::size_t rows = 60;
+  const std::string text = wide_csv(columns, rows, 7);
   // About 15 KB a row: a later batch of 16 KiB held one row.
   auto src = testing::open_ok(dir.write("wide.csv", text), small_batches(512, 16384));
   ASSERT_TRUE(src);
@@ -372,17 +378,8 @@ TEST(NextBatch, CancelWithABatchReadAheadReturnsNoBatch) {
 TEST(NextBatch, CancelDuringAWideBatchReturnsWholeBatchesOrNone) {
   TempDir dir;
   const std::size_t columns = 1500;
-  std::string text;
-  for (std::size_t c = 0; c < columns; ++c)
-    text += (c ? ",c" : "c") + std::to_string(c);
-  text += "\n";
   const std::size_t rows = 400;
-  for (std::size_t r = 0; r < rows; ++r) {
-    for (std::size_t c = 0; c < columns; ++c)
-      text += (c ? "," : "") + std::to_string(r * 10 + c % 10);
-    text += "\n";
-  }
-  const auto path = dir.write("wide.csv", text);
+  const auto path = dir.write("wide.csv", wide_csv(columns, rows, 10));
   for (int delay_us : {0, 300, 3000, 30000}) {
     SCOPED_TRACE(delay_us);
     auto src = testing::open_ok(path, small_batches(512, 1 << 20));
