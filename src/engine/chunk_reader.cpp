@@ -239,15 +239,20 @@ void ChunkReader::choose_forced_text_columns(std::string_view region, bool ignor
   pre.truncate_long_lines = true;
   pre.final_input = true;
   pre.scratch_keeper = scratch_keeper_;
-  if (auto parsed = frame::read_csv(region, pre)) {
+  // A header alone (the first batch of a very wide file can be just that)
+  // has no value that could make a column a number: it is not read twice.
+  const std::optional<std::size_t> first_end =
+      frame::next_record_end(region, 0, region.size(), frame::ScanState::FieldStart, s_.delimiter);
+  const bool header_only = !first_end || *first_end == region.size();
+  std::optional<frame::CsvResult> parsed;
+  if (!header_only) {
+    if (auto read = frame::read_csv(region, pre)) parsed = std::move(*read);
+  }
+  if (parsed) {
     // Classified as read: the batch is looked at once, so it needs no value
     // ranges or other state of a tab's buffer.
     const frame::Table& t = parsed->table;
-    // A header alone (the first batch of a very wide file can be just that)
-    // has no value that could make a column a number.
-    std::vector<numparse::ColumnClass> classes;
-    if (t.height() > 0)
-      classes = numparse::classify_text_columns(t, static_cast<std::uint8_t>(s_.delimiter));
+    auto classes = numparse::classify_text_columns(t, static_cast<std::uint8_t>(s_.delimiter));
     for (std::uint64_t i : numparse::text_column_indices(classes)) {
       if (i >= t.width()) continue;
       names.push_back(t.names()[i]);
