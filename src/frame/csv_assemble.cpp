@@ -23,6 +23,9 @@ constexpr std::size_t kHuge = std::size_t{2} << 20;
 constexpr std::size_t kCopyTaskBytes = std::size_t{256} << 10;
 // Chunk objects allocated together (see ChunkAssembly).
 constexpr std::size_t kChunkHeaderGroup = 1024;
+// From this many columns the chunk objects are made on the workers: below,
+// a handful of groups costs less than sharing them out.
+constexpr std::size_t kParallelChunkColumns = 16384;
 
 // kBigOutputBytes unless lowered.
 std::atomic<std::size_t> big_output_bytes{kBigOutputBytes};
@@ -388,9 +391,10 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
   // their memory from call to call: one array for all would be a fresh
   // mapping each time, every page of it faulted in again. A chunk with a
   // mapping gets its own object, so that its mapping goes with it alone.
-  // A group of columns is one task: its chunks are first touched there.
+  // A group of columns is one task (on the workers for a wide table): its
+  // chunks are first touched there.
   const std::size_t groups = (ncols + kChunkHeaderGroup - 1) / kChunkHeaderGroup;
-  workers.for_each(groups, [&](std::size_t g) {
+  auto make_group = [&](std::size_t g) {
     const std::size_t c0 = g * kChunkHeaderGroup;
     const std::size_t c1 = std::min(ncols, c0 + kChunkHeaderGroup);
     std::size_t unmapped = 0;
@@ -440,7 +444,13 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
       if (maps) ch->mapping = OwnedMapping(mapped, starts[c + 1].arena - starts[c].arena);
       st.chunks[c] = std::move(ch);
     }
-  });
+  };
+  if (ncols >= kParallelChunkColumns) {
+    workers.for_each(groups, make_group);
+  } else {
+    for (std::size_t g = 0; g < groups; ++g)
+      make_group(g);
+  }
 
   // Small outputs are copied on the calling thread: waking workers would
   // cost more. Big ones are first touched by the workers that copy them.

@@ -31,8 +31,9 @@ constexpr std::size_t kWaveBytes = std::size_t{64} << 20;
 // Scratch kept between calls for reuse (already paged in).
 constexpr std::size_t kPoolBudget = std::size_t{32} << 20;
 constexpr std::size_t kShownValueMax = 200;
-// Columns one task of a wide table's per-column work takes at least.
-constexpr std::size_t kColumnsPerTask = 4096;
+// Columns one task of a wide table's per-column work takes at least: below
+// twice this, sharing the work out costs more than it saves.
+constexpr std::size_t kColumnsPerTask = 8192;
 
 // Reused piece scratch, shared by all calls (and threads).
 class ScratchPool {

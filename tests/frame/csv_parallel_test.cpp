@@ -245,16 +245,16 @@ TEST(CsvParallel, TheBigOutputPathsGiveTheTablesOfTheSmallOne) {
   }
 }
 
-// Columns by the thousand are assembled in groups on the workers, from the
-// huge-page regions or the heap: nulls, narrow and wide integers, floats and
-// texts must land in their own column whatever the group.
+// Tens of thousands of columns are assembled in groups on the workers, from
+// the huge-page regions or the heap: nulls, narrow and wide integers, floats
+// and texts must land in their own column whatever the group.
 TEST(CsvParallel, WideTablesAssembleAlikeOnEveryPath) {
   std::string in = "h0";
-  const int width = 2500;
+  const int width = 17000;
   for (int c = 1; c < width; ++c)
     in += ",h" + std::to_string(c);
   in += '\n';
-  for (int r = 0; r < 30; ++r) {
+  for (int r = 0; r < 6; ++r) {
     for (int c = 0; c < width; ++c) {
       if (c) in += ',';
       if ((r * 7 + c) % 13 == 0) continue;  // null
@@ -281,7 +281,7 @@ TEST(CsvParallel, WideTablesAssembleAlikeOnEveryPath) {
     expected = read_ok(in, with_threads({}, 1));
   }
   ASSERT_EQ(expected.width(), std::size_t(width));
-  ASSERT_EQ(expected.height(), 30u);
+  ASSERT_EQ(expected.height(), 6u);
   for (unsigned t : {1u, 4u}) {
     for (std::size_t bytes : {std::size_t{0}, detail::kBigOutputBytes}) {
       SCOPED_TRACE(::testing::Message() << t << " threads, big from " << bytes);
