@@ -104,23 +104,6 @@ class RegionPool {
   char* end_ = nullptr;   // guarded by mutex_
 };
 
-// The big vectors of one call, carved out of the shared regions.
-class Arena {
- public:
-  explicit Arena(std::size_t bytes) {
-    if (bytes != 0) next_ = RegionPool::shared().take(bytes);
-  }
-  char* take(std::size_t rounded_bytes) {
-    char* p = next_;
-    next_ += rounded_bytes;
-    return p;
-  }
-  char* next() const { return next_; }
-
- private:
-  char* next_ = nullptr;
-};
-
 // The widest element any vector holds: a wide table has hundreds of
 // thousands of these vectors, most a few hundred bytes, so rounding each to a
 // cache line would add a tenth to its text.
@@ -148,19 +131,12 @@ class Slab {
       if (!raw) throw std::bad_alloc();
       block_ = std::shared_ptr<void>(raw, [](void* p) { std::free(p); });
     }
-    next_ = static_cast<char*>(block_.get());
-  }
-  char* take(std::size_t bytes) {
-    char* p = next_;
-    next_ += slab_round(bytes);
-    return p;
   }
   const std::shared_ptr<void>& block() const { return block_; }
   char* base() const { return static_cast<char*>(block_.get()); }
 
  private:
   std::shared_ptr<void> block_;
-  char* next_ = nullptr;
 };
 
 // Byte offsets of a column's first vector in the arena and in the slab.
@@ -361,9 +337,8 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
     }
   }
 
-  std::unique_ptr<Arena> arena;
-  if (footprint >= arena_min()) arena = std::make_unique<Arena>(footprint);
-  const bool has_arena = arena != nullptr;
+  // The big vectors of the call, carved out of the shared regions.
+  const bool has_arena = footprint >= arena_min();
   auto in_slab = [&](std::size_t b) { return b != 0 && !(has_arena && arena_bytes(b) != 0); };
   // Where each column's vectors start in the arena and the slab, in column
   // order as before, so that the chunks can then be made in parallel.
@@ -382,7 +357,7 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
   }
   starts[ncols] = {arena_size, slab_size};
   Slab slab(slab_size);
-  char* const arena_base = has_arena ? arena->take(arena_size) : nullptr;
+  char* const arena_base = arena_size != 0 ? RegionPool::shared().take(arena_size) : nullptr;
   char* const slab_base = slab.base();
   // The chunks without a mapping of their own live in arrays that each of
   // them keeps alive, as their values keep the slab: a wide table makes
