@@ -462,6 +462,8 @@ Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions&
   cfg.ignore_errors = options.ignore_errors;
   std::vector<std::string> names;
   if (options.schema) {
+    names.reserve(options.schema->size());
+    cfg.types.reserve(options.schema->size());
     for (const Field& f : *options.schema) {
       names.push_back(f.name);
       cfg.types.push_back(options.all_text ? DataType::Utf8 : f.type);
