@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
@@ -247,10 +248,11 @@ Value enum_ident(E e, const std::array<std::string_view, N>& names) {
 
 template <class C, class F>
 Value list_from(const C& items, F&& make) {
-  Value out = Value::list();
+  std::vector<Value> out;
+  out.reserve(std::size(items));  // a wide table's column order has an entry per column
   for (const auto& item : items)
-    out.push(make(item));
-  return out;
+    out.push_back(make(item));
+  return Value::list(std::move(out));
 }
 
 template <class T, class F>

@@ -158,6 +158,8 @@ Value Value::newtype_variant(std::string name, Value inner) {
 
 void Value::add_field(std::string name, Value v) {
   assert(kind_ == Kind::Struct);
+  // Records have two fields or more: none regrows (moving its first) at the second.
+  if (fields_.empty()) fields_.reserve(2);
   fields_.push_back(Field{std::move(name), std::move(v)});
 }
 
