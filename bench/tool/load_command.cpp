@@ -128,7 +128,7 @@ void apply_column_as_text(buffer::TableBuffer& b, const msg::ColumnAsText& m) {
   auto at = static_cast<std::size_t>(i);
   if (b.frame->column(at).type() == frame::DataType::Utf8) return;
   if (!b.frame->replace_column(at, frame::cast_to_string(b.frame->column(at)))) return;
-  if (at < b.ranges.size()) b.ranges[at].reset();
+  if (at < b.ranges.size()) b.ranges.own()[at].reset();
 }
 
 // Wide rows: an all-null text column for each new name, for the rows already loaded.
@@ -138,8 +138,8 @@ void apply_extra_columns(buffer::TableBuffer& b, const msg::ExtraColumns& m) {
     if (b.frame->find(name) >= 0) continue;
     std::size_t rows = b.frame->height();
     if (!b.frame->add_column(name, frame::Column::nulls(frame::DataType::Utf8, rows))) continue;
-    b.names.push_back(name);
-    b.ranges.emplace_back();
+    b.names.own().push_back(name);
+    b.ranges.own().emplace_back();
   }
 }
 
@@ -237,7 +237,8 @@ Typing type_after_load(buffer::TableBuffer& buffer, std::optional<char> delimite
       engine::sentinel_classify_job(buffer, static_cast<std::uint8_t>(delimiter.value_or('\0')));
   engine::TabDocument tab;
   tab.buffer = buffer::clone_table_buffer(buffer);
-  engine::apply_classification(tab, classes, Instant{});
+  engine::apply_classification(
+      tab, engine::prepare_classification(std::move(classes), tab.buffer.names), Instant{});
   Typing out;
   out.columns = tab.pending_conversions.size();
   if (!tab.pending_conversions.empty()) {

@@ -94,9 +94,17 @@ ColumnRange column_range(const frame::Column& column) {
 
 }  // namespace
 
-void set_column_names(TableBuffer& buffer, std::vector<std::string> names) {
+void set_column_names(TableBuffer& buffer, SharedList<std::string> names,
+                      std::vector<ColumnRange> ranges) {
   if (!buffer.names.empty() || buffer.frame) return;
-  buffer.ranges.assign(names.size(), std::nullopt);
+  const bool fresh = ranges.size() == names.size() &&
+                     std::none_of(ranges.begin(), ranges.end(),
+                                  [](const ColumnRange& r) { return r.has_value(); });
+  if (fresh) {
+    buffer.ranges = std::move(ranges);
+  } else {
+    buffer.ranges.own().assign(names.size(), std::nullopt);
+  }
   buffer.names = std::move(names);
 }
 
@@ -140,13 +148,18 @@ Error append_error(const Error& e) {
 Result<void> append_batch(TableBuffer& buffer, frame::Table chunk,
                           std::span<const ColumnRange> chunk_ranges) {
   if (!buffer.frame) {
-    buffer.names = chunk.names();
-    buffer.ranges.assign(buffer.names.size(), std::nullopt);
+    // The names announced before the first chunk are usually this very list
+    // (the reader shares it), and their ranges are all still absent.
+    SharedList<std::string> names(chunk.shared_names());
+    if (!buffer.names.shares(names) || buffer.ranges.size() != names.size()) {
+      buffer.names = std::move(names);
+      buffer.ranges.own().assign(buffer.names.size(), std::nullopt);
+    }
     buffer.frame = std::move(chunk);
   } else if (auto r = buffer.frame->append(chunk); !r) {
     return fail(append_error(r.error()));
   }
-  merge_ranges(buffer.ranges, chunk_ranges);
+  merge_ranges(buffer.ranges.own(), chunk_ranges);
   return {};
 }
 
@@ -159,13 +172,14 @@ frame::Table take_appended_table(TableBuffer& buffer, frame::Table appended,
                                  std::span<const ColumnRange> chunk_ranges) {
   frame::Table old = buffer.frame ? std::move(*buffer.frame) : frame::Table();
   buffer.frame = std::move(appended);
-  merge_ranges(buffer.ranges, chunk_ranges);
+  merge_ranges(buffer.ranges.own(), chunk_ranges);
   return old;
 }
 
 void recompute_column_ranges(TableBuffer& buffer) {
-  buffer.ranges.assign(buffer.names.size(), std::nullopt);
-  if (buffer.frame) merge_ranges(buffer.ranges, batch_min_max(buffer.frame->columns()));
+  std::vector<ColumnRange>& ranges = buffer.ranges.own();
+  ranges.assign(buffer.names.size(), std::nullopt);
+  if (buffer.frame) merge_ranges(ranges, batch_min_max(buffer.frame->columns()));
 }
 
 frame::Value cell_value(const TableBuffer& buffer, std::size_t row, std::size_t column) {

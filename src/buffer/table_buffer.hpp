@@ -1,9 +1,10 @@
 #pragma once
 // The loaded table of one tab: column names, one value range per column and
-// the typed table. A plain value: copies share the immutable column data, so
-// a job's snapshot is cheap and later changes to either copy never show in
-// the other. A tab's buffer is touched on the main thread only; jobs get a
-// clone.
+// the typed table. A plain value: copies share the column data and the name
+// and range lists (a change to a list goes through its own(), which first
+// copies it while another copy holds it), so a job's snapshot is cheap and
+// later changes to either copy never show in the other. A tab's buffer is
+// touched on the main thread only; jobs get a clone.
 //
 // Invariants after every operation here: ranges.size() == names.size(), and
 // once `frame` is present, names == frame->names().
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer/shared_list.hpp"
 #include "core/result.hpp"
 #include "frame/table.hpp"
 #include "frame/value.hpp"
@@ -31,8 +33,8 @@ struct MinMax {
 using ColumnRange = std::optional<MinMax>;
 
 struct TableBuffer {
-  std::vector<std::string> names;
-  std::vector<ColumnRange> ranges;
+  SharedList<std::string> names;
+  SharedList<ColumnRange> ranges;
   std::optional<frame::Table> frame;  // absent until the first chunk
 
   std::size_t row_count() const { return frame ? frame->height() : 0; }
@@ -40,8 +42,11 @@ struct TableBuffer {
   bool has_data() const { return frame.has_value(); }
 };
 
-// Takes the announced names when the buffer has neither names nor a table.
-void set_column_names(TableBuffer& buffer, std::vector<std::string> names);
+// Takes the announced names when the buffer has neither names nor a table,
+// with `ranges` as their ranges when it holds one absent range per name
+// (made where its fresh pages cost no frame), else a list made here.
+void set_column_names(TableBuffer& buffer, SharedList<std::string> names,
+                      std::vector<ColumnRange> ranges = {});
 
 // One range per column: min and max over the non-null values of integer and
 // float columns, NaN never winning over a number. All-NaN gives (NaN, NaN).
@@ -53,7 +58,8 @@ std::vector<ColumnRange> batch_min_max(std::span<const frame::Column> columns);
 void merge_ranges(std::vector<ColumnRange>& ranges, std::span<const ColumnRange> chunk_ranges);
 
 // Appends the chunk's rows, columns matched by position; the first chunk
-// becomes the table and sets the names. On a schema mismatch the buffer is
+// becomes the table and sets the names (sharing the table's list; names and
+// ranges announced for the same list are kept as they are). On a schema mismatch the buffer is
 // unchanged and the error (kind SchemaMismatch) reads
 // "batch could not be appended (schema mismatch): <what differs>".
 Result<void> append_batch(TableBuffer& buffer, frame::Table chunk);
@@ -77,6 +83,7 @@ frame::Table take_appended_table(TableBuffer& buffer, frame::Table appended,
 // Rebuilds every range from the whole table.
 void recompute_column_ranges(TableBuffer& buffer);
 
+// A snapshot for a job: reference counts only, no per-column copy.
 inline TableBuffer clone_table_buffer(const TableBuffer& buffer) {
   return buffer;
 }

@@ -205,7 +205,7 @@ ConversionResult sentinel_cast_job(std::vector<PendingConversion> casts, buffer:
       if (!parsed[k]) continue;
       const PendingConversion& p = casts[k];
       if (!t.replace_column(p.column, std::move(*parsed[k]))) continue;
-      if (p.column < table.ranges.size()) table.ranges[p.column].reset();
+      if (p.column < table.ranges.size()) table.ranges.own()[p.column].reset();
       // A classified cast loses only its sentinels, by design; a user cast
       // turns every non-number to null, which the user is told about.
       if (!p.target_type && nulled[k] > 0) result.nulled.push_back({p.column, nulled[k]});

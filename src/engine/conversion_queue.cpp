@@ -4,7 +4,10 @@
 #include <utility>
 #include <variant>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "buffer/table_buffer.hpp"
+#include "core/background_drop.hpp"
 
 namespace velmora::engine {
 namespace {
@@ -22,13 +25,22 @@ bool holds_numbers(const TabDocument& tab, std::uint64_t column) {
          numparse::column_kind(b.frame->column(column).type()) == numparse::ColumnKind::Number;
 }
 
-bool all_null_like(const ClassifiedColumn& c) {
-  return std::all_of(c.sentinels.begin(), c.sentinels.end(),
-                     [](const SentinelToken& t) { return t.null_like; });
+bool has_override(const TabDocument& tab, std::uint64_t col) {
+  return col < tab.view.col_type.size() && tab.view.col_type[col].has_value();
 }
 
-std::string column_name(const TabDocument& tab, std::uint64_t column) {
-  return column < tab.buffer.names.size() ? tab.buffer.names[column] : std::string();
+// The classified columns a type override claims: the Numeric ones first,
+// then the Ambiguous ones, each in class order.
+std::vector<std::uint64_t> overridden_columns(const TabDocument& tab,
+                                              std::span<const numparse::ColumnClass> classes) {
+  std::vector<std::uint64_t> out;
+  for (const numparse::ColumnClass& cls : classes)
+    if (const auto* n = std::get_if<numparse::Numeric>(&cls); n && has_override(tab, n->column))
+      out.push_back(n->column);
+  for (const numparse::ColumnClass& cls : classes)
+    if (const auto* a = std::get_if<numparse::Ambiguous>(&cls); a && has_override(tab, a->column))
+      out.push_back(a->column);
+  return out;
 }
 
 std::optional<std::string> sample_label(const TabDocument& tab, std::uint64_t column) {
@@ -73,66 +85,86 @@ void drain_conversion_requests(TabDocument& tab) {
     queue_text_conversion(tab, column);
 }
 
-void apply_classification(TabDocument& tab, std::span<const numparse::ColumnClass> classes,
-                          Instant now) {
-  tab.text_classes.emplace(classes.begin(), classes.end());
-  tab.ambiguous_columns.clear();
-  tab.classified_columns.clear();
+PreparedClassification prepare_classification(std::vector<numparse::ColumnClass> classes,
+                                              std::span<const std::string> names) {
+  PreparedClassification p;
+  std::size_t numeric = 0;
+  for (const numparse::ColumnClass& cls : classes)
+    numeric += std::holds_alternative<numparse::Numeric>(cls) ? 1 : 0;
+  p.ambiguous.reserve(classes.size() - numeric);
+  p.casts.reserve(numeric);
+  p.cast_names.reserve(numeric);
+  p.cast_columns.reserve(numeric);
   for (const numparse::ColumnClass& cls : classes) {
     if (const auto* a = std::get_if<numparse::Ambiguous>(&cls)) {
-      tab.ambiguous_columns.push_back(a->column);
-    } else if (const auto* n = std::get_if<numparse::Numeric>(&cls)) {
-      ClassifiedColumn c{n->target_type, n->column, {}, n->format, n->decisive};
-      for (const numparse::TokenCount& t : n->sentinels)
-        c.sentinels.push_back({t.text, t.count, is_null_like(t.text)});
-      tab.classified_columns.push_back(std::move(c));
+      p.ambiguous.push_back(a->column);
+      continue;
     }
+    const auto* n = std::get_if<numparse::Numeric>(&cls);
+    if (!n) continue;
+    // A real word among the numbers: the column stays text.
+    if (!std::all_of(n->sentinels.begin(), n->sentinels.end(),
+                     [](const numparse::TokenCount& t) { return is_null_like(t.text); })) {
+      continue;
+    }
+    numparse::SentinelSet tokens;
+    for (const numparse::TokenCount& t : n->sentinels)
+      tokens.insert(t.text);
+    p.casts.push_back(PendingConversion{n->target_type, std::move(tokens), n->column, n->format});
+    p.cast_names.push_back(n->column < names.size() ? names[n->column] : std::string());
+    p.cast_columns.push_back(n->column);
   }
+  p.classes = std::move(classes);
+  return p;
+}
 
+void apply_classification(TabDocument& tab, PreparedClassification p, Instant now) {
   // Type overrides win: the user's (or the session's) choice of last time.
-  std::vector<std::uint64_t> overridden;
-  auto has_override = [&](std::uint64_t col) {
-    return col < tab.view.col_type.size() && tab.view.col_type[col].has_value();
-  };
-  for (const ClassifiedColumn& c : tab.classified_columns)
-    if (has_override(c.column)) overridden.push_back(c.column);
-  for (std::uint64_t col : tab.ambiguous_columns)
-    if (has_override(col)) overridden.push_back(col);
+  const std::vector<std::uint64_t> overridden = overridden_columns(tab, p.classes);
+  if (!overridden.empty()) {
+    const absl::flat_hash_set<std::uint64_t> gone(overridden.begin(), overridden.end());
+    std::erase_if(p.ambiguous, [&gone](std::uint64_t c) { return gone.contains(c); });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < p.casts.size(); ++i) {
+      if (gone.contains(p.cast_columns[i])) continue;
+      if (kept != i) {
+        p.casts[kept] = std::move(p.casts[i]);
+        p.cast_names[kept] = std::move(p.cast_names[i]);
+        p.cast_columns[kept] = p.cast_columns[i];
+      }
+      ++kept;
+    }
+    p.casts.resize(kept);
+    p.cast_names.resize(kept);
+    p.cast_columns.resize(kept);
+  }
+  // The lists replaced are freed off this thread, as big as the new ones.
+  drop_in_background(std::exchange(tab.text_classes, std::move(p.classes)));
+  drop_in_background(std::exchange(tab.ambiguous_columns, std::move(p.ambiguous)));
   for (std::uint64_t col : overridden) {
-    std::erase_if(tab.classified_columns,
-                  [col](const ClassifiedColumn& c) { return c.column == col; });
-    std::erase(tab.ambiguous_columns, col);
     if (const auto* num = std::get_if<view::ColTypeNumber>(&*tab.view.col_type[col])) {
       queue_number_conversion(tab, col, num->format);
     }
   }
 
-  std::vector<const ClassifiedColumn*> auto_cast;
-  for (const ClassifiedColumn& c : tab.classified_columns)
-    if (all_null_like(c)) auto_cast.push_back(&c);
-  if (!auto_cast.empty()) {
-    tab.auto_typed_columns.clear();
-    tab.auto_typed_column_indices.clear();
-    for (const ClassifiedColumn* c : auto_cast) {
-      tab.auto_typed_columns.push_back(column_name(tab, c->column));
-      tab.auto_typed_column_indices.push_back(c->column);
-    }
+  if (!p.casts.empty()) {
+    drop_in_background(std::exchange(tab.auto_typed_columns, std::move(p.cast_names)));
+    drop_in_background(std::exchange(tab.auto_typed_column_indices, std::move(p.cast_columns)));
     tab.auto_type_format_label.reset();
-    for (const ClassifiedColumn* c : auto_cast) {
-      if (c->format == numparse::kFormatPoint) continue;
-      tab.auto_type_format_label = sample_label(tab, c->column);
+    for (const PendingConversion& c : p.casts) {
+      if (c.format == numparse::kFormatPoint) continue;
+      tab.auto_type_format_label = sample_label(tab, c.column);
       break;
     }
     tab.auto_type_notice_at = now;
   }
 
-  for (ClassifiedColumn& c : std::exchange(tab.classified_columns, {})) {
-    if (!all_null_like(c)) continue;  // a real word among the numbers: stays text
-    numparse::SentinelSet tokens;
-    for (SentinelToken& t : c.sentinels)
-      tokens.insert(std::move(t.text));
-    tab.pending_conversions.push_back(
-        PendingConversion{c.target_type, std::move(tokens), c.column, c.format});
+  if (tab.pending_conversions.empty()) {
+    tab.pending_conversions = std::move(p.casts);
+  } else {
+    tab.pending_conversions.insert(tab.pending_conversions.end(),
+                                   std::make_move_iterator(p.casts.begin()),
+                                   std::make_move_iterator(p.casts.end()));
   }
 }
 

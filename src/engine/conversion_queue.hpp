@@ -34,11 +34,18 @@ void queue_text_conversion(TabDocument& tab, std::uint64_t column);
 // Takes the grid's number, format and text requests whole, in that order.
 void drain_conversion_requests(TabDocument& tab);
 
+// The part of applying a classification that needs no tab: the lists it
+// leaves, overrides not yet applied. `names` are the table's column names.
+// Any thread (the classification job runs it).
+PreparedClassification prepare_classification(std::vector<numparse::ColumnClass> classes,
+                                              std::span<const std::string> names);
+
 // Applies a classification result: records the ambiguous columns, lets the
 // type overrides win (a Number override is cast with its format, a Text one
 // stays text), queues the casts of columns whose failing texts are all null
-// placeholders and starts the auto-typing notice for them at `now`.
-void apply_classification(TabDocument& tab, std::span<const numparse::ColumnClass> classes,
-                          Instant now);
+// placeholders and starts the auto-typing notice for them at `now`. Its
+// lists are moved in; no per-column list is made unless an override
+// removes columns from them.
+void apply_classification(TabDocument& tab, PreparedClassification prepared, Instant now);
 
 }  // namespace velmora::engine

@@ -13,6 +13,7 @@
 #include "buffer/table_buffer.hpp"
 #include "compute/width_sampling.hpp"
 #include "frame/types.hpp"
+#include "numparse/classify.hpp"
 #include "numparse/number_format.hpp"
 #include "numparse/parse_number.hpp"
 #include "view/col_type.hpp"
@@ -29,20 +30,18 @@ struct PendingConversion {
   numparse::NumberFormat format;
 };
 
-struct SentinelToken {
-  std::string text;
-  std::uint64_t count = 0;
-  bool null_like = false;
-  bool operator==(const SentinelToken&) const = default;
-};
-
-// A Numeric class as the tab keeps it while a classification is applied.
-struct ClassifiedColumn {
-  frame::DataType target_type = frame::DataType::Float64;
-  std::uint64_t column = 0;
-  std::vector<SentinelToken> sentinels;
-  numparse::NumberFormat format;
-  bool decisive = false;
+// A classification made ready for the tab on the job's thread, as if no
+// column had a type override: the tab's thread then only moves the lists in
+// (a wide table's are megabytes of fresh pages) and takes out the columns
+// an override claims.
+struct PreparedClassification {
+  std::vector<numparse::ColumnClass> classes;  // as the classifier gave them
+  std::vector<std::uint64_t> ambiguous;        // the Ambiguous columns, in class order
+  // The Numeric columns whose failing texts are all null placeholders, in
+  // class order: their casts, and their names and indices for the notice.
+  std::vector<PendingConversion> casts;
+  std::vector<std::string> cast_names;
+  std::vector<std::uint64_t> cast_columns;
 };
 
 // One queued number-format change of a numeric column, with the column's

@@ -13,6 +13,7 @@
 #include "core/channel.hpp"
 #include "engine/table_source.hpp"
 #include "frame/table.hpp"
+#include "view/view_spec.hpp"
 
 namespace velmora::engine {
 
@@ -24,9 +25,18 @@ struct ParseErrorInfo {
 };
 
 namespace load_msg {
+// The per-column lists of a fresh table come with the names, made and
+// touched on the load worker: for 200,000 columns they are tens of MB of
+// fresh pages, which cost the tab's thread a long frame. A message built
+// without them (empty lists) is still sound: the tab then makes its own.
 struct ColumnNames {
-  std::vector<std::string> names;
+  buffer::SharedList<std::string> names;
+  std::vector<buffer::ColumnRange> ranges;  // one absent range per name
+  view::ViewSpec columns;                   // default column settings for the names
 };
+// The names with their per-column lists for a fresh table. Any thread.
+ColumnNames column_names_message(buffer::SharedList<std::string> names);
+
 // The ranges are computed where the message is made (on the load worker), so
 // the tab's thread only appends: a scan of every value of a chunk there made
 // the frames that take in chunks the slowest of a load.

@@ -116,7 +116,10 @@ LoadWorker::Step LoadWorker::deliver(frame::Table batch) {
   }
   if (!names_sent_) {
     columns_told_ = true;
-    if (!send(load_msg::ColumnNames{batch.names()})) return Step::End;
+    // Shares the batch's list: the first chunk brings the very same names.
+    load_msg::ColumnNames names =
+        load_msg::column_names_message(buffer::SharedList<std::string>(batch.shared_names()));
+    if (!send(std::move(names))) return Step::End;
     repaint();
   }
   load_msg::Chunk chunk{std::move(batch)};

@@ -231,19 +231,22 @@ SelectionTable selection_table(const TabDocument& tab, const grid::CellRect& sel
     const std::uint64_t hi = std::min<std::uint64_t>(std::max(sel.c1, sel.c2), last);
     std::vector<frame::Column> columns;
     columns.reserve(hi - lo + 1);
-    sub->names.reserve(hi - lo + 1);
+    std::vector<std::string> names;
+    names.reserve(hi - lo + 1);
     for (std::uint64_t p = lo; p <= hi; ++p) {
       const std::size_t c = order[p];
       if (c >= f.width()) continue;
       columns.push_back(f.column(c));  // shares the chunks
-      sub->names.push_back(f.names()[c]);
+      names.push_back(f.names()[c]);
     }
     if (!columns.empty()) {
-      Result<frame::Table> t = frame::Table::make(sub->names, std::move(columns));
-      if (t) sub->frame = std::move(*t);
+      Result<frame::Table> t = frame::Table::make(std::move(names), std::move(columns));
+      if (t) {
+        sub->frame = std::move(*t);
+        sub->names = buffer::SharedList<std::string>(sub->frame->shared_names());
+      }
     }
   }
-  if (!sub->frame) sub->names.clear();
   for (std::size_t i = 0; i < sub->names.size(); ++i)
     out.visible.push_back(i);
   if (!out.visible.empty()) out.rect.c2 = out.visible.size() - 1;

@@ -9,6 +9,8 @@
 // rechunk, which each of them requests again anyway.
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -41,6 +43,12 @@ std::optional<ConversionResult> with_head_sample(std::optional<ConversionResult>
   if (r && r->table.frame) r->head = compute::sample_grid_head(r->table);
   return r;
 }
+
+// The queues a cast job takes.
+struct CastRequests {
+  std::vector<PendingConversion> casts;
+  std::vector<std::uint64_t> reverts;
+};
 
 bool whole_table_job_running(const TabDocument& tab) {
   return !tab.rechunk_slot.empty() || !tab.sentinel_cast_slot.empty() ||
@@ -112,11 +120,15 @@ void apply_table_result(TabDocument& tab, ConversionResult& result,
   tab.layout_cache.statistics.reset();
   tab.fitted_widths.reset();
   if (result.head) {
-    tab.head_width_sample =
-        WidthSampleRecord{std::move(result.head->samples), result.head->rows, tab.data_version};
+    drop_in_background(std::exchange(
+        tab.head_width_sample,
+        WidthSampleRecord{std::move(result.head->samples), result.head->rows, tab.data_version}));
   }
   std::vector<std::string> notes;
-  for (std::uint64_t column : changed) {
+  const view::ViewSpec& v = tab.view;
+  const bool rules = !v.sorts.empty() || !v.filters.empty() || !v.group_by.empty();
+  for (std::uint64_t column :
+       rules ? std::span<const std::uint64_t>(changed) : std::span<const std::uint64_t>()) {
     std::vector<std::string> dropped = view::drop_column_rules(
         tab.view, static_cast<std::size_t>(column), name_of(tab, column), tab.grid.view_changed);
     notes.insert(notes.end(), std::make_move_iterator(dropped.begin()),
@@ -195,14 +207,14 @@ void run_rechunk_step(TabDocument& tab) {
 
 void run_classify_step(TabDocument& tab) {
   if (auto r = poll_job_result(tab.sentinel_classify_slot, kClassify)) {
-    apply_classification(tab, *r, tab.gui_context.now());
+    apply_classification(tab, std::move(*r), tab.gui_context.now());
   }
   if (!tab.classify_wanted || !tab.sentinel_classify_slot.empty()) return;
   const TabContext& ctx = tab.gui_context;
   const auto delimiter = static_cast<std::uint8_t>(tab.delimiter.value_or('\0'));
-  auto body = [table = buffer::clone_table_buffer(tab.buffer), delimiter](
-                  const std::atomic<bool>&) -> std::optional<std::vector<numparse::ColumnClass>> {
-    return sentinel_classify_job(table, delimiter);
+  auto body = [table = buffer::clone_table_buffer(tab.buffer),
+               delimiter](const std::atomic<bool>&) -> std::optional<PreparedClassification> {
+    return prepare_classification(sentinel_classify_job(table, delimiter), table.names);
   };
   if (spawn_job(tab.sentinel_classify_slot, std::string(kClassify), std::move(body), *ctx.spawner,
                 ctx.repaint)) {
@@ -223,25 +235,29 @@ void run_cast_step(TabDocument& tab) {
   if (tab.pending_conversions.empty() && tab.to_text_columns.empty()) return;
   if (!may_replace_buffer(tab) || whole_table_job_running(tab)) return;
 
-  std::vector<PendingConversion> casts = std::exchange(tab.pending_conversions, {});
-  std::vector<std::uint64_t> reverts = std::exchange(tab.to_text_columns, {});
-  tab.type_changed_columns.clear();
-  for (const PendingConversion& p : casts)
-    tab.type_changed_columns.push_back(p.column);
-  tab.type_changed_columns.insert(tab.type_changed_columns.end(), reverts.begin(), reverts.end());
-  tab.converting_column = tab.type_changed_columns.front();
+  // Shared with the job rather than copied into it (a wide table queues a
+  // cast per column); taken back when no thread could be started.
+  auto requests = std::make_shared<CastRequests>(CastRequests{
+      std::exchange(tab.pending_conversions, {}), std::exchange(tab.to_text_columns, {})});
+  std::vector<std::uint64_t>& changed = tab.type_changed_columns;
+  changed.clear();
+  changed.reserve(requests->casts.size() + requests->reverts.size());
+  for (const PendingConversion& p : requests->casts)
+    changed.push_back(p.column);
+  changed.insert(changed.end(), requests->reverts.begin(), requests->reverts.end());
+  tab.converting_column = changed.front();
 
   const TabContext& ctx = tab.gui_context;
-  auto body = [casts, reverts, table = buffer::clone_table_buffer(tab.buffer)](
+  auto body = [requests, table = buffer::clone_table_buffer(tab.buffer)](
                   const std::atomic<bool>&) mutable -> std::optional<ConversionResult> {
-    return with_head_sample(
-        sentinel_cast_job(std::move(casts), std::move(table), std::move(reverts)));
+    return with_head_sample(sentinel_cast_job(std::move(requests->casts), std::move(table),
+                                              std::move(requests->reverts)));
   };
   if (!spawn_job(tab.sentinel_cast_slot, std::string(kCast), std::move(body), *ctx.spawner,
                  ctx.repaint)) {
-    // No thread now: the requests wait for a later frame.
-    tab.pending_conversions = std::move(casts);
-    tab.to_text_columns = std::move(reverts);
+    // No thread now (the body never ran): the requests wait for a later frame.
+    tab.pending_conversions = std::move(requests->casts);
+    tab.to_text_columns = std::move(requests->reverts);
     tab.type_changed_columns.clear();
     tab.converting_column.reset();
   }

@@ -75,8 +75,10 @@ class Drain {
 
  private:
   bool on(msg::ColumnNames& m) {
-    buffer::set_column_names(tab_.buffer, std::move(m.names));
-    view::reset_column_settings(tab_.view, tab_.buffer.column_count());
+    buffer::set_column_names(tab_.buffer, std::move(m.names), std::move(m.ranges));
+    view::adopt_column_settings(tab_.view, tab_.buffer.column_count(), m.columns);
+    // Lists not taken (a view or buffer that had its own) are freed elsewhere.
+    drop_in_background(std::move(m));
     ctx_.repaint.request_repaint();
     // The drain ends here, even with a chunk waiting behind the names: the
     // frame applies a restored view to the names first, so the first rows

@@ -147,7 +147,7 @@ std::optional<ConversionResult> reconvert_job(ReconvertRequest req,
           result.failed.push_back({k, "the column could not be replaced"});
           continue;
         }
-        if (c < req.table.ranges.size()) req.table.ranges[c].reset();
+        if (c < req.table.ranges.size()) req.table.ranges.own()[c].reset();
         if (nulled > 0) result.nulled.push_back({c, nulled});
       }
     }

@@ -26,7 +26,7 @@ std::optional<std::size_t> column_to_revert(const buffer::TableBuffer& buffer,
 
 bool put_reverted_column(buffer::TableBuffer& buffer, std::size_t at, frame::Column text) {
   if (!buffer.frame || !buffer.frame->replace_column(at, std::move(text))) return false;
-  if (at < buffer.ranges.size()) buffer.ranges[at].reset();
+  if (at < buffer.ranges.size()) buffer.ranges.own()[at].reset();
   return true;
 }
 
@@ -45,8 +45,8 @@ std::size_t add_extra_columns(buffer::TableBuffer& buffer, const RaggedRows& rag
     if (std::find(buffer.names.begin(), buffer.names.end(), name) != buffer.names.end()) continue;
     frame::Column nulls = frame::Column::nulls(frame::DataType::Utf8, table.height());
     if (!table.add_column(name, std::move(nulls))) continue;
-    buffer.names.push_back(name);
-    buffer.ranges.emplace_back();
+    buffer.names.own().push_back(name);
+    buffer.ranges.own().emplace_back();
     ++added;
   }
   return added;

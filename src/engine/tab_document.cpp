@@ -130,7 +130,6 @@ TabDocument duplicate_tab_document(const TabContext& context, const TabDocument&
   tab.auto_typed_column_indices = source.auto_typed_column_indices;
   // The classification's findings describe the data; the conversion queues,
   // jobs and notices belong to the source tab.
-  tab.classified_columns = source.classified_columns;
   tab.ambiguous_columns = source.ambiguous_columns;
   tab.text_classes = source.text_classes;
 

@@ -303,8 +303,7 @@ struct TabDocument {
   // replace the buffer with their own copy, so at most one of the three is
   // in flight and none starts while the file loads (a copy of a growing
   // table would drop the rows appended after it).
-  JobSlot<std::vector<numparse::ColumnClass>> sentinel_classify_slot;
-  std::vector<ClassifiedColumn> classified_columns;  // empty between frames
+  JobSlot<PreparedClassification> sentinel_classify_slot;
   // The last background classification as it came (Numeric and Ambiguous
   // classes; a text column it does not list holds no number), overrides not
   // applied, so menus can read a column's class without scanning it. Absent

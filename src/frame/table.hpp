@@ -25,6 +25,9 @@ class Table {
   std::size_t height() const { return height_; }
   std::size_t width() const { return columns().size(); }
   const std::vector<std::string>& names() const { return names_ ? *names_ : no_names(); }
+  // The name list itself, for an owner that shares it on the same terms
+  // (changed in place only while it is the sole holder). Null while empty.
+  std::shared_ptr<const std::vector<std::string>> shared_names() const { return names_; }
   const std::vector<Column>& columns() const { return columns_ ? *columns_ : no_columns(); }
   const Column& column(std::size_t i) const { return columns().at(i); }
   Schema schema() const;

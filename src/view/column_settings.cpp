@@ -48,6 +48,37 @@ void reset_column_settings(ViewSpec& view, std::size_t n) {
 
 namespace {
 
+bool has_column_lists(const ViewSpec& v) {
+  return !v.col_visible.empty() || !v.heat.empty() || !v.col_order.empty() || !v.col_wrap.empty() ||
+         !v.col_widths.empty() || !v.col_agg_group.empty() || !v.col_type.empty();
+}
+
+bool holds_lists_for(const ViewSpec& v, std::size_t n) {
+  return v.col_visible.size() == n && v.heat.size() == n && v.col_order.size() == n &&
+         v.col_wrap.size() == n && v.col_widths.size() == n && v.col_agg_group.size() == n &&
+         v.col_type.size() == n;
+}
+
+}  // namespace
+
+void adopt_column_settings(ViewSpec& view, std::size_t n, ViewSpec& fresh) {
+  if (n == 0 || has_column_lists(view) || !holds_lists_for(fresh, n)) {
+    reset_column_settings(view, n);
+    return;
+  }
+  // With every list empty, reset_column_settings would build exactly these
+  // defaults (identity order included).
+  view.col_visible.swap(fresh.col_visible);
+  view.heat.swap(fresh.heat);
+  view.col_order.swap(fresh.col_order);
+  view.col_wrap.swap(fresh.col_wrap);
+  view.col_widths.swap(fresh.col_widths);
+  view.col_agg_group.swap(fresh.col_agg_group);
+  view.col_type.swap(fresh.col_type);
+}
+
+namespace {
+
 // A permutation of 0 .. n-1: every column exactly once.
 bool is_permutation_of(std::span<const std::size_t> order, std::size_t n) {
   if (order.size() != n) return false;

@@ -24,6 +24,13 @@ void reset_column_settings(ViewSpec& view, std::size_t n);
 // keeping the row rules. For a column set that was rebuilt, such as a new load.
 void rebuild_column_settings(ViewSpec& view, std::size_t n);
 
+// reset_column_settings(view, n), but with the lists of `fresh` moved in
+// when the view has no per-column list yet and `fresh` holds n default
+// entries in each (rebuild_column_settings(fresh, n), made where its fresh
+// pages cost no frame): then no list is made here. `fresh` is left with
+// whatever was not taken. Row rules are never touched.
+void adopt_column_settings(ViewSpec& view, std::size_t n, ViewSpec& fresh);
+
 // The data column shown at each display position: the enabled group-by
 // columns first (in group-by order, shown even when hidden), then the visible
 // columns of the base order (col_order when it is a permutation of the n

@@ -198,7 +198,7 @@ TEST(ComputeAggregates, NothingToReadGivesZeroCountsAndEmpties) {
   const std::vector<AggValue> want = {cnt(0), cnt(0), kEmpty, kEmpty};
   buffer::TableBuffer no_frame;
   no_frame.names = {"a"};
-  no_frame.ranges.resize(1);
+  no_frame.ranges.own().resize(1);
   const std::vector<std::size_t> visible = {0};
   const buffer::TableBuffer t = table_of({i64_col({1, 2})});
   EXPECT_EQ(compute_aggregates(no_frame, identity(2), {0, 0, 1, 0}, visible, fns), want);

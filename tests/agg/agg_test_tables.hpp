@@ -26,7 +26,7 @@ inline buffer::TableBuffer table_of(std::vector<frame::Column> cols) {
     names.push_back("c" + std::to_string(i));
   buffer::TableBuffer t;
   t.names = names;
-  t.ranges.resize(names.size());
+  t.ranges.own().resize(names.size());
   t.frame = *frame::Table::make(names, std::move(cols));
   return t;
 }

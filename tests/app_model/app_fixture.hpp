@@ -77,7 +77,7 @@ inline buffer::TableBuffer make_table(std::vector<std::string> names,
                                       std::vector<frame::Column> columns) {
   buffer::TableBuffer t;
   t.names = names;
-  t.ranges.resize(t.names.size());
+  t.ranges.own().resize(t.names.size());
   auto table = frame::Table::make(std::move(names), std::move(columns));
   EXPECT_TRUE(table.has_value());
   t.frame = std::move(*table);

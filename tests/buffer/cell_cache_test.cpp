@@ -20,7 +20,7 @@ using testing::text_column;
 TableBuffer sample() {
   TableBuffer b;
   b.names = {"name", "n", "x", "ok"};
-  b.ranges.assign(4, std::nullopt);
+  b.ranges.own().assign(4, std::nullopt);
   b.frame = make_table(
       b.names, {text_column({"ab", std::nullopt, "é€"}, 2), int_column({7, -3, std::nullopt}),
                 float_column({0.5, std::nullopt, 12.0}), bool_column({true, false, std::nullopt})});
@@ -165,7 +165,7 @@ TEST(CellCache, KeepsTheStartOfALongTextAsLongAsAsked) {
     text += "wörd ";  // "ö" takes two bytes: some cuts fall inside it
   TableBuffer b;
   b.names = {"t"};
-  b.ranges.assign(1, std::nullopt);
+  b.ranges.own().assign(1, std::nullopt);
   b.frame = make_table(b.names, {text_column({text, "short"})});
   CellCache cache;
   const std::string_view kept = cache.get(b, 0, 0).text;

@@ -209,7 +209,7 @@ TEST(CloneTableBuffer, CopiesAreIndependent) {
   EXPECT_TRUE(same_bounds(copy.ranges[0], 1, 1));
 
   ASSERT_TRUE(copy.frame->replace_column(1, text_column({"changed"})));
-  copy.names[1] = "renamed";
+  copy.names.own()[1] = "renamed";
   EXPECT_EQ(cell_text(b, 0, 1), "a");
   EXPECT_EQ(b.names[1], "name");
   EXPECT_EQ(b.row_count(), 2u);

@@ -59,7 +59,7 @@ inline frame::Table table_of(std::vector<std::string> names, std::vector<frame::
 inline buffer::TableBuffer buffer_of(frame::Table t) {
   buffer::TableBuffer b;
   b.names = t.names();
-  b.ranges.resize(b.names.size());
+  b.ranges.own().resize(b.names.size());
   b.frame = std::move(t);
   return b;
 }

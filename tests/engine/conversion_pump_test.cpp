@@ -80,7 +80,6 @@ TEST_P(ConversionAutoType, NullPlaceholdersAloneLetAColumnBecomeNumbers) {
     EXPECT_EQ(tab.data_version, 1u);
     EXPECT_EQ(tab.buffer.frame->column(1).chunk_count(), 1u) << "rechunked after the cast";
   }
-  EXPECT_TRUE(tab.classified_columns.empty());
   EXPECT_FALSE(tab.conversion_notice) << "placeholders are meant to become null";
   // The classification stays for the menus, the number column listed in it,
   // also when a real word kept the column text.

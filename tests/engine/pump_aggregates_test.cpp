@@ -31,7 +31,7 @@ TabDocument loaded_tab(PumpHarness& h) {
   tab.gui_context = h.context();
   tab.load_status = load_status::Done{};
   tab.buffer.names = {"k", "v"};
-  tab.buffer.ranges.resize(2);
+  tab.buffer.ranges.own().resize(2);
   tab.buffer.frame = testing::kv_chunk({"a", "a", "b", "b"}, {1, 2, 3, 4});
   tab.display_rows = std::make_shared<compute::RowList>(compute::RowList{3, 2, 1, 0});
   tab.display_changed = false;
@@ -341,7 +341,7 @@ TEST(SelectionTable, HoldsOnlyTheSelectedColumnsAndGivesTheSameFigures) {
   PumpHarness h;
   TabDocument tab = loaded_tab(h);
   tab.buffer.names = {"a", "b", "c", "d"};
-  tab.buffer.ranges.resize(4);
+  tab.buffer.ranges.own().resize(4);
   tab.buffer.frame = *frame::Table::make(
       tab.buffer.names,
       {testing::int_column({1, 2, 3, 4}), testing::text_column({"x", "y", "y", {}}),

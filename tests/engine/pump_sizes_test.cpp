@@ -23,7 +23,7 @@ TabDocument loaded_tab(PumpHarness& h, frame::Table table) {
   tab.gui_context = h.context();
   tab.load_status = load_status::Done{};
   tab.buffer.names = table.names();
-  tab.buffer.ranges.resize(table.width());
+  tab.buffer.ranges.own().resize(table.width());
   const auto rows = static_cast<std::uint32_t>(table.height());
   tab.buffer.frame = std::move(table);
   view::reset_column_settings(tab.view, tab.buffer.names.size());

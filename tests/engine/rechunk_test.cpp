@@ -29,7 +29,7 @@ TEST(Rechunk, SmallRunsAreMergedLargeChunksSharedAndNoValueMoves) {
   const frame::Column before(frame::DataType::Int64, parts);
   buffer::TableBuffer table;
   table.names = {"n"};
-  table.ranges.resize(1);
+  table.ranges.own().resize(1);
   table.frame = *frame::Table::make({"n"}, {before});
 
   const buffer::TableBuffer after = rechunk_job(table);

@@ -32,7 +32,7 @@ buffer::TableBuffer sample_table() {
   }
   buffer::TableBuffer b;
   b.names = {"txt", "num", "int", "é"};
-  b.ranges.resize(4);
+  b.ranges.own().resize(4);
   b.frame = *frame::Table::make(
       b.names, {frame::Column::from_chunk(t.finish()), frame::Column::from_chunk(f.finish()),
                 frame::Column::from_chunk(i.finish()), frame::Column::from_chunk(n.finish())});

@@ -23,7 +23,7 @@ buffer::TableBuffer table_of(std::size_t n, std::size_t numeric_from = 0) {
   buffer::TableBuffer b;
   std::vector<frame::Column> columns;
   for (std::size_t c = 0; c < n; ++c) {
-    b.names.push_back(c == 3 ? std::string(60, 'h') : "c" + std::to_string(c));
+    b.names.own().push_back(c == 3 ? std::string(60, 'h') : "c" + std::to_string(c));
     const bool numeric = c % 2 == 0 || (numeric_from != 0 && c >= numeric_from);
     frame::ChunkBuilder chunk(numeric ? frame::DataType::Int64 : frame::DataType::Utf8);
     if (numeric) {
@@ -33,7 +33,7 @@ buffer::TableBuffer table_of(std::size_t n, std::size_t numeric_from = 0) {
     }
     columns.push_back(frame::Column::from_chunk(chunk.finish()));
   }
-  b.ranges.resize(n);
+  b.ranges.own().resize(n);
   b.frame = *frame::Table::make(b.names, std::move(columns));
   return b;
 }

@@ -29,7 +29,7 @@ void give_data(TabDocument& tab, int rows) {
     b.push_text("b");
   }
   tab.buffer.names = {"x", "y"};
-  tab.buffer.ranges.resize(2);
+  tab.buffer.ranges.own().resize(2);
   tab.buffer.frame = *frame::Table::make(tab.buffer.names, {frame::Column::from_chunk(a.finish()),
                                                             frame::Column::from_chunk(b.finish())});
   view::rebuild_column_settings(tab.view, 2);

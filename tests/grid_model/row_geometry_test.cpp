@@ -19,7 +19,7 @@ buffer::TableBuffer mixed_table() {
   txt.push_text("x");
   buffer::TableBuffer b;
   b.names = {"n", "t"};
-  b.ranges.resize(2);
+  b.ranges.own().resize(2);
   b.frame = *frame::Table::make(
       b.names, {frame::Column::from_chunk(num.finish()), frame::Column::from_chunk(txt.finish())});
   return b;

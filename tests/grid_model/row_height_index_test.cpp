@@ -151,7 +151,7 @@ buffer::TableBuffer text_table(const std::vector<std::string>& values) {
     t.push_text(v);
   buffer::TableBuffer b;
   b.names = {"t"};
-  b.ranges.resize(1);
+  b.ranges.own().resize(1);
   b.frame = *frame::Table::make(b.names, {frame::Column::from_chunk(t.finish())});
   return b;
 }

@@ -22,7 +22,7 @@ buffer::TableBuffer table_with(std::string header, std::string longest_text) {
   t.push_text(longest_text);
   buffer::TableBuffer b;
   b.names = {"num", std::move(header)};
-  b.ranges.resize(2);
+  b.ranges.own().resize(2);
   b.frame = *frame::Table::make(
       b.names, {frame::Column::from_chunk(f.finish()), frame::Column::from_chunk(t.finish())});
   return b;

@@ -40,7 +40,7 @@ inline engine::TabDocument tab_of_columns(std::vector<std::string> names,
   engine::TabDocument tab;
   tab.tab_id = 7;
   tab.buffer.names = names;
-  tab.buffer.ranges.resize(names.size());
+  tab.buffer.ranges.own().resize(names.size());
   tab.buffer.frame = *frame::Table::make(names, std::move(columns));
   auto order = std::make_shared<compute::RowList>();
   for (std::size_t r = 0; r < rows; ++r)

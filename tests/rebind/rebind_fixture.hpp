@@ -30,7 +30,7 @@ inline engine::TabDocument table_tab(std::vector<std::string> names, std::size_t
   }
   if (rows > 0) tab.buffer.frame = *frame::Table::make(names, std::move(cols));
   tab.buffer.names = std::move(names);
-  tab.buffer.ranges.resize(tab.buffer.names.size());
+  tab.buffer.ranges.own().resize(tab.buffer.names.size());
   view::reset_column_settings(tab.view, tab.buffer.names.size());
   auto order = std::make_shared<compute::RowList>(rows);
   std::iota(order->begin(), order->end(), 0u);

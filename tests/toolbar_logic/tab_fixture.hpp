@@ -40,7 +40,7 @@ inline engine::TabDocument sample_tab() {
   tab.tab_id = 7;
   tab.path = "/tmp/sample.csv";
   tab.buffer.names = {"id", "name", "price", "amb", "qty"};
-  tab.buffer.ranges.resize(5);
+  tab.buffer.ranges.own().resize(5);
   tab.buffer.frame = *frame::Table::make(
       tab.buffer.names, {int_column({1, 2, 3, 4}), text_column({"a", "b", "c", "d"}),
                          float_column({1.5, 2.5, 3.5, 4.5}),

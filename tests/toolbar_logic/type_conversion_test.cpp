@@ -19,7 +19,7 @@ engine::TabDocument tab_with_text(std::vector<std::string> cells) {
   cols.push_back(testing::int_column(std::vector<std::int64_t>(n, 1)));
   cols.push_back(testing::text_column(std::move(cells)));
   tab.buffer.names = {"id", "t"};
-  tab.buffer.ranges.resize(2);
+  tab.buffer.ranges.own().resize(2);
   tab.buffer.frame = *frame::Table::make(tab.buffer.names, std::move(cols));
   tab.ambiguous_columns.clear();
   view::rebuild_column_settings(tab.view, 2);
