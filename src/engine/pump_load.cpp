@@ -70,7 +70,12 @@ class Drain {
     const std::uint64_t old_rows = tab_.buffer.row_count();
     drop_in_background(buffer::take_appended_table(tab_.buffer, std::move(**poll.value), m.ranges));
     after_append(m.table, old_rows);
-    return take_head(m);
+    const bool go_on = take_head(m);
+    // The chunk's column and range lists (one entry per column of a wide
+    // table) are freed off this thread: the job's copy went first, so this
+    // is their last holder.
+    drop_in_background(std::move(m));
+    return go_on;
   }
 
  private:

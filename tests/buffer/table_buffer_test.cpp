@@ -43,6 +43,24 @@ TEST(SetColumnNames, OnlyAnEmptyBufferTakesThem) {
   ASSERT_TRUE(append_batch(loaded, people({1}, {"ann"})));
   set_column_names(loaded, {"x", "y"});
   EXPECT_EQ(loaded.names, (std::vector<std::string>{"id", "name"}));
+
+  // Ranges made beforehand are taken only as one absent range per name.
+  const struct {
+    std::vector<ColumnRange> ranges;
+    bool taken;
+  } cases[] = {
+      {{std::nullopt, std::nullopt}, true},
+      {{std::nullopt}, false},
+      {{MinMax{1, 2}, std::nullopt}, false},
+  };
+  for (const auto& c : cases) {
+    TableBuffer fresh;
+    std::vector<ColumnRange> ranges = c.ranges;
+    const ColumnRange* made = ranges.data();
+    set_column_names(fresh, {"a", "b"}, std::move(ranges));
+    EXPECT_EQ(fresh.ranges, (std::vector<ColumnRange>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(fresh.ranges.data() == made, c.taken);
+  }
 }
 
 TEST(AppendBatch, FirstChunkReplacesAnnouncedNames) {
@@ -197,6 +215,42 @@ TEST(RecomputeColumnRanges, RebuildsFromTheWholeTable) {
   set_column_names(names_only, {"a", "b", "c"});
   recompute_column_ranges(names_only);
   EXPECT_EQ(names_only.ranges.size(), 3u);
+}
+
+// A snapshot holds the very lists of the buffer (a wide table's are
+// megabytes); a change on either side gives that side its own list.
+TEST(CloneTableBuffer, SharesTheListsUntilOneSideChangesThem) {
+  TableBuffer b;
+  ASSERT_TRUE(append_batch(b, people({1}, {"a"})));
+  const TableBuffer copy = clone_table_buffer(b);
+  EXPECT_EQ(copy.names.data(), b.names.data());
+  EXPECT_EQ(copy.ranges.data(), b.ranges.data());
+
+  ASSERT_TRUE(append_batch(b, people({50}, {"b"})));  // merges into b's ranges
+  EXPECT_NE(copy.ranges.data(), b.ranges.data());
+  EXPECT_TRUE(same_bounds(copy.ranges[0], 1, 1));
+  EXPECT_EQ(copy.names.data(), b.names.data()) << "the names did not change";
+
+  // Alone again, a list is changed in place.
+  TableBuffer alone = clone_table_buffer(b);
+  b = TableBuffer();
+  const ColumnRange* before = alone.ranges.data();
+  recompute_column_ranges(alone);
+  EXPECT_EQ(alone.ranges.data(), before);
+  EXPECT_TRUE(same_bounds(alone.ranges[0], 1, 50));
+}
+
+// The first chunk brings the list the announced names already share (the
+// reader sends the batch's own): nothing is copied or reset.
+TEST(AppendBatch, FirstChunkKeepsAnnouncedNamesThatAreItsOwnList) {
+  frame::Table chunk = people({1, 2}, {"ann", "bob"});
+  TableBuffer b;
+  set_column_names(b, SharedList<std::string>(chunk.shared_names()));
+  const ColumnRange* ranges = b.ranges.data();
+  ASSERT_TRUE(append_batch(b, std::move(chunk)));
+  EXPECT_EQ(b.names.data(), b.frame->names().data());
+  EXPECT_EQ(b.ranges.data(), ranges);
+  EXPECT_TRUE(same_bounds(b.ranges[0], 1, 2));
 }
 
 TEST(CloneTableBuffer, CopiesAreIndependent) {

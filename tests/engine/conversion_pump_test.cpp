@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/conversion_notice.hpp"
+#include "engine/conversion_queue.hpp"
 #include "engine/pump.hpp"
 #include "grid_model/auto_widths.hpp"
 #include "pump_harness.hpp"
+#include "view/column_settings.hpp"
 #include "view/rules.hpp"
 
 namespace velmora::engine {
@@ -330,6 +332,57 @@ TEST(ConversionOverrides, TheSessionsTypeChoiceWinsOverTheClassification) {
   EXPECT_TRUE(frame::is_null(tab.buffer.frame->column(1).value(9)));
   EXPECT_TRUE(tab.auto_typed_columns.empty()) << "nothing was cast on its own";
   EXPECT_TRUE(tab.ambiguous_columns.empty());
+}
+
+// Overrides take their columns out of every list the classification made,
+// and a Number override queues its own cast ahead of the automatic ones.
+TEST(ConversionOverrides, AppliedClassificationLeavesOutOverriddenColumns) {
+  TabDocument tab;
+  std::vector<frame::Column> columns;
+  std::vector<std::string> names;
+  for (std::size_t c = 0; c < 7; ++c) {
+    columns.push_back(text_column({"1,5"}));
+    names.push_back("c" + std::to_string(c));
+  }
+  tab.buffer.frame = *frame::Table::make(names, std::move(columns));
+  tab.buffer.names = names;
+  tab.buffer.ranges = std::vector<buffer::ColumnRange>(7);
+  view::rebuild_column_settings(tab.view, 7);
+  tab.view.col_type[4] = view::ColTypeNumber{numparse::kFormatComma};
+  tab.view.col_type[5] = view::ColTypeText{};
+  tab.view.col_type[6] = view::ColTypeText{};
+  using numparse::Numeric;
+  const auto f64 = frame::DataType::Float64;
+  std::vector<numparse::ColumnClass> classes = {
+      Numeric{f64, 0, {}, numparse::kFormatPoint, false},
+      Numeric{frame::DataType::Int64, 1, {{"NA", 2}}, numparse::kFormatComma, true},
+      Numeric{f64, 2, {{"abc", 1}}, numparse::kFormatPoint, false},  // a real word
+      numparse::Ambiguous{{numparse::kFormatPoint, numparse::kFormatComma}, 3},
+      Numeric{f64, 4, {}, numparse::kFormatPoint, false},
+      numparse::Ambiguous{{numparse::kFormatPoint}, 5},
+      Numeric{f64, 6, {}, numparse::kFormatPoint, false},
+  };
+  const Instant now = Instant(std::chrono::seconds(5));
+  apply_classification(tab, prepare_classification(classes, tab.buffer.names), now);
+
+  ASSERT_TRUE(tab.text_classes);
+  EXPECT_EQ(tab.text_classes->size(), classes.size()) << "kept whole, overrides not applied";
+  EXPECT_EQ(tab.ambiguous_columns, (std::vector<std::uint64_t>{3}));
+  ASSERT_EQ(tab.pending_conversions.size(), 3u);
+  const PendingConversion& user = tab.pending_conversions[0];
+  EXPECT_EQ(user.column, 4u);
+  EXPECT_FALSE(user.target_type);
+  EXPECT_EQ(user.format, numparse::kFormatComma);
+  EXPECT_EQ(tab.pending_conversions[1].column, 0u);
+  EXPECT_EQ(tab.pending_conversions[1].target_type, f64);
+  EXPECT_TRUE(tab.pending_conversions[1].sentinels.empty());
+  EXPECT_EQ(tab.pending_conversions[2].column, 1u);
+  EXPECT_EQ(tab.pending_conversions[2].target_type, frame::DataType::Int64);
+  EXPECT_EQ(tab.pending_conversions[2].sentinels, (numparse::SentinelSet{"NA"}));
+  EXPECT_EQ(tab.auto_typed_columns, (std::vector<std::string>{"c0", "c1"}));
+  EXPECT_EQ(tab.auto_typed_column_indices, (std::vector<std::uint64_t>{0, 1}));
+  EXPECT_EQ(tab.auto_type_format_label, "1,5") << "column 1 reads commas";
+  EXPECT_EQ(tab.auto_type_notice_at, now);
 }
 
 }  // namespace

@@ -32,6 +32,46 @@ TEST(ResetColumnSettings, SameCountChecksNothingElse) {
   EXPECT_EQ(visible_column_order(view, 5, {}), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
 }
 
+// Lists made for the table beforehand are moved in only where the view has
+// none of its own; every case ends exactly as reset_column_settings would.
+TEST(AdoptColumnSettings, TakesPreparedListsOnlyIntoAViewWithoutAny) {
+  ViewSpec restored;  // a session's view, sized to the table already
+  reset_column_settings(restored, 3);
+  restored.col_visible[1] = false;
+  restored.heat[2] = HeatSpec{};
+  ViewSpec partial;  // one list from a hand-edited session
+  partial.col_widths = {ColumnWidth{WidthSource::Manual, 0, 9.0f}};
+  ViewSpec shorter;  // sized before extra columns arrived
+  reset_column_settings(shorter, 2);
+  shorter.col_order = {1, 0};
+  ViewSpec rules_only;
+  rules_only.sorts = {{1, SortDir::Desc, true}};
+  rules_only.row_lines = 2;
+
+  const struct {
+    const char* name;
+    ViewSpec view;
+    std::size_t fresh_n;  // what the prepared lists were made for
+    bool taken;
+  } cases[] = {
+      {"no lists yet", ViewSpec{}, 3, true}, {"row rules only", rules_only, 3, true},
+      {"restored", restored, 3, false},      {"partial", partial, 3, false},
+      {"fewer columns", shorter, 3, false},  {"lists for another count", ViewSpec{}, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewSpec expected = c.view;
+    reset_column_settings(expected, 3);
+    ViewSpec fresh;
+    rebuild_column_settings(fresh, c.fresh_n);
+    const auto* heat = fresh.heat.data();
+    ViewSpec view = c.view;
+    adopt_column_settings(view, 3, fresh);
+    EXPECT_EQ(view, expected);
+    EXPECT_EQ(view.heat.data() == heat, c.taken);
+  }
+}
+
 // Extra columns met late in a load must not wipe what the user (or a restored
 // session) already chose for the first columns.
 TEST(ResetColumnSettings, GrowingKeepsExistingChoices) {
