@@ -140,7 +140,7 @@ bool fit_measures_changed(const GridLayoutCache& cache, const FitParams& params)
          cache.scroll_bar_at_fit != std::max(finite_or(params.scroll_bar, 0.0f), 0.0f);
 }
 
-FittedWidths fit_columns(const ColumnWidthStats& stats, const FitParams& params) {
+void fit_columns_into(FittedWidths& out, const ColumnWidthStats& stats, const FitParams& params) {
   const float s = finite_scale(params.scale);
   const float ch = usable_ch(params.ch, s);
   const float a =
@@ -151,21 +151,25 @@ FittedWidths fit_columns(const ColumnWidthStats& stats, const FitParams& params)
   const float hb = header_base_width(s);
   const std::size_t k = std::min(stats.profiles.size(), stats.shapes.size());
 
-  std::vector<ColumnProfile> profiles(stats.profiles.begin(),
-                                      stats.profiles.begin() + static_cast<std::ptrdiff_t>(k));
-  if (params.compact_numbers) {
-    for (std::size_t i = 0; i < k; ++i) {
-      if (!profiles[i].numeric) continue;
-      profiles[i].width_chars = profiles[i].wide_chars = numeric_width_chars(stats.shapes[i], true);
+  // The profile a column is fitted by: compact numbers show at most two decimals.
+  const auto chars_of = [&](std::size_t i) {
+    const ColumnProfile& p = stats.profiles[i];
+    if (params.compact_numbers && p.numeric) {
+      const float c = numeric_width_chars(stats.shapes[i], true);
+      return std::pair{c, c};
     }
-  }
+    return std::pair{p.width_chars, p.wide_chars};
+  };
 
   const float max_width = std::max(a / per_view_count(a, kNumberViewChars, ch), m);
   const float widening = std::min(kHeaderWideningShare * a, kMaxHeaderWidening);
-  std::vector<float> widths(k);
+  // Points while fitting, characters at the end; written over the last
+  // fit's lists so that a refit of a wide table maps no new memory.
+  std::vector<float>& widths = out.widths;
+  widths.resize(k);
   for (std::size_t i = 0; i < k; ++i) {
-    const float natural = kCellPadding + profiles[i].width_chars * ch;
-    const float wanted = std::min(hb + profiles[i].header_chars * ch, natural + widening);
+    const float natural = kCellPadding + chars_of(i).first * ch;
+    const float wanted = std::min(hb + stats.profiles[i].header_chars * ch, natural + widening);
     widths[i] = std::clamp(std::max(natural, wanted), m, max_width);
   }
 
@@ -176,8 +180,8 @@ FittedWidths fit_columns(const ColumnWidthStats& stats, const FitParams& params)
     const float cap = std::max(a / per_view_count(a, kTextViewChars, ch), m);
     std::vector<std::pair<float, std::size_t>> rooms;
     for (std::size_t i = 0; i < k; ++i) {
-      float target = kCellPadding + profiles[i].wide_chars * ch;
-      if (profiles[i].numeric) target = std::min(target, cap);
+      float target = kCellPadding + chars_of(i).second * ch;
+      if (stats.profiles[i].numeric) target = std::min(target, cap);
       const float room = std::max(0.0f, target - widths[i]);
       if (room > 0.0f) rooms.emplace_back(room, i);
     }
@@ -195,18 +199,20 @@ FittedWidths fit_columns(const ColumnWidthStats& stats, const FitParams& params)
     }
   }
 
-  FittedWidths out;
-  out.widths.reserve(k);
-  out.wrap.reserve(k);
+  out.wrap.resize(k);
   for (std::size_t i = 0; i < k; ++i) {
     const float chars = widths[i] / ch;
-    out.widths.push_back(chars);
-    const bool wrap =
-        params.auto_wrap && stats.shapes[i].kind == 2 && profiles[i].width_chars > chars;
-    out.wrap.push_back(wrap ? 1 : 0);
+    widths[i] = chars;
+    const bool wrap = params.auto_wrap && stats.shapes[i].kind == 2 && chars_of(i).first > chars;
+    out.wrap[i] = wrap ? 1 : 0;
   }
-  out.p75 = stats.p75;
-  out.shapes = stats.shapes;
+  out.p75.assign(stats.p75.begin(), stats.p75.end());
+  out.shapes.assign(stats.shapes.begin(), stats.shapes.end());
+}
+
+FittedWidths fit_columns(const ColumnWidthStats& stats, const FitParams& params) {
+  FittedWidths out;
+  fit_columns_into(out, stats, params);
   return out;
 }
 
@@ -218,7 +224,8 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
   if (due) {
     const bool width_change = fitted.has_value();
     const ColumnWidthStats empty;
-    fitted = fit_columns(cache.statistics ? *cache.statistics : empty, params);
+    if (!fitted) fitted.emplace();
+    fit_columns_into(*fitted, cache.statistics ? *cache.statistics : empty, params);
     cache.width_at_fit = w;
     cache.fit_serial = view::next_cache_serial();
     cache.text_scale_at_fit = finite_scale(params.scale);
@@ -243,6 +250,10 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
   }
   cache.width_last_frame = w;
   return due;
+}
+
+void note_width_without_fit(GridLayoutCache& cache, const FitParams& params) {
+  cache.width_last_frame = finite_or(params.available_width, 0.0f);
 }
 
 float column_width_points(std::uint64_t column, const view::ViewSpec& view,

@@ -98,6 +98,8 @@ bool fit_measures_changed(const GridLayoutCache& cache, const FitParams& params)
 // maximum, then the leftover width handed out smallest need first. The
 // width handed out is W less the gutter and the vertical scroll bar.
 FittedWidths fit_columns(const ColumnWidthStats& stats, const FitParams& params);
+// The same, written over `out`'s lists (their memory reused).
+void fit_columns_into(FittedWidths& out, const ColumnWidthStats& stats, const FitParams& params);
 
 // The widths step of a frame: fits when due or when its measures changed
 // (recording W and them), asks for a scroll
@@ -108,6 +110,10 @@ FittedWidths fit_columns(const ColumnWidthStats& stats, const FitParams& params)
 bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& cache,
                           GridState& grid, const std::optional<TableViewport>& viewport,
                           std::uint64_t visible_count, const FitParams& params);
+
+// The widths step of a frame that cannot fit yet (its statistics are being
+// built): only W is recorded for the next frame's check.
+void note_width_without_fit(GridLayoutCache& cache, const FitParams& params);
 
 // The width of one data column as the widget gets it: the override's width
 // when set, else the fitted width, never below the minimum.

@@ -1,5 +1,6 @@
 #include "grid_model/column_layout.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,9 @@ std::size_t data_columns(const buffer::TableBuffer& table) {
 
 bool refresh_column_layout(ColumnLayout& layout, const view::ViewSpec& view,
                            const buffer::TableBuffer& table, const ColumnLayoutInputs& in) {
+  if (in.hold && layout.valid && layout.key_order == in.order_serial &&
+      layout.key_names == table.names.size() && layout.widths.size() == in.visible.size())
+    return false;
   const bool same =
       layout.valid && layout.key_order == in.order_serial && layout.key_fit == in.fit_serial &&
       layout.key_ch == in.ch && layout.key_scale == in.scale &&
@@ -40,23 +44,24 @@ bool refresh_column_layout(ColumnLayout& layout, const view::ViewSpec& view,
   const std::optional<FittedWidths>& fitted = in.fitted ? *in.fitted : no_fit;
   const std::span<const std::size_t> visible = in.visible;
   layout.widths.resize(visible.size());
-  std::vector<std::size_t> name_chars(visible.size());
+  std::uint64_t header_lines = 1;
   for (std::size_t i = 0; i < visible.size(); ++i) {
-    layout.widths[i] = column_width_points(visible[i], view, fitted, in.ch, in.scale);
-    name_chars[i] = visible[i] < table.names.size() ? utf8_chars(table.names[visible[i]]) : 0;
+    const float w = column_width_points(visible[i], view, fitted, in.ch, in.scale);
+    layout.widths[i] = w;
+    const std::size_t name_chars =
+        visible[i] < table.names.size() ? utf8_chars(table.names[visible[i]]) : 0;
+    header_lines = std::max(header_lines, header_lines_for(w, name_chars, in.ch, in.scale));
   }
-  layout.wrap = wrap_flags(view, table, visible, fitted);
+  wrap_flags_into(layout.wrap, view, table, visible, fitted);
   layout.line_estimate =
       uniform_line_estimate(view.row_lines, layout.wrap, visible, layout.widths, fitted, in.ch);
-  layout.header_lines = header_line_count(layout.widths, name_chars, in.ch, in.scale);
-  std::optional<WrapRequest> wraps =
-      build_wrap_request(false, layout.wrap, visible, layout.widths, in.ch, 1);
-  layout.wrap_columns = wraps ? std::move(wraps->columns) : std::vector<WrapColumn>{};
+  layout.header_lines = header_lines;
+  wrap_columns_into(layout.wrap_columns, layout.wrap, visible, layout.widths, in.ch);
 
   layout.key_order = in.order_serial;
   layout.key_fit = in.fit_serial;
-  layout.key_widths = view.col_widths;
-  layout.key_wrap = view.col_wrap;
+  layout.key_widths.assign(view.col_widths.begin(), view.col_widths.end());
+  layout.key_wrap.assign(view.col_wrap.begin(), view.col_wrap.end());
   layout.key_row_lines = view.row_lines;
   layout.key_ch = in.ch;
   layout.key_scale = in.scale;

@@ -23,12 +23,17 @@ struct ColumnLayoutInputs {
   float ch = 0.0f;
   float scale = 1.0f;
   float gutter_width = 0.0f;
+  // The widths are being built off the frame: a layout of the same visible
+  // columns is kept as it is until they arrive, rather than rebuilt twice.
+  bool hold = false;
 };
 
 // Rebuilds `layout` when any input differs from those it was made from: the
 // visible order, the fit, the view's width and wrap overrides, its row-lines
 // setting, the digit width, text scale or gutter width, the table's column
 // types (data version and column count) and names. True when it rebuilt.
+// A rebuild writes over the layout's lists, so a table's layout maps new
+// memory only when it grows.
 bool refresh_column_layout(ColumnLayout& layout, const view::ViewSpec& view,
                            const buffer::TableBuffer& table, const ColumnLayoutInputs& in);
 

@@ -30,21 +30,28 @@ float header_height(const RowGeometry& g, std::uint8_t header_lines) {
   return std::max(g.row_height(header_lines), kMinHeaderHeight);
 }
 
+void wrap_flags_into(std::vector<std::uint8_t>& out, const view::ViewSpec& view,
+                     const buffer::TableBuffer& table, std::span<const std::size_t> visible,
+                     const std::optional<FittedWidths>& fitted) {
+  out.resize(visible.size());
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    const std::size_t col = visible[i];
+    if (numeric_column(table, col)) {
+      out[i] = 0;
+    } else if (col < view.col_wrap.size() && view.col_wrap[col].has_value()) {
+      out[i] = *view.col_wrap[col] ? 1 : 0;
+    } else {
+      const bool fit_wraps = fitted && col < fitted->wrap.size() && fitted->wrap[col] != 0;
+      out[i] = fit_wraps ? 1 : 0;
+    }
+  }
+}
+
 std::vector<std::uint8_t> wrap_flags(const view::ViewSpec& view, const buffer::TableBuffer& table,
                                      std::span<const std::size_t> visible,
                                      const std::optional<FittedWidths>& fitted) {
   std::vector<std::uint8_t> out;
-  out.reserve(visible.size());
-  for (const std::size_t col : visible) {
-    if (numeric_column(table, col)) {
-      out.push_back(0);
-    } else if (col < view.col_wrap.size() && view.col_wrap[col].has_value()) {
-      out.push_back(*view.col_wrap[col] ? 1 : 0);
-    } else {
-      const bool fit_wraps = fitted && col < fitted->wrap.size() && fitted->wrap[col] != 0;
-      out.push_back(fit_wraps ? 1 : 0);
-    }
-  }
+  wrap_flags_into(out, view, table, visible, fitted);
   return out;
 }
 
@@ -85,6 +92,20 @@ std::uint8_t max_line_count(std::uint8_t row_lines, bool resizing_column, float 
   return row_lines;
 }
 
+void wrap_columns_into(std::vector<WrapColumn>& out, std::span<const std::uint8_t> wrap,
+                       std::span<const std::size_t> visible, std::span<const float> widths,
+                       float ch) {
+  out.clear();
+  const std::size_t n = std::min(wrap.size(), visible.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (wrap[i] != 1) continue;
+    const double room = std::max(static_cast<double>(width_at(widths, i)) - kCellTextPadding, 0.0);
+    const std::uint64_t per_line = sat_cast<std::uint64_t>(std::floor(room / ch));
+    out.push_back(WrapColumn{
+        visible[i], static_cast<std::uint16_t>(std::clamp<std::uint64_t>(per_line, 1, 65535))});
+  }
+}
+
 std::optional<WrapRequest> build_wrap_request(bool grouped, std::span<const std::uint8_t> wrap,
                                               std::span<const std::size_t> visible,
                                               std::span<const float> widths, float ch,
@@ -92,14 +113,7 @@ std::optional<WrapRequest> build_wrap_request(bool grouped, std::span<const std:
   if (grouped) return std::nullopt;
   WrapRequest req;
   req.max_lines = max_lines;
-  const std::size_t n = std::min(wrap.size(), visible.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (wrap[i] != 1) continue;
-    const double room = std::max(static_cast<double>(width_at(widths, i)) - kCellTextPadding, 0.0);
-    const std::uint64_t per_line = sat_cast<std::uint64_t>(std::floor(room / ch));
-    req.columns.push_back(WrapColumn{
-        visible[i], static_cast<std::uint16_t>(std::clamp<std::uint64_t>(per_line, 1, 65535))});
-  }
+  wrap_columns_into(req.columns, wrap, visible, widths, ch);
   if (req.columns.empty()) return std::nullopt;
   return req;
 }

@@ -45,6 +45,10 @@ float header_height(const RowGeometry& g, std::uint8_t header_lines);
 std::vector<std::uint8_t> wrap_flags(const view::ViewSpec& view, const buffer::TableBuffer& table,
                                      std::span<const std::size_t> visible,
                                      const std::optional<FittedWidths>& fitted);
+// The same, written over `out` (its memory reused).
+void wrap_flags_into(std::vector<std::uint8_t>& out, const view::ViewSpec& view,
+                     const buffer::TableBuffer& table, std::span<const std::size_t> visible,
+                     const std::optional<FittedWidths>& fitted);
 
 // What every row is assumed to hold before the rows are measured. `widths`
 // are the visible columns' widths in points; `ch` the digit width.
@@ -57,6 +61,11 @@ std::uint8_t uniform_line_estimate(std::uint8_t row_lines, std::span<const std::
 // no row may be taller than the table region (`available_height`).
 std::uint8_t max_line_count(std::uint8_t row_lines, bool resizing_column, float available_height,
                             const RowGeometry& g);
+
+// The wrapped columns of a wrap request, written over `out`.
+void wrap_columns_into(std::vector<WrapColumn>& out, std::span<const std::uint8_t> wrap,
+                       std::span<const std::size_t> visible, std::span<const float> widths,
+                       float ch);
 
 // What the heights job must measure; absent in a grouped view or when no
 // visible column wraps.

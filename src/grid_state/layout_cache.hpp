@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/job.hpp"
 #include "grid_state/grid_state.hpp"
+#include "grid_state/width_sample.hpp"
 #include "view/column_width.hpp"
 #include "view/visible_order.hpp"
 
@@ -69,6 +72,68 @@ struct ColumnLayout {
   bool operator==(const ColumnLayout&) const = default;
 };
 
+// The last automatic fit: widths in digit widths and one wrap flag per data
+// column, with copies of the statistics it used. Absent: fit again.
+struct FittedWidths {
+  std::vector<float> widths;
+  std::vector<std::uint8_t> wrap;
+  std::vector<float> p75;
+  std::vector<NumericShape> shapes;
+  bool operator==(const FittedWidths&) const = default;
+};
+
+// The statistics and first fit of a table of very many columns, made on a
+// job so that the frame neither samples nor fits all its columns. What they
+// were made from comes back with them, so the frame can tell whether they
+// still describe the tab.
+struct WidthJobResult {
+  std::uint64_t data_version = 0;
+  std::size_t columns = 0;
+  ColumnWidthStats statistics;
+  FittedWidths fitted;
+  // The measures the fit was made at (as the cache records them).
+  float width = 0.0f;
+  float text_scale = 0.0f;
+  float pixels_per_point = 0.0f;
+  float scroll_bar = 0.0f;
+  // The tab's head sample, lent to the job while it runs and handed back.
+  std::vector<WidthSample> head;
+  std::uint64_t head_rows = 0;
+  // Lists of the column count, mapped and touched by the job, for the first
+  // layout and widget column list to be written into: first touches of
+  // megabytes cost the main thread tens of milliseconds.
+  std::vector<float> widths;
+  std::vector<std::uint8_t> wrap;
+  std::vector<std::optional<view::ColumnWidth>> key_widths;
+  std::vector<std::optional<bool>> key_wrap;
+  std::vector<float> edges;
+  // The widget's column list, made by the caller's step on the job (a type
+  // of the widget, above this layer).
+  std::shared_ptr<void> widget_columns;
+};
+
+// The slot of that job. A job in flight belongs to the tab that started it:
+// a copy of the cache (a duplicated tab) starts without one, and the slot
+// takes no part in comparing caches. Main thread only.
+class WidthJob {
+ public:
+  WidthJob() = default;
+  WidthJob(const WidthJob&) {}
+  WidthJob& operator=(const WidthJob& o) {
+    if (this != &o) slot.clear();
+    return *this;
+  }
+  WidthJob(WidthJob&&) = default;
+  WidthJob& operator=(WidthJob&&) = default;
+  bool operator==(const WidthJob&) const { return true; }
+  bool running() const { return !slot.empty(); }
+
+  JobSlot<WidthJobResult> slot;
+  // A job's lists for the widget (its column list and edges), until taken.
+  std::shared_ptr<void> spare_columns;
+  std::vector<float> spare_edges;
+};
+
 struct GridLayoutCache {
   std::optional<std::uint64_t> refit_anchor;     // widget column of the last refit scroll
   std::optional<std::uint64_t> marked_column;    // data column dragged below its minimum
@@ -91,17 +156,8 @@ struct GridLayoutCache {
   mutable view::VisibleOrderCache own_order;
   mutable view::VisibleOrderCache shown_order;
   ColumnLayout columns;
+  WidthJob width_job;
   bool operator==(const GridLayoutCache&) const = default;
-};
-
-// The last automatic fit: widths in digit widths and one wrap flag per data
-// column, with copies of the statistics it used. Absent: fit again.
-struct FittedWidths {
-  std::vector<float> widths;
-  std::vector<std::uint8_t> wrap;
-  std::vector<float> p75;
-  std::vector<NumericShape> shapes;
-  bool operator==(const FittedWidths&) const = default;
 };
 
 }  // namespace velmora::grid

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <imgui_internal.h>
 
+#include "core/background_drop.hpp"
 #include "engine/pump.hpp"
 #include "grid_model/auto_widths.hpp"
 #include "grid_model/cells_ahead.hpp"
@@ -19,6 +21,7 @@
 #include "grid_model/navigation.hpp"
 #include "grid_model/row_geometry.hpp"
 #include "grid_model/scroll_animation.hpp"
+#include "grid_model/width_job.hpp"
 #include "grid_view/cell_delegate.hpp"
 #include "grid_view/grid_menus.hpp"
 #include "grid_view/grid_overlays.hpp"
@@ -60,6 +63,14 @@ std::pair<std::size_t, std::size_t> drawn_positions(const std::optional<TableVie
           static_cast<std::size_t>(std::min<std::uint64_t>(end, visible_count))};
 }
 
+// On the width job: the widget's list for `columns` data columns and the
+// gutter, its pages touched there.
+std::shared_ptr<void> widget_column_storage(std::size_t columns) {
+  auto list = std::make_shared<std::vector<vl_table::TableColumn>>(columns + 1);
+  list->clear();
+  return list;
+}
+
 }  // namespace
 
 vl_table::Id column_width_id(std::uint64_t column) {
@@ -81,11 +92,22 @@ std::shared_ptr<const vl_table::ColumnSet> widget_columns(vl_table::TableMemory&
                                                           vl_table::Id table_id,
                                                           const ColumnLayout& layout,
                                                           std::span<const std::size_t> visible,
-                                                          float gutter_width, float min_width) {
+                                                          float gutter_width, float min_width,
+                                                          std::shared_ptr<void>* spare) {
   if (const vl_table::TableTemp* t = tables.find_temp(table_id);
       t != nullptr && t->edges.set && t->edges.set->tag() == layout.serial)
     return t->edges.set;
+  // The new list goes into the old one's memory: the widget gets the new
+  // set this frame and would only drop the old one.
   std::vector<vl_table::TableColumn> columns;
+  if (tables.find_temp(table_id) != nullptr)
+    columns = vl_table::ColumnSet::take_storage(std::move(tables.temp(table_id).edges.set));
+  if (spare != nullptr && *spare) {
+    auto& list = *std::static_pointer_cast<std::vector<vl_table::TableColumn>>(*spare);
+    if (list.capacity() > columns.capacity()) std::swap(columns, list);
+    drop_in_background(std::exchange(*spare, nullptr));
+  }
+  columns.clear();
   columns.reserve(visible.size() + 1);
   vl_table::TableColumn gutter;
   gutter.width_min = 4.0f;
@@ -147,12 +169,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   const float avail_h = std::max(region.available().y, 0.0f);
 
   // 5. Widths.
-  std::optional<SampledHead> head;
-  if (const auto& h = tab.head_width_sample; h && h->data_version == tab.data_version)
-    head = SampledHead{h->samples, h->row_count};
   const bool had_statistics = tab.layout_cache.statistics.has_value();
-  ensure_width_statistics(tab.layout_cache, table, head);
-  if (!had_statistics) engine::check_widths_against_scan(tab);
   GutterInputs gin;
   gin.loading = inputs.loading;
   gin.rows = n_rows;
@@ -178,8 +195,30 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   fit.auto_wrap = prefs.auto_wrap;
   fit.pixels_per_point = dc.frame.pixels_per_point();
   fit.scroll_bar = bar_at_fit ? ImGui::GetStyle().ScrollbarSize : 0.0f;
-  update_fitted_widths(tab.fitted_widths, tab.layout_cache, g, tab.table_viewport, visible.size(),
-                       fit);
+  WidthJobInputs wj;
+  wj.table = &table;
+  wj.data_version = tab.data_version;
+  if (auto& h = tab.head_width_sample; h && h->data_version == tab.data_version) {
+    wj.head = &h->samples;
+    wj.head_rows = h->row_count;
+  }
+  wj.fit = fit;
+  wj.widget_columns = widget_column_storage;
+  wj.spawner = tab.gui_context.spawner;
+  wj.repaint = tab.gui_context.repaint;
+  const StatisticsState stats_state =
+      ensure_width_statistics_in_background(tab.layout_cache, tab.fitted_widths, wj);
+  if (!had_statistics && tab.layout_cache.statistics) engine::check_widths_against_scan(tab);
+  // While the job builds them the widths stay as they are. A table shown
+  // for the first time waits for them: its lists are mapped by the job.
+  const bool fit_pending = stats_state == StatisticsState::Pending;
+  if (fit_pending) {
+    note_width_without_fit(tab.layout_cache, fit);
+    if (!tab.layout_cache.columns.valid) return result;
+  } else {
+    update_fitted_widths(tab.fitted_widths, tab.layout_cache, g, tab.table_viewport, visible.size(),
+                         fit);
+  }
   reset_table_state_widths(tables, table_id);
 
   // 6. Per-column layout (widths, wrap flags, header lines, line estimate),
@@ -193,6 +232,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   lin.ch = ch;
   lin.scale = scale;
   lin.gutter_width = gutter_w;
+  lin.hold = fit_pending;
   refresh_column_layout(tab.layout_cache.columns, tab.view, table, lin);
   const ColumnLayout& layout = tab.layout_cache.columns;
   const std::span<const float> widths = layout.widths;
@@ -205,8 +245,15 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   // 7. Widget columns: the list the widget kept from the last show when it
   // was built from this layout, else a new one.
   vl_table::TableConfig config;
-  config.column_set =
-      widget_columns(tables, table_id, layout, visible, gutter_w, min_column_width(scale, ch));
+  WidthJob& width_job = tab.layout_cache.width_job;
+  config.column_set = widget_columns(tables, table_id, layout, visible, gutter_w,
+                                     min_column_width(scale, ch), &width_job.spare_columns);
+  if (width_job.spare_edges.capacity() > 0) {
+    std::vector<float>& edges = tables.temp(table_id).edges.col_x;
+    if (width_job.spare_edges.capacity() > edges.capacity())
+      std::swap(edges, width_job.spare_edges);
+    drop_in_background(std::exchange(width_job.spare_edges, {}));
+  }
   config.headers.push_back(vl_table::HeaderRow{header_h, {}});
   config.num_sticky_cols = 1;
   config.num_rows = display_count;

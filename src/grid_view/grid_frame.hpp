@@ -45,11 +45,14 @@ void reset_table_state_widths(vl_table::TableMemory& tables, vl_table::Id table_
 // The widget's columns for a show of `layout`: the gutter, then one per
 // visible column. The set the widget kept from its last show is handed back
 // while it was built from this very layout (its tag is the layout's serial),
-// so a frame that changes nothing builds no list of the column count.
+// so a frame that changes nothing builds no list of the column count; a new
+// list is built in the memory of the one it replaces, or of `spare` (a
+// std::vector<vl_table::TableColumn> a job touched) when that holds more.
 std::shared_ptr<const vl_table::ColumnSet> widget_columns(vl_table::TableMemory& tables,
                                                           vl_table::Id table_id,
                                                           const ColumnLayout& layout,
                                                           std::span<const std::size_t> visible,
-                                                          float gutter_width, float min_width);
+                                                          float gutter_width, float min_width,
+                                                          std::shared_ptr<void>* spare = nullptr);
 
 }  // namespace velmora::grid

@@ -32,6 +32,15 @@ ColumnSet::ColumnSet(std::vector<TableColumn> columns, std::uint64_t tag)
   }
 }
 
+std::vector<TableColumn> ColumnSet::take_storage(std::shared_ptr<const ColumnSet> set) {
+  std::vector<TableColumn> out;
+  if (set && set.use_count() == 1) {
+    out = std::move(set->columns_);
+    out.clear();
+  }
+  return out;
+}
+
 void sort_slack_entries(std::vector<SlackEntry>& entries) {
   std::stable_sort(entries.begin(), entries.end(), [](const SlackEntry& a, const SlackEntry& b) {
     if (std::isnan(a.slack) || std::isnan(b.slack)) {

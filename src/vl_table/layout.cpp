@@ -7,12 +7,16 @@
 
 namespace vl_table {
 
+void column_edges_into(std::vector<float>& edges, float x0, std::span<const TableColumn> columns) {
+  edges.resize(columns.size() + 1);
+  edges[0] = x0;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    edges[i + 1] = edges[i] + columns[i].width;
+}
+
 std::vector<float> column_edges(float x0, std::span<const TableColumn> columns) {
   std::vector<float> edges;
-  edges.reserve(columns.size() + 1);
-  edges.push_back(x0);
-  for (const TableColumn& c : columns)
-    edges.push_back(edges.back() + c.width);
+  column_edges_into(edges, x0, columns);
   return edges;
 }
 

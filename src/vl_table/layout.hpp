@@ -16,6 +16,8 @@ namespace vl_table {
 
 // n + 1 edges for n columns: edges[0] = x0, edges[k+1] = edges[k] + width.
 std::vector<float> column_edges(float x0, std::span<const TableColumn> columns);
+// The same, written over `edges` (its memory reused).
+void column_edges_into(std::vector<float>& edges, float x0, std::span<const TableColumn> columns);
 // h + 1 edges for h header rows; the last one is the header bottom.
 std::vector<float> header_edges(float y0, std::span<const HeaderRow> rows);
 

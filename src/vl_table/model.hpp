@@ -52,8 +52,14 @@ class ColumnSet {
   bool any_auto_size() const { return any_auto_size_; }
   std::uint64_t tag() const { return tag_; }
 
+  // The list of a set that nobody else holds, emptied, so that the next set
+  // is built in its memory (a list of a hundred thousand columns is
+  // megabytes of pages to map again); an empty list when the set is shared.
+  static std::vector<TableColumn> take_storage(std::shared_ptr<const ColumnSet> set);
+
  private:
-  std::vector<TableColumn> columns_;
+  // Mutable only for take_storage, which moves it out of the last holder.
+  mutable std::vector<TableColumn> columns_;
   bool any_auto_size_ = false;
   std::uint64_t tag_ = 0;
 };

@@ -208,7 +208,7 @@ ImRect table_show(TableUi& ui, Region& region, TableConfig& config, TableDelegat
     if (e.set != config.column_set || e.x0 != origin.x || e.col_x.empty()) {
       e.set = config.column_set;
       e.x0 = origin.x;
-      e.col_x = column_edges(origin.x, cols);
+      column_edges_into(e.col_x, origin.x, cols);
     }
     body.col_x = e.col_x;
   } else {

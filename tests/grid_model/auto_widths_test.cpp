@@ -187,6 +187,35 @@ TEST(Fit, LeftoverGoesToTheSmallestNeedFirstThenEvenShares) {
   EXPECT_EQ(f.p75, s.p75);
 }
 
+TEST(Fit, ARefitWritesOverTheLastFitAndEqualsAFreshOne) {
+  // Many columns (no leftover) and few (a leftover walk), compact numbers on and off.
+  std::vector<ColumnProfile> profiles;
+  std::vector<NumericShape> shapes;
+  for (int c = 0; c < 300; ++c) {
+    const bool numeric = c % 2 == 0;
+    profiles.push_back({3, numeric ? 9.0f : 4.0f + c % 9, numeric ? 9.0f : 30.0f, numeric});
+    shapes.push_back(numeric ? NumericShape{3, 5, 1, 0} : kText);
+  }
+  const ColumnWidthStats many = stats_of(profiles, shapes);
+  profiles.resize(4);
+  shapes.resize(4);
+  const ColumnWidthStats few = stats_of(profiles, shapes);
+  for (const ColumnWidthStats* s : {&many, &few}) {
+    FittedWidths f = fit_columns(*s, {1000, 40, 7, 1, false, true});
+    const float* widths = f.widths.data();
+    const std::uint8_t* wrap = f.wrap.data();
+    const NumericShape* kept_shapes = f.shapes.data();
+    for (const FitParams& p :
+         {FitParams{1400, 40, 7, 1, true, true}, FitParams{600, 40, 9, 1.3f}}) {
+      fit_columns_into(f, *s, p);
+      EXPECT_EQ(f, fit_columns(*s, p)) << s->profiles.size();
+      EXPECT_EQ(f.widths.data(), widths) << "no new list";
+      EXPECT_EQ(f.wrap.data(), wrap);
+      EXPECT_EQ(f.shapes.data(), kept_shapes);
+    }
+  }
+}
+
 TEST(Fit, EqualRoomsShareEvenlyAndHeadersWidenAtMost12Percent) {
   const ColumnWidthStats two = stats_of({{0, 3, 100, false}, {0, 3, 100, false}}, {kText, kText});
   const FittedWidths f = fit_columns(two, {200, 0, 10, 1, false, false});

@@ -137,13 +137,60 @@ TEST(ColumnLayout, EachEditIsSeenAndARefreshWithoutOneKeepsTheLayout) {
   };
   for (const auto& [name, edit] : edits) {
     const std::uint64_t before = layout.serial;
+    const float* widths = layout.widths.data();
+    const std::uint8_t* wrap = layout.wrap.data();
+    const std::size_t count = layout.widths.size();
+    const auto* key_widths = layout.key_widths.data();
+    const std::size_t key_count = layout.key_widths.size();
     edit();
     EXPECT_TRUE(refresh()) << name;
+    // A rebuild of no more columns than before writes over the old lists.
+    if (layout.widths.size() <= count) {
+      EXPECT_EQ(layout.widths.data(), widths) << name;
+      EXPECT_EQ(layout.wrap.data(), wrap) << name;
+    }
+    if (layout.key_widths.size() <= key_count) {
+      EXPECT_EQ(layout.key_widths.data(), key_widths) << name;
+    }
     EXPECT_NE(layout.serial, before) << name;
     EXPECT_EQ(derived(layout), from_scratch()) << name;
     EXPECT_EQ(layout.widths.size(), in.visible.size()) << name;
     EXPECT_FALSE(refresh()) << name << ", then nothing";
   }
+}
+
+// While the widths are being built off the frame, a layout of the same
+// visible columns stays as it is; another set of columns is laid out at once.
+TEST(ColumnLayout, AHeldLayoutWaitsForTheWidthsButNotForOtherColumns) {
+  buffer::TableBuffer table = table_of(6);
+  view::ViewSpec view;
+  view::reset_column_settings(view, 6);
+  std::optional<FittedWidths> fitted = fit_of(6);
+  view::VisibleOrderCache order;
+  ColumnLayoutInputs in;
+  in.fitted = &fitted;
+  in.fit_serial = view::next_cache_serial();
+  in.ch = 7.0f;
+  in.visible = order.get(view, 6, {});
+  in.order_serial = order.serial();
+  ColumnLayout layout;
+  in.hold = true;
+  ASSERT_TRUE(refresh_column_layout(layout, view, table, in)) << "nothing to hold yet";
+  const std::vector<float> widths = layout.widths;
+
+  fitted.reset();
+  in.fit_serial = 0;
+  in.data_version += 1;
+  EXPECT_FALSE(refresh_column_layout(layout, view, table, in));
+  EXPECT_EQ(layout.widths, widths) << "the last widths stay on screen";
+
+  view.col_visible[1] = false;
+  in.visible = order.get(view, 6, {});
+  in.order_serial = order.serial();
+  EXPECT_TRUE(refresh_column_layout(layout, view, table, in));
+  EXPECT_EQ(layout.widths.size(), 5u);
+  in.hold = false;
+  EXPECT_FALSE(refresh_column_layout(layout, view, table, in)) << "made from these inputs";
 }
 
 }  // namespace

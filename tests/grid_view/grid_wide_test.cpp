@@ -17,6 +17,8 @@
 #include "frame/column.hpp"
 #include "frame/table.hpp"
 #include "grid_harness.hpp"
+#include "grid_model/auto_widths.hpp"
+#include "grid_model/width_job.hpp"
 #include "panel_logic/panel_fixture.hpp"
 #include "view/column_settings.hpp"
 #include "vl_table/memory.hpp"
@@ -153,6 +155,56 @@ TEST_F(GridWide, TheKeptColumnListFollowsEveryChangeAndOnlyThose) {
   settle(tab, 3);
   expect_current(tab, "back");
   EXPECT_EQ(widget_set(tables_, table_of(other))->size(), 31u);
+}
+
+TEST_F(GridWide, ATableTooWideToFitInAFrameIsMeasuredAndLaidOutByAJob) {
+  engine::TabDocument tab = wide_tab(kWidthJobMinColumns, 5);
+  tab.tab_id = 13;
+  DeferredSpawner spawner;
+  tab.gui_context.spawner = &spawner;
+  settle(tab, 2);
+  ASSERT_EQ(spawner.bodies.size(), 1u) << "one job builds the statistics and the fit";
+  EXPECT_FALSE(tab.layout_cache.statistics) << "the frames sampled nothing";
+  EXPECT_FALSE(tab.fitted_widths) << "and fitted nothing";
+  EXPECT_EQ(widget_set(tables_, table_of(tab)), nullptr) << "nor laid out the columns";
+
+  spawner.run_all();
+  show(tab);
+  ASSERT_TRUE(tab.layout_cache.statistics);
+  GridLayoutCache own;
+  ensure_width_statistics(own, tab.buffer);
+  EXPECT_EQ(*tab.layout_cache.statistics, *own.statistics) << "as the frame would sample";
+  ASSERT_TRUE(tab.fitted_widths);
+  EXPECT_GT(outcome_.rows_drawn, 0u) << "drawn in the frame the result came";
+  const ColumnLayout& layout = tab.layout_cache.columns;
+  const vl_table::ColumnSet* set = widget_set(tables_, table_of(tab));
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->size(), kWidthJobMinColumns + 1);
+  for (std::size_t i = 0; i + 1 < set->size(); i += 997) {
+    EXPECT_FLOAT_EQ(
+        set->columns()[i + 1].width,
+        column_width_points(i, tab.view, tab.fitted_widths, layout.key_ch, layout.key_scale))
+        << i;
+  }
+  EXPECT_FALSE(tab.layout_cache.width_job.spare_columns) << "the job's list was used";
+
+  // Column types changed (the end-of-load cast): the last widths stay on
+  // screen until the new ones come.
+  const std::vector<float> shown = layout.widths;
+  const vl_table::TableColumn* storage = set->columns().data();
+  tab.data_version += 1;
+  tab.layout_cache.statistics.reset();
+  tab.fitted_widths.reset();
+  settle(tab, 2);
+  ASSERT_EQ(spawner.bodies.size(), 1u);
+  EXPECT_EQ(layout.widths, shown);
+  EXPECT_EQ(widget_set(tables_, table_of(tab)), set) << "the same list";
+  spawner.run_all();
+  show(tab);
+  ASSERT_TRUE(tab.fitted_widths);
+  set = widget_set(tables_, table_of(tab));
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->columns().data(), storage) << "the new list went into the old one's memory";
 }
 
 // Two text columns of `rows` rows; row 0 of column 0 holds `long_text`.

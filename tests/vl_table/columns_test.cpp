@@ -105,6 +105,19 @@ TEST(SettleWidths, StoredWidthsWinAndModesDecideTheFit) {
   EXPECT_TRUE(first[0].auto_size_this_frame);
 }
 
+TEST(ColumnSet, OnlyASetNobodyElseHoldsGivesItsMemoryToTheNext) {
+  auto set = std::make_shared<const ColumnSet>(std::vector<TableColumn>(1000), 7);
+  const TableColumn* data = set->columns().data();
+  std::shared_ptr<const ColumnSet> other = set;
+  EXPECT_EQ(ColumnSet::take_storage(std::move(other)).capacity(), 0u) << "still shown elsewhere";
+  EXPECT_EQ(set->size(), 1000u) << "and left whole";
+  std::vector<TableColumn> storage = ColumnSet::take_storage(std::move(set));
+  EXPECT_TRUE(storage.empty());
+  EXPECT_EQ(storage.data(), data);
+  EXPECT_GE(storage.capacity(), 1000u);
+  EXPECT_EQ(ColumnSet::take_storage(nullptr).capacity(), 0u);
+}
+
 TEST(TableStateRon, CompactTextRoundTrips) {
   TableState s;
   s.col_widths = {{3, 12.5f}, {18446744073709551615ULL, 0.1f}};

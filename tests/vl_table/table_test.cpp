@@ -305,6 +305,12 @@ TEST_F(TableShow, AKeptColumnSetDrawsOnlyTheVisibleColumnsAndKeepsItsEdges) {
   std::optional<TableState> s = state();
   ASSERT_TRUE(s);
   EXPECT_LE(s->col_widths.size(), cols.size() + 1) << "widths recorded for drawn columns only";
+
+  // Another set of as many columns: its edges are written over the old ones.
+  c.column_set = std::make_shared<const ColumnSet>(plain.columns, 2);
+  show_kept();
+  EXPECT_EQ(memory_.temp(id_).edges.set, c.column_set);
+  EXPECT_EQ(memory_.temp(id_).edges.col_x.data(), edges) << "no new list of edges";
 }
 
 }  // namespace
