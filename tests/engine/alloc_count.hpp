@@ -1,7 +1,8 @@
 #pragma once
 // Bytes the calling thread allocates while a piece of code runs: every
-// operator new of the engine test program goes through a counter. A step
-// that copies or builds a per-column list of a wide table shows there.
+// operator new of a test program linking alloc_count.cpp goes through a
+// counter. A step that copies or builds a per-column list of a wide table, or
+// a frame that copies a big text per cell, shows there.
 
 #include <cstdint>
 #include <utility>

@@ -4,15 +4,13 @@
 // and by the layout of a text's start against that of the whole text, never
 // by time.
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/alloc_count.hpp"
 #include "frame/chunk.hpp"
 #include "frame/column.hpp"
 #include "frame/table.hpp"
@@ -23,56 +21,6 @@
 #include "kit/utf8.hpp"
 #include "panel_logic/panel_fixture.hpp"
 #include "view/column_settings.hpp"
-
-// Every allocation of this test program goes through here; while counting is
-// on, its bytes are added up. (The compiler takes the free() below for one of
-// a pointer from new, which it is not: this new is malloc.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<std::uint64_t> g_new_bytes{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (g_counting.load(std::memory_order_relaxed))
-    g_new_bytes.fetch_add(n, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-// The array and no-throw forms come here too, so that every delete that
-// reaches free() above frees what malloc() gave (a sanitizer's own new would
-// not be).
-void* operator new[](std::size_t n) {
-  return ::operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return ::operator new(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-  return ::operator new(n, t);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
 
 namespace velmora::grid {
 namespace {
@@ -111,11 +59,7 @@ class GridCells : public testing::GridHarness {
  protected:
   // Bytes allocated by `frames` frames of `tab`.
   std::uint64_t frame_bytes(engine::TabDocument& tab, int frames = 1) {
-    g_new_bytes = 0;
-    g_counting = true;
-    settle(tab, frames);
-    g_counting = false;
-    return g_new_bytes;
+    return engine::testing::bytes_allocated_by([&] { settle(tab, frames); });
   }
   struct Work {
     std::uint64_t steady = 0;  // a frame showing what the last one showed
