@@ -78,30 +78,12 @@ std::optional<view::ColTypeOverride> col_type(const session::SessionColTypeOverr
   return view::ColTypeNumber{f};
 }
 
-// A default view holding the per-column lists of `old`, emptied: refilled in
-// place, a very wide table's settings touch no fresh memory (tens of MB).
-view::ViewSpec empty_view_keeping_lists(view::ViewSpec old) {
-  view::ViewSpec v;
-  auto take = [](auto& to, auto& from) {
-    to = std::move(from);
-    to.clear();
-  };
-  take(v.col_visible, old.col_visible);
-  take(v.col_wrap, old.col_wrap);
-  take(v.col_widths, old.col_widths);
-  take(v.heat, old.heat);
-  take(v.col_order, old.col_order);
-  take(v.col_agg_group, old.col_agg_group);
-  take(v.col_type, old.col_type);
-  return v;
-}
-
 }  // namespace
 
 view::ViewSpec build_view_spec(const session::SessionTab& saved, std::span<const std::string> names,
                                view::ViewSpec reused) {
   const std::size_t n = names.size();
-  view::ViewSpec v = empty_view_keeping_lists(std::move(reused));
+  view::ViewSpec v = view::empty_view_keeping_lists(std::move(reused));
   view::reset_column_settings(v, n);
   const ColumnNameIndex index(names);
   auto resolve = [&index](const session::ColRef& r) { return index.resolve(r); };

@@ -1,6 +1,7 @@
 #include "view/column_settings.hpp"
 
 #include <numeric>
+#include <utility>
 
 #include "view/rule_ops.hpp"
 
@@ -48,15 +49,29 @@ void reset_column_settings(ViewSpec& view, std::size_t n) {
 
 namespace {
 
+// `f` over each per-column list of the views, the same list of each at once:
+// the one place that names them all.
+template <class F, class... Views>
+void for_each_column_list(F&& f, Views&... v) {
+  f(v.col_visible...);
+  f(v.heat...);
+  f(v.col_order...);
+  f(v.col_wrap...);
+  f(v.col_widths...);
+  f(v.col_agg_group...);
+  f(v.col_type...);
+}
+
 bool has_column_lists(const ViewSpec& v) {
-  return !v.col_visible.empty() || !v.heat.empty() || !v.col_order.empty() || !v.col_wrap.empty() ||
-         !v.col_widths.empty() || !v.col_agg_group.empty() || !v.col_type.empty();
+  bool any = false;
+  for_each_column_list([&any](const auto& list) { any = any || !list.empty(); }, v);
+  return any;
 }
 
 bool holds_lists_for(const ViewSpec& v, std::size_t n) {
-  return v.col_visible.size() == n && v.heat.size() == n && v.col_order.size() == n &&
-         v.col_wrap.size() == n && v.col_widths.size() == n && v.col_agg_group.size() == n &&
-         v.col_type.size() == n;
+  bool all = true;
+  for_each_column_list([&all, n](const auto& list) { all = all && list.size() == n; }, v);
+  return all;
 }
 
 }  // namespace
@@ -68,13 +83,18 @@ void adopt_column_settings(ViewSpec& view, std::size_t n, ViewSpec& fresh) {
   }
   // With every list empty, reset_column_settings would build exactly these
   // defaults (identity order included).
-  view.col_visible.swap(fresh.col_visible);
-  view.heat.swap(fresh.heat);
-  view.col_order.swap(fresh.col_order);
-  view.col_wrap.swap(fresh.col_wrap);
-  view.col_widths.swap(fresh.col_widths);
-  view.col_agg_group.swap(fresh.col_agg_group);
-  view.col_type.swap(fresh.col_type);
+  for_each_column_list([](auto& mine, auto& theirs) { mine.swap(theirs); }, view, fresh);
+}
+
+ViewSpec empty_view_keeping_lists(ViewSpec old) {
+  ViewSpec v;
+  for_each_column_list(
+      [](auto& to, auto& from) {
+        to = std::move(from);
+        to.clear();
+      },
+      v, old);
+  return v;
 }
 
 namespace {

@@ -31,6 +31,11 @@ void rebuild_column_settings(ViewSpec& view, std::size_t n);
 // whatever was not taken. Row rules are never touched.
 void adopt_column_settings(ViewSpec& view, std::size_t n, ViewSpec& fresh);
 
+// A default view (no rules, no settings) holding the per-column lists of
+// `old`, emptied: refilled in place, a very wide table's settings touch no
+// fresh memory (tens of MB).
+ViewSpec empty_view_keeping_lists(ViewSpec old);
+
 // The data column shown at each display position: the enabled group-by
 // columns first (in group-by order, shown even when hidden), then the visible
 // columns of the base order (col_order when it is a permutation of the n
