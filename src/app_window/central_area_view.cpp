@@ -183,7 +183,7 @@ CentralOutcome draw_central_area(kit::DrawContext& dc, AppState& app, vl_table::
   ImDrawList* dl = begin_split_layer("##vl_split_divider", handle, true);
   const kit::Response h =
       kit::interact(dc.kit, ImHashStr("vl_split_divider"), handle, kit::Sense::Drag);
-  if (h.dragged)
+  if (h.dragged || h.drag_stopped)
     split.ratio = dragged_ratio(split.ratio, x, h.drag_delta.x, area.min.x, area.width());
   if (h.hovered || h.dragged) dc.frame.set_cursor(runner::Cursor::ResizeEW);
   fill_rect(dl, {{x - 2, area.min.y}, {x + 2, area.max.y}},

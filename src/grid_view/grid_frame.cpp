@@ -153,11 +153,13 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
       grouped ? std::span<const compute::GroupHeader>(*tab.group_headers)
               : std::span<const compute::GroupHeader>();
 
-  // 2. Drag flags end with the button.
-  if (!input.pointer.down[0]) {
+  // 2. Drag flags end with the button. One let go in this frame ends them
+  // after the show, so the cells still take the move that came with it.
+  const auto end_drags = [&g] {
     g.drag_selecting = false;
     g.handle_dragging = false;
-  }
+  };
+  if (!input.pointer.down[0] && !vl_table::primary_released(input)) end_drags();
 
   // 3, 4. Visible order and measures.
   // Held for the whole frame: the cells and menus may edit the order.
@@ -386,6 +388,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   tab.cell_cache.begin_frame();
   vl_table::TableUi ui{dc.frame, tables};
   const ImRect rect = vl_table::table_show(ui, region, config, del);
+  if (!input.pointer.down[0]) end_drags();
   const Rect table_box = box_of(rect);
   const float body_top = rect.Min.y + header_h;
   result.rows_drawn = del.rows_drawn;
@@ -468,7 +471,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
       if (temp) {
         const vl_table::Id hid = vl_table::derive_id(table_id, vl_table::Salt::Handle, cid);
         if (auto it = temp->handles.find(hid); it != temp->handles.end()) {
-          h.dragged = it->second.drag_start.has_value();
+          h.dragged = it->second.drag_start.has_value() || it->second.drag_ended;
           h.double_clicked = double_released && i >= pressed_first && i < pressed_end &&
                              handle_was_pressed[i - pressed_first];
           if (it->second.rect) h.handle_center_x = it->second.rect->center().x;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -37,6 +38,18 @@ float pixels_per_point(const ImGuiIO& io) {
   return std::isfinite(p) && p > 0.0f ? p : 1.0f;
 }
 
+// The value the pointer's position gives, once past the toolkit's drag
+// threshold; nullopt while within it or with no pointer.
+std::optional<float> dragged_value(PointerDrag& d, const DragFieldSpec& spec) {
+  const ImGuiIO& io = GImGui->IO;
+  if (!ImGui::IsMousePosValid()) return std::nullopt;
+  const float moved_points = (io.MousePos.x * pixels_per_point(io) - d.start_px) / d.start_ppp;
+  if (!d.moving && std::abs(moved_points) < io.MouseDragThreshold * 0.5f) return std::nullopt;
+  d.moving = true;
+  return clamped(
+      static_cast<double>(d.start_value) + static_cast<double>(moved_points) * spec.speed, spec);
+}
+
 // One frame of a pointer drag on the active field `id`; true when the value changed.
 bool pointer_drag_step(ImGuiID id, float& value, const DragFieldSpec& spec) {
   ImGuiContext& g = *GImGui;
@@ -46,20 +59,16 @@ bool pointer_drag_step(ImGuiID id, float& value, const DragFieldSpec& spec) {
     d = PointerDrag{id, io.MouseClickedPos[0].x * pixels_per_point(io), pixels_per_point(io), value,
                     false};
   }
-  if (!io.MouseDown[0]) {
+  const bool released = !io.MouseDown[0];
+  // A move that comes in the same frame as the release still counts: the
+  // value is where the pointer let go.
+  const std::optional<float> next = dragged_value(d, spec);
+  if (released) {
     ImGui::ClearActiveID();
     d = PointerDrag{};
-    return false;
   }
-  if (!ImGui::IsMousePosValid()) return false;
-  const float moved_points = (io.MousePos.x * pixels_per_point(io) - d.start_px) / d.start_ppp;
-  // The toolkit's own threshold before a press becomes a drag.
-  if (!d.moving && std::abs(moved_points) < io.MouseDragThreshold * 0.5f) return false;
-  d.moving = true;
-  const float next = clamped(
-      static_cast<double>(d.start_value) + static_cast<double>(moved_points) * spec.speed, spec);
-  if (next == value) return false;
-  value = next;
+  if (!next || *next == value) return false;
+  value = *next;
   return true;
 }
 

@@ -65,7 +65,8 @@ Response interact(Kit& kit, WidgetId id, const Rect& rect, Sense sense, bool ena
     r.drag_started = dragging && !was_dragging;
     r.dragged = dragging;
     r.drag_stopped = was_dragging && !dragging;
-    if (dragging) r.drag_delta = from_im(g.IO.MouseDelta);
+    // The release's frame carries the last move of the drag too.
+    if (dragging || r.drag_stopped) r.drag_delta = from_im(g.IO.MouseDelta);
     t.dragging = dragging;
   }
   if (just_pressed && button == 0 && g.IO.MouseDoubleClicked[0]) {

@@ -35,7 +35,7 @@ struct Response {
   bool drag_started = false;
   bool dragged = false;
   bool drag_stopped = false;
-  Vec2 drag_delta;  // pointer movement this frame while dragged
+  Vec2 drag_delta;  // pointer movement this frame while dragged, and in the frame it stops
   bool changed = false;
 
   Response& mark_changed() {

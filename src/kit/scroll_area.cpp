@@ -47,11 +47,16 @@ void interact_bar(Kit& kit, BarFrame& f) {
   const ImGuiID id = w->GetID("#kit_scroll_bar");
   ImGui::KeepAliveID(id);
   ImGui::ButtonBehavior(track, id, &f.hovered, &f.held, ImGuiButtonFlags_NoNavFocus);
-  if (!f.held) return;
+  // The release's frame still moves the handle to where the pointer let go.
+  const bool let_go =
+      !f.held && g.ActiveIdPreviousFrame == id && g.IO.MouseReleased[0] && ImGui::IsMousePosValid();
+  if (!f.held && !let_go) return;
   const float visible = w->InnerRect.GetHeight();
   const ScrollHandle h = scroll_handle(track.GetHeight(), visible, w->Scroll.y, max);
   const float pointer = g.IO.MousePos.y - track.Min.y;
-  if (g.ActiveIdIsJustActivated) {
+  // (Clearing the active id on the release also raises the toolkit's
+  // just-activated flag: only a press sets the grab point.)
+  if (f.held && g.ActiveIdIsJustActivated) {
     // On the handle it moves with the pointer; beside it, it jumps there.
     const bool on_handle = pointer >= h.start && pointer <= h.start + h.length;
     g.ScrollbarClickDeltaToGrabCenter = on_handle ? pointer - h.start : h.length * 0.5f;

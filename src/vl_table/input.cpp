@@ -21,11 +21,24 @@ ScrollInput scroll_input(const runner::FrameInput& in, bool over_table) {
   return s;
 }
 
-bool double_click_released(const runner::FrameInput& in) {
+namespace {
+
+bool primary_release_with(const runner::FrameInput& in, int min_clicks) {
   for (const runner::PointerButtonEvent& e : in.pointer.buttons) {
-    if (e.button == runner::PointerButton::Primary && !e.down && e.clicks >= 2) return true;
+    if (e.button == runner::PointerButton::Primary && !e.down && e.clicks >= min_clicks)
+      return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool double_click_released(const runner::FrameInput& in) {
+  return primary_release_with(in, 2);
+}
+
+bool primary_released(const runner::FrameInput& in) {
+  return primary_release_with(in, 0);
 }
 
 }  // namespace vl_table

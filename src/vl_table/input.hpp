@@ -14,4 +14,7 @@ ScrollInput scroll_input(const velmora::runner::FrameInput& in, bool over_table)
 // click (SDL counts the clicks on the release too).
 bool double_click_released(const velmora::runner::FrameInput& in);
 
+// This frame holds a release of the primary button.
+bool primary_released(const velmora::runner::FrameInput& in);
+
 }  // namespace vl_table

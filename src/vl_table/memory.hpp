@@ -28,6 +28,8 @@ namespace vl_table {
 struct HandleTemp {
   // (stored width, handle x) when the drag started; kept until it stops.
   std::optional<std::pair<float, float>> drag_start;
+  // The drag stopped in this show; the stored width is where it let go.
+  bool drag_ended = false;
   // Last frame's response: the handle was pressed or held.
   bool pressed_or_held = false;
   // Last frame's interactive rectangle (screen), claimed before the cells

@@ -85,12 +85,16 @@ void TableFrame::finish_column_resize(Region& table_region) {
             ImGui::ButtonBehavior(rect, iid, &hovered, &held, ImGuiButtonFlags_PressedOnClick);
       if (held && !h.drag_start && ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left))
         h.drag_start = std::make_pair(stored, x);
-      if (held && h.drag_start && ImGui::IsMousePosValid()) {
+      // A move that comes in the release's frame still counts: the width is
+      // where the pointer let go.
+      const bool released = !held && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+      if ((held || released) && h.drag_start && ImGui::IsMousePosValid()) {
         auto [w0, x0] = *h.drag_start;
         float next = clamp_width(w0 + io.MousePos.x - x0, col);
         x += next - stored;
         stored = next;
       }
+      h.drag_ended = released && h.drag_start.has_value();
       if (!held) h.drag_start.reset();
       h.pressed_or_held = pressed || held;
       const bool hover_resize = hovered && !any_mouse_down(io) && !any_mouse_clicked(io);

@@ -33,31 +33,37 @@ class GridHandle : public testing::GridHarness {
   engine::TabDocument tab_;
 };
 
+// Each drag twice: with a frame between the last move and the release, and
+// with the last move in the release's frame.
 TEST_F(GridHandle, DraggingTheHandleMovesTheSelectionByTheCellsCrossed) {
-  // Three columns by two rows, the cursor at its top-left cell: the handle
-  // sits in that cell's top-left corner, 2 + 3.5 points in.
-  tab_.grid.cursor = CellPos{1, 0};
-  tab_.grid.selection = CellRect{1, 0, 2, 2};
-  settle(tab_, 2);
-  const std::optional<ImVec2> corner = cell_corner(1, 0);
-  ASSERT_TRUE(corner);
-  const ImVec2 handle(corner->x + 5.5f, corner->y + 5.5f);
+  for (const bool last_move_with_release : {false, true}) {
+    SCOPED_TRACE(last_move_with_release ? "last move with the release" : "released after");
+    // Three columns by two rows, the cursor at its top-left cell: the handle
+    // sits in that cell's top-left corner, 2 + 3.5 points in.
+    tab_.grid.cursor = CellPos{1, 0};
+    tab_.grid.selection = CellRect{1, 0, 2, 2};
+    settle(tab_, 2);
+    const std::optional<ImVec2> corner = cell_corner(1, 0);
+    ASSERT_TRUE(corner);
+    const ImVec2 handle(corner->x + 5.5f, corner->y + 5.5f);
 
-  drag(tab_, handle, {handle.x, handle.y + 2 * 24.0f}, 6);
-  settle(tab_, 2);
-  ASSERT_TRUE(tab_.grid.selection && tab_.grid.cursor);
-  EXPECT_EQ(*tab_.grid.selection, (CellRect{3, 0, 4, 2})) << "two rows down, same shape";
-  EXPECT_EQ(*tab_.grid.cursor, (CellPos{3, 0}));
-  EXPECT_FALSE(tab_.grid.drag_selecting);
-  EXPECT_FALSE(tab_.grid.handle_dragging) << "released with the button";
+    drag(tab_, handle, {handle.x, handle.y + 2 * 24.0f}, 6, last_move_with_release);
+    settle(tab_, 2);
+    ASSERT_TRUE(tab_.grid.selection && tab_.grid.cursor);
+    EXPECT_EQ(*tab_.grid.selection, (CellRect{3, 0, 4, 2})) << "two rows down, same shape";
+    EXPECT_EQ(*tab_.grid.cursor, (CellPos{3, 0}));
+    EXPECT_FALSE(tab_.grid.drag_selecting);
+    EXPECT_FALSE(tab_.grid.handle_dragging) << "released with the button";
 
-  // Beside the handle, in the middle of the same cell, a drag selects anew.
-  const std::optional<ImVec2> moved = cell_corner(3, 0);
-  ASSERT_TRUE(moved);
-  const ImVec2 mid(moved->x + 30.0f, moved->y + 12.0f);
-  drag(tab_, mid, {mid.x, mid.y + 24.0f}, 4);
-  ASSERT_TRUE(tab_.grid.selection);
-  EXPECT_EQ(*tab_.grid.selection, (CellRect{3, 0, 4, 0}));
+    // Beside the handle, in the middle of the same cell, a drag selects anew.
+    const std::optional<ImVec2> moved = cell_corner(3, 0);
+    ASSERT_TRUE(moved);
+    const ImVec2 mid(moved->x + 30.0f, moved->y + 12.0f);
+    drag(tab_, mid, {mid.x, mid.y + 24.0f}, 4, last_move_with_release);
+    ASSERT_TRUE(tab_.grid.selection);
+    EXPECT_EQ(*tab_.grid.selection, (CellRect{3, 0, 4, 0}));
+    EXPECT_FALSE(tab_.grid.drag_selecting);
+  }
 }
 
 }  // namespace

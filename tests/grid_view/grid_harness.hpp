@@ -114,7 +114,9 @@ class GridHarness : public ::testing::Test {
   }
 
   // Press at `from`, move to `to` in `steps` frames, release there.
-  void drag(engine::TabDocument& tab, ImVec2 from, ImVec2 to, int steps = 4) {
+  // With `last_move_with_release` the final move comes in the release's frame.
+  void drag(engine::TabDocument& tab, ImVec2 from, ImVec2 to, int steps = 4,
+            bool last_move_with_release = false) {
     auto at = [](ImVec2 p) {
       return std::pair<int, int>(static_cast<int>(p.x), static_cast<int>(p.y));
     };
@@ -127,7 +129,7 @@ class GridHarness : public ::testing::Test {
       const float f = static_cast<float>(i) / static_cast<float>(steps);
       auto [x, y] = at(ImVec2(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f));
       push(motion_event(x, y));
-      show(tab);
+      if (i < steps || !last_move_with_release) show(tab);
     }
     auto [x1, y1] = at(to);
     push(button_event(false, x1, y1));

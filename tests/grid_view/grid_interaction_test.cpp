@@ -51,6 +51,23 @@ class GridInteraction : public testing::GridHarness {
   }
 };
 
+// A quick drag whose last move comes with the release keeps the width where
+// the pointer let go.
+TEST_F(GridInteraction, ABorderDragEndsWhereThePointerLetGo) {
+  engine::TabDocument tab = grid_tab(3, 50);
+  settle(tab);
+  const std::optional<ImVec2> handle = border_handle(tab, 1);
+  const std::optional<float> before = stored_width(tab, 1);
+  ASSERT_TRUE(handle && before);
+  drag(tab, *handle, {handle->x + 60.0f, handle->y}, 4, true);
+  settle(tab, 2);
+  const std::optional<float> after = stored_width(tab, 1);
+  ASSERT_TRUE(after && tab.view.col_widths[1]);
+  EXPECT_NEAR(*after, *before + 60.0f, 1.5f);
+  EXPECT_EQ(tab.view.col_widths[1]->source, view::WidthSource::Manual);
+  EXPECT_FALSE(tab.grid.resizing_column);
+}
+
 TEST_F(GridInteraction, DraggingABorderResizesAndADoubleClickThereSizesItAgain) {
   engine::TabDocument tab = grid_tab(3, 50);
   settle(tab);

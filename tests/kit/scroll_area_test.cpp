@@ -108,5 +108,30 @@ TEST(ScrollArea, HandleFollowsTheScrollAndKeepsItsMinimumLength) {
   }
 }
 
+// A drag of the handle ends where the pointer let go, also when the last move
+// comes in the release's frame.
+TEST(ScrollArea, ADraggedHandleEndsWhereThePointerLetGo) {
+  float ended[2] = {};
+  for (const bool last_move_with_release : {false, true}) {
+    List l;
+    l.frames(3);
+    const float strip_x = 10 + kWidth - kScrollBarStrip / 2;
+    const float on_handle = 20;
+    l.h.pointer(strip_x, on_handle);
+    l.frames(2);
+    l.h.button(true);
+    l.frames(1);
+    l.h.pointer(strip_x, on_handle + 10);
+    l.frames(1);
+    l.h.pointer(strip_x, on_handle + 30);
+    if (!last_move_with_release) l.frames(1);
+    l.h.button(false);
+    l.frames(2);
+    ended[last_move_with_release ? 1 : 0] = l.scroll;
+  }
+  EXPECT_GT(ended[0], 0.0f);
+  EXPECT_FLOAT_EQ(ended[1], ended[0]);
+}
+
 }  // namespace
 }  // namespace velmora::kit

@@ -131,6 +131,7 @@ TEST(Widgets, ResponsesTrackDoubleClicksAndDrags) {
   h.frame(ui);
   h.pointer(c.x + 25, c.y);
   h.frame(ui);
+  h.pointer(c.x + 32, c.y);  // the last move comes with the release
   h.button(false);
   h.frame(ui);
   ASSERT_EQ(seen.size(), 4u);
@@ -139,6 +140,7 @@ TEST(Widgets, ResponsesTrackDoubleClicksAndDrags) {
   EXPECT_TRUE(seen[2].dragged && !seen[2].drag_started);
   EXPECT_FLOAT_EQ(seen[2].drag_delta.x, 5.0f);
   EXPECT_TRUE(seen[3].drag_stopped);
+  EXPECT_FLOAT_EQ(seen[3].drag_delta.x, 7.0f);
   EXPECT_FALSE(seen[3].clicked);
 }
 

@@ -86,14 +86,17 @@ TEST(UiSizeDrag, FollowsThePointerWhateverTheScaleDoesUnderIt) {
     float display_scale;  // pixels per point at 100 %
     float moved_points;
     float want;
+    bool last_move_with_release = false;  // the final move comes in the release's frame
   };
   const Case cases[] = {
-      {1.0f, 48.0f, 1.48f},  {2.0f, 48.0f, 1.48f},
-      {1.0f, -15.0f, 0.85f}, {1.0f, 300.0f, 2.0f},  // clamped at the top of the range
-      {1.0f, 2.0f, 1.0f},                           // within the drag threshold: a click, no change
+      {1.0f, 48.0f, 1.48f},       {2.0f, 48.0f, 1.48f},
+      {1.0f, -15.0f, 0.85f},      {1.0f, 300.0f, 2.0f},  // clamped at the top of the range
+      {1.0f, 2.0f, 1.0f},  // within the drag threshold: a click, no change
+      {1.0f, 48.0f, 1.48f, true}, {2.0f, -15.0f, 0.85f, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.display_scale << " x, " << c.moved_points << " points");
+    SCOPED_TRACE(::testing::Message() << c.display_scale << " x, " << c.moved_points << " points"
+                                      << (c.last_move_with_release ? ", released moving" : ""));
     kit::testing::Headless h;
     ImGuiIO& io = ImGui::GetIO();
     const ScaleField& f = ui_size_field();
@@ -121,10 +124,11 @@ TEST(UiSizeDrag, FollowsThePointerWhateverTheScaleDoesUnderIt) {
     frame(x0, y0, false);
     frame(x0, y0, true);
     constexpr int kSteps = 12;
-    for (int i = 1; i <= kSteps; ++i)
+    const int held_steps = c.last_move_with_release ? kSteps - 1 : kSteps;
+    for (int i = 1; i <= held_steps; ++i)
       frame(x0 + c.moved_points * c.display_scale * static_cast<float>(i) / kSteps, y0, true);
-    const float dragged = scale;
     frame(x0 + c.moved_points * c.display_scale, y0, false);
+    const float dragged = scale;
     frame(x0 + c.moved_points * c.display_scale, y0, false);
     // The toolkit keeps pointer positions in whole points of the scale in
     // force: within one of those.

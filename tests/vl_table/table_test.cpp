@@ -165,8 +165,12 @@ TEST_F(TableShow, DraggingAHandleResizesAndItWinsOverTheCellUnderIt) {
   push(motion_event(x - 500, y));
   show(c, r);
   EXPECT_EQ(stored_width(state(), 0), 20.0f) << "never below width_min";
-  push(button_event(false, x - 500, y));
+  // The last move comes in the release's frame.
+  push(motion_event(x + 70, y));
+  push(button_event(false, x + 70, y));
   show(c, r);
+  show(c, r);
+  EXPECT_EQ(stored_width(state(), 0), 170.0f) << "the width is where the pointer let go";
   EXPECT_EQ(cell_presses, 0);
 
   // With Alt held the handles do not react at all.
