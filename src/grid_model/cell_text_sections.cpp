@@ -133,6 +133,16 @@ std::size_t shown_char_limit(float wrap_width, std::uint64_t rows, float font_si
   return static_cast<std::size_t>(per_row * r) + 16;
 }
 
+bool cut_for_certain(std::string_view text, const CellWrap& wrap, float font_size) {
+  const std::size_t limit = shown_char_limit(wrap.width, wrap.max_rows, font_size);
+  if (text.size() <= limit) return false;  // no more characters than bytes
+  std::size_t chars = 0;
+  for (char c : text) {
+    if (!is_continuation(c) && ++chars > limit) return true;
+  }
+  return false;
+}
+
 std::size_t cell_shown_chars(float cell_width, std::uint64_t rows, float font_size, float ch) {
   const std::uint64_t r = std::clamp<std::uint64_t>(rows, 1, 255);
   std::size_t n = shown_char_limit(cell_wrap_width(cell_width), r, font_size);

@@ -94,6 +94,11 @@ CellWrap multi_line_wrap(float cell_width, std::uint64_t rows);
 // costs what a short one does.
 std::size_t shown_char_limit(float wrap_width, std::uint64_t rows, float font_size);
 
+// The text runs past shown_char_limit for `wrap` at `font_size`: its layout
+// is cut whatever its glyphs, so a layout that retries anywhere when cut can
+// start there.
+bool cut_for_certain(std::string_view text, const CellWrap& wrap, float font_size);
+
 // The leading characters that decide how a cell `cell_width` wide and
 // `rows` rows tall (at `font_size`, digit width ch) draws a text: those its
 // layout can show (shown_char_limit) and those the tests whether the text

@@ -86,8 +86,11 @@ void paint_cell_text(kit::Kit& kit, vl_table::Region& cell, std::string_view tex
                      std::span<const CharSpan> spans, ui::Rgba color, float size,
                      ui::Rgba highlight, std::uint64_t rows) {
   CellWrap wrap = multi_line_wrap(cell.max_rect().GetWidth(), rows);
+  // A text cut for certain is drawn from the second layout: the first is
+  // skipped, which halves what a huge cell lays out.
+  if (wrap.retry_anywhere_when_cut && cut_for_certain(text, wrap, size)) wrap.break_anywhere = true;
   auto galley = kit.layout(wrapped_job(text, spans, color, size, highlight, wrap));
-  if (galley->elided && wrap.retry_anywhere_when_cut) {
+  if (galley->elided && wrap.retry_anywhere_when_cut && !wrap.break_anywhere) {
     wrap.break_anywhere = true;
     galley = kit.layout(wrapped_job(text, spans, color, size, highlight, wrap));
   }

@@ -62,8 +62,9 @@ class GridCells : public testing::GridHarness {
     return engine::testing::bytes_allocated_by([&] { settle(tab, frames); });
   }
   struct Work {
-    std::uint64_t steady = 0;  // a frame showing what the last one showed
-    std::uint64_t scroll = 0;  // the frames that scroll to new rows
+    std::uint64_t steady = 0;                            // a frame showing what the last one showed
+    std::uint64_t scroll = 0;                            // the frames that scroll to new rows
+    std::uint64_t scroll_layouts = 0, scroll_reads = 0;  // texts laid out, cells read
   };
   Work work_of(engine::TabDocument& tab) {
     settle(tab, 4);
@@ -74,8 +75,11 @@ class GridCells : public testing::GridHarness {
     EXPECT_EQ(kit_.layouts().misses(), misses) << "an unchanged frame lays nothing out again";
     EXPECT_EQ(tab.cell_cache.reads(), reads) << "and reads no cell again";
     tab.grid.scroll_to_row = kRows - 1;
+    const std::uint64_t misses_before_scroll = kit_.layouts().misses();
     w.scroll = frame_bytes(tab, 6);
     EXPECT_GT(tab.cell_cache.reads(), reads) << "the scroll shows new cells";
+    w.scroll_layouts = kit_.layouts().misses() - misses_before_scroll;
+    w.scroll_reads = tab.cell_cache.reads() - reads;
     return w;
   }
 };
@@ -107,17 +111,24 @@ TEST_F(GridCells, AFrameOverCellsOf100KBDoesTheWorkOfAFrameOverShortCells) {
     // would add megabytes; reading only what a cell shows adds nothing.
     EXPECT_LT(w.steady, base.steady * 2 + 16 * 1024) << "steady " << base.steady;
     EXPECT_LT(w.scroll, base.scroll * 2 + 64 * 1024) << "scroll " << base.scroll;
+    // Each new cell is laid out once, not twice (its row adds labels of its
+    // own): a text cut for certain skips the layout at word breaks.
+    for (const Work* x : {&base, &w})
+      EXPECT_LT(x->scroll_layouts, x->scroll_reads * 2)
+          << x->scroll_layouts << " layouts for " << x->scroll_reads << " cells read";
   }
 }
 
 // What a cell lays out of a text, as the painter does: words first, then
 // anywhere when that was cut.
+// With `anywhere` only the second layout.
 kit::Galley cell_galley(kit::FontMetrics& fonts, std::string_view text, float width,
-                        std::uint64_t rows) {
+                        std::uint64_t rows, bool anywhere = false) {
   const CellWrap wrap = multi_line_wrap(width, rows);
   kit::LayoutJob job = build_match_text_layout(text, {}, ui::Rgba{}, 12.0f, ui::Rgba{});
   job.wrap.max_width = wrap.width;
   job.wrap.max_rows = rows;
+  job.wrap.break_anywhere = anywhere;
   kit::Galley g = kit::layout_text(job, fonts);
   if (g.elided && rows > 1) {
     job.wrap.break_anywhere = true;
@@ -146,6 +157,12 @@ TEST_F(GridCells, TheStartACellReadsOfATextDrawsAsTheWholeText) {
         EXPECT_EQ(part.shown_text(), whole.shown_text());
         EXPECT_TRUE(part.elided);
         EXPECT_EQ(part.rows.size(), whole.rows.size());
+        // Cut for certain: the painter lays it out anywhere at once.
+        if (rows > 1) {
+          ASSERT_TRUE(cut_for_certain(start, multi_line_wrap(w, rows), 12.0f));
+          EXPECT_EQ(cell_galley(kit_.fonts(), start, w, rows, true).shown_text(),
+                    whole.shown_text());
+        }
       }
     }
   }
