@@ -88,6 +88,7 @@ struct AppState {
   ui::HeatPanelState heat_panel;
   // What the heat-map button and panel show of their scope, kept between frames.
   ui::HeatScopeCache heat_scope_cache;
+  ui::HeatHintCache heat_hint_cache;
   ui::NumberFormatScopeCache number_format_scope_cache;
   LicencesWindowState licences;
   bool about_open = false;

@@ -29,7 +29,7 @@ void heatmap_menu(kit::DrawContext& dc, ToolbarRow& row, app::AppState& app, boo
   HeatPanelState& state = app.heat_panel;
   const kit::WidgetId main_id = toolbar_id("vl_heat_main", tab->tab_id);
   const bool hovered_before = hovered_last_frame(dc.kit, main_id);
-  if (hovered_before) tab->grid.highlight_target = heatmap_hover_hint(*tab);
+  if (hovered_before) tab->grid.highlight_target = app.heat_hint_cache.get(*tab);
 
   const Rgba accent = toolbar_accent(dc.palette);
   Rgba text = dc.palette[pal::kText];

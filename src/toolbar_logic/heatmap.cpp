@@ -193,6 +193,15 @@ grid::HighlightTarget heatmap_hover_hint(const engine::TabDocument& tab) {
   return grid::highlight::Cells{std::move(scope), s.r1, s.r2, 0};
 }
 
+const grid::HighlightTarget& HeatHintCache::get(const engine::TabDocument& tab) {
+  if (valid_ && panel_scope_key_holds(key_, &tab)) return hint_;
+  key_ = panel_scope_key(&tab);
+  hint_ = heatmap_hover_hint(tab);
+  valid_ = true;
+  ++builds_;
+  return hint_;
+}
+
 std::string_view heat_color_name(view::HeatColor color) {
   switch (color) {
     case view::HeatColor::Accent:

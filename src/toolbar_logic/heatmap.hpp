@@ -117,6 +117,21 @@ std::string heatmap_scope_line(const engine::TabDocument& tab, const HeatScopeFa
 // What the grid marks while the main part is hovered.
 grid::HighlightTarget heatmap_hover_hint(const engine::TabDocument& tab);
 
+// heatmap_hover_hint kept while its scope holds (panel_scope_key_holds): the
+// hint is asked for every frame the button is hovered, and over a very wide
+// table it lists every numeric column. Main thread only.
+class HeatHintCache {
+ public:
+  const grid::HighlightTarget& get(const engine::TabDocument& tab);
+  std::uint64_t builds() const { return builds_; }
+
+ private:
+  PanelScopeKey key_;
+  grid::HighlightTarget hint_;
+  bool valid_ = false;
+  std::uint64_t builds_ = 0;
+};
+
 // The swatch's hover text: the colour's name.
 std::string_view heat_color_name(view::HeatColor color);
 // The colours a swatch shows: one for the palette colours, the stops of

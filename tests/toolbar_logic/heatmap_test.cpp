@@ -80,6 +80,35 @@ TEST(HeatmapScopeCache, RebuildsOnlyWhenTheScopeOrTheHeatMapsChange) {
   EXPECT_EQ(cache.get(nullptr, st.heat_edits), HeatScopeFacts{});
 }
 
+// The hover hint is asked for every frame the button is hovered: kept while
+// its scope holds, equal to a fresh one.
+TEST(HeatHintCache, RebuildsOnlyWhenTheScopeChanges) {
+  engine::TabDocument tab = sample_tab();
+  HeatHintCache cache;
+  std::uint64_t builds = 0;
+  auto frames = [&](bool rebuilt) {
+    EXPECT_EQ(cache.get(tab), heatmap_hover_hint(tab));
+    EXPECT_EQ(cache.get(tab), heatmap_hover_hint(tab));
+    builds += rebuilt ? 1 : 0;
+    EXPECT_EQ(cache.builds(), builds);
+  };
+  frames(true);
+  tab.grid.selection = rect(2, 2, 2, 2);  // one cell: the same hint
+  frames(false);
+  tab.grid.selection = rect(0, 2, 3, 4);
+  frames(true);
+  tab.grid.selection = rect(1, 2, 3, 4);  // other rows
+  frames(true);
+  tab.view.col_order = {0, 1, 3, 2, 4};  // another column under the same positions
+  frames(true);
+  tab.data_version += 1;
+  frames(true);
+  engine::TabDocument other = sample_tab();  // a tab switch
+  other.tab_id = 8;
+  EXPECT_EQ(cache.get(other), heatmap_hover_hint(other));
+  EXPECT_EQ(cache.builds(), ++builds);
+}
+
 struct BoundCase {
   const char* text;
   std::optional<double> value;
