@@ -51,52 +51,41 @@ class GridInteraction : public testing::GridHarness {
   }
 };
 
-// A quick drag whose last move comes with the release keeps the width where
-// the pointer let go.
-TEST_F(GridInteraction, ABorderDragEndsWhereThePointerLetGo) {
-  engine::TabDocument tab = grid_tab(3, 50);
-  settle(tab);
-  const std::optional<ImVec2> handle = border_handle(tab, 1);
-  const std::optional<float> before = stored_width(tab, 1);
-  ASSERT_TRUE(handle && before);
-  drag(tab, *handle, {handle->x + 60.0f, handle->y}, 4, true);
-  settle(tab, 2);
-  const std::optional<float> after = stored_width(tab, 1);
-  ASSERT_TRUE(after && tab.view.col_widths[1]);
-  EXPECT_NEAR(*after, *before + 60.0f, 1.5f);
-  EXPECT_EQ(tab.view.col_widths[1]->source, view::WidthSource::Manual);
-  EXPECT_FALSE(tab.grid.resizing_column);
-}
-
+// Each drag twice: with a frame between the last move and the release, and
+// with the last move in the release's frame (a quick drag), which keeps the
+// width where the pointer let go.
 TEST_F(GridInteraction, DraggingABorderResizesAndADoubleClickThereSizesItAgain) {
-  engine::TabDocument tab = grid_tab(3, 50);
-  settle(tab);
-  const std::optional<ImVec2> handle = border_handle(tab, 1);
-  const std::optional<float> before = stored_width(tab, 1);
-  ASSERT_TRUE(handle && before);
-  const std::optional<float> neighbour = stored_width(tab, 2);
+  for (const bool last_move_with_release : {false, true}) {
+    SCOPED_TRACE(last_move_with_release ? "last move with the release" : "released after");
+    engine::TabDocument tab = grid_tab(3, 50);
+    settle(tab);
+    const std::optional<ImVec2> handle = border_handle(tab, 1);
+    const std::optional<float> before = stored_width(tab, 1);
+    ASSERT_TRUE(handle && before);
+    const std::optional<float> neighbour = stored_width(tab, 2);
 
-  drag(tab, *handle, {handle->x + 60.0f, handle->y});
-  settle(tab, 2);
-  const std::optional<float> after = stored_width(tab, 1);
-  ASSERT_TRUE(after);
-  EXPECT_NEAR(*after, *before + 60.0f, 1.5f);
-  ASSERT_TRUE(tab.view.col_widths[1]);
-  EXPECT_EQ(tab.view.col_widths[1]->source, view::WidthSource::Manual);
-  EXPECT_FALSE(tab.view.col_widths[0] || tab.view.col_widths[2]) << "only the dragged column";
-  EXPECT_EQ(stored_width(tab, 2), neighbour);
-  EXPECT_FALSE(tab.grid.resizing_column) << "the drag ended with the button";
-  EXPECT_FALSE(tab.grid.selection) << "a border drag selects nothing";
+    drag(tab, *handle, {handle->x + 60.0f, handle->y}, 4, last_move_with_release);
+    settle(tab, 2);
+    const std::optional<float> after = stored_width(tab, 1);
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(*after, *before + 60.0f, 1.5f);
+    ASSERT_TRUE(tab.view.col_widths[1]);
+    EXPECT_EQ(tab.view.col_widths[1]->source, view::WidthSource::Manual);
+    EXPECT_FALSE(tab.view.col_widths[0] || tab.view.col_widths[2]) << "only the dragged column";
+    EXPECT_EQ(stored_width(tab, 2), neighbour);
+    EXPECT_FALSE(tab.grid.resizing_column) << "the drag ended with the button";
+    EXPECT_FALSE(tab.grid.selection) << "a border drag selects nothing";
 
-  // The wider column moved its border: the handle is found there.
-  const std::optional<ImVec2> moved = border_handle(tab, 1);
-  ASSERT_TRUE(moved);
-  EXPECT_NEAR(moved->x, handle->x + 60.0f, 1.5f);
-  double_click(tab, *moved);
-  EXPECT_FALSE(tab.view.col_widths[1]) << "back to an automatic width";
-  const std::optional<float> refit = stored_width(tab, 1);
-  ASSERT_TRUE(refit);
-  EXPECT_NEAR(*refit, *before, 1.5f);
+    // The wider column moved its border: the handle is found there.
+    const std::optional<ImVec2> moved = border_handle(tab, 1);
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(moved->x, handle->x + 60.0f, 1.5f);
+    double_click(tab, *moved);
+    EXPECT_FALSE(tab.view.col_widths[1]) << "back to an automatic width";
+    const std::optional<float> refit = stored_width(tab, 1);
+    ASSERT_TRUE(refit);
+    EXPECT_NEAR(*refit, *before, 1.5f);
+  }
 }
 
 TEST_F(GridInteraction, DraggingAHeaderGripMovesTheColumnWhereItIsDropped) {
