@@ -230,8 +230,7 @@ class Drain {
 
     if (!rules) {
       // A tree left from rules removed meanwhile must not be shown again.
-      tab_.pending_layout.reset();
-      tab_.layout_dirty = false;
+      drop_pending_layout(tab_);
       if (display_is_plain(tab_)) {
         extend_display_rows(tab_);
       } else {
@@ -240,7 +239,7 @@ class Drain {
     } else if (!sorted && !groups.empty()) {
       group_chunk_incrementally(tab_, chunk, old_rows, groups, filters);
     } else {
-      tab_.pending_layout.reset();
+      drop_pending_layout(tab_);
       tab_.recompute_pending = true;
     }
   }

@@ -22,9 +22,12 @@ void group_chunk_incrementally(TabDocument& tab, const frame::Table& chunk, std:
                                const std::vector<std::size_t>& groups,
                                const std::vector<view::FilterRule>& filters);
 
-// The end-of-load finish of the pending layout (shown once more, dropped,
-// replaced by a compute when it is not final).
+// The end-of-load finish of the pending layout: shown once more when its
+// last step lands, then dropped, or replaced by a compute when not final.
 void finish_pending_layout(TabDocument& tab);
+
+// Forgets the pending layout and abandons its step in flight.
+void drop_pending_layout(TabDocument& tab);
 
 // Steps 4 to 7, the conversion jobs: "rechunk", "sentinel_classify",
 // "sentinel_cast", "reconvert".

@@ -241,6 +241,7 @@ struct TabDocument {
   JobSlot<LayoutJobResult> layout_slot;
   std::uint64_t layout_generation = 0;
   std::optional<compute::PendingGroupLayout> pending_layout;
+  JobSlot<compute::PendingLayoutStep> pending_layout_slot;  // its step on a worker
   compute::OrderCache order_cache;
 
   // A loaded numeric column that the worker turned into text, cast on a

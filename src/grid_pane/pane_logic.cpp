@@ -39,11 +39,10 @@ ReshapeKind reshape_kind(const engine::TabDocument& tab) {
 }
 
 std::optional<std::string> reshape_banner_label(const engine::TabDocument& tab, Instant now) {
-  if (engine::is_loading(tab.load_status) && tab.pending_layout) {
-    std::uint64_t grouped = 0;
-    for (const compute::GroupNode& root : tab.pending_layout->roots)
-      grouped += root.count;
-    return fmt::format("Grouping… {} of {} rows", grouped, tab.buffer.row_count());
+  if (tab.pending_layout &&
+      (engine::is_loading(tab.load_status) || tab.pending_layout->finishing)) {
+    return fmt::format("Grouping… {} of {} rows", tab.pending_layout->grouped_rows,
+                       tab.buffer.row_count());
   }
   if (!tab.busy_since || !elapsed_at_least(*tab.busy_since, now, engine::kBusyBannerDelay)) {
     return std::nullopt;

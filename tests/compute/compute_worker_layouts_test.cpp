@@ -46,33 +46,45 @@ TEST(GroupedLayout, NoHeadersIsTheEmptyLayout) {
 }
 
 TEST(PendingGroupLayout, LaterChunksJoinEarlierGroupsAndFilteredRowsStayOut) {
-  PendingGroupLayout p;
-  p.group_columns = {0, 1};
-  p.filters = {view::FilterRule{2, view::FilterOp::Gt, 0.0, true}};
+  PendingGroupTree tree;
+  const std::vector<std::size_t> groups = {0, 1};
+  const std::vector<view::FilterRule> filters = {
+      view::FilterRule{2, view::FilterOp::Gt, 0.0, true}};
   frame::Table first = table_of(
       {"k", "s", "v"}, {text_col({"a", "b", "a"}), text_col({"x", "x", "y"}), i64_col({1, 1, 0})});
   frame::Table second = table_of({"k", "s", "v"}, {text_col({"b", "a", std::nullopt}),
                                                    text_col({"x", "x", "x"}), i64_col({1, 1, 1})});
-  ASSERT_TRUE(extend_pending_group_layout(p, first, 0));
-  ASSERT_TRUE(extend_pending_group_layout(p, second, 3));
-
-  RowList rows;
-  std::vector<GroupHeader> headers;
-  flatten_pending_group_layout(p, rows, headers);
-  EXPECT_EQ(rows, (RowList{0, 4, 1, 3, 5}));
+  const std::atomic<bool> go_on{false};
+  std::optional<PendingLayoutStep> step =
+      grow_pending_tree(tree, groups, filters, {{first, 0}}, false, go_on);
+  ASSERT_TRUE(step && step->ok);
+  EXPECT_EQ(step->grouped_rows, 2u);
+  EXPECT_FALSE(step->shown) << "not asked to flatten";
+  step = grow_pending_tree(tree, groups, filters, {{second, 3}}, true, go_on);
+  ASSERT_TRUE(step && step->ok && step->shown);
+  EXPECT_EQ(step->grouped_rows, 5u);
+  EXPECT_EQ(*step->shown->rows, (RowList{0, 4, 1, 3, 5}));
   const std::vector<GroupHeader> expected = {{"a", 0, 2, kNoParent, 0},    {"x", 0, 2, 0, 1},
                                              {"b", 2, 4, kNoParent, 0},    {"x", 2, 4, 2, 1},
                                              {"NULL", 4, 5, kNoParent, 0}, {"x", 4, 5, 4, 1}};
-  EXPECT_EQ(headers, expected);
-  EXPECT_EQ(p.roots[0].count, 2u);
+  EXPECT_EQ(step->shown->headers, expected);
+  EXPECT_EQ(tree.roots[0].count, 2u);
+
+  const std::atomic<bool> cancelled{true};
+  EXPECT_FALSE(grow_pending_tree(tree, groups, filters, {{first, 6}}, true, cancelled));
+  EXPECT_EQ(tree.roots[0].count, 2u) << "a cancelled step places nothing";
 }
 
 TEST(PendingGroupLayout, AGroupColumnTheChunkLacksChangesNothing) {
-  PendingGroupLayout p;
-  p.group_columns = {0, 3};
+  PendingGroupTree tree;
   frame::Table chunk = table_of({"k"}, {text_col({"a"})});
-  EXPECT_FALSE(extend_pending_group_layout(p, chunk, 0));
-  EXPECT_TRUE(p.roots.empty());
+  EXPECT_FALSE(extend_pending_group_layout(tree, {0, 3}, {}, chunk, 0));
+  EXPECT_TRUE(tree.roots.empty());
+  const std::atomic<bool> go_on{false};
+  std::optional<PendingLayoutStep> step =
+      grow_pending_tree(tree, {0, 3}, {}, {{chunk, 0}}, true, go_on);
+  ASSERT_TRUE(step);
+  EXPECT_FALSE(step->ok);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #   wide-order  a table of 60,000 columns saved in reverse order comes back in
 #               that order (its first shown cell is the last column's), and is
 #               saved so again
+#   grouped-frames a 3 M-row file restored grouped: no frame while it loads and
+#               groups, nor after, holds the main thread above 50 ms
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -125,6 +127,32 @@ case "$case_name" in
       *'open:true,mode:Find,query:"birch",case_sensitive:true,'*) ;;
       *) e2e_die "search bar saved as $search" ;;
     esac
+    ;;
+
+  grouped-frames)
+    # Short rows, so each chunk brings many; the tree of the old main-thread
+    # grouping took 80-160 ms a frame to grow and lay out here.
+    awk 'BEGIN { print "k,v"; for (i = 0; i < 3000000; ++i) printf "g%d,%d\n", i % 7, i }' \
+      >"$data/groups.csv"
+    mkdir -p "$(dirname "$session")"
+    cat >"$session" <<RON
+(version: 7, tabs: [(path: "$data/groups.csv", sorts: [], filters: [],
+  group_by: [(col: (name: "k", ordinal: 0), enabled: true)], collapsed: [], heat: [],
+  hidden_cols: [], col_order: [], wrap_cols: [], col_widths: [], row_lines: 0,
+  uniform_height: false, viewport_top_row: 0,
+  search: ($closed_search, by_row: false, scope: [], goto_input: ""),
+  size: None, mtime: None, col_agg_group: [], col_type: [])], active: 0)
+RON
+    e2e_start "$velmora"
+    e2e_wait_title "Velmora — groups.csv"
+    e2e_wait_last_trace 'load=done' 240
+    e2e_wait_quiet
+    e2e_screenshot "$shots/session-grouped-frames.png"
+    # Frames 0 and 1 are left out: the driver compiles its first shaders.
+    slow=$(awk '/^velmora-trace / { split($2, f, "="); split($3, u, "=")
+        if (f[2] >= 2 && u[2] > 50) printf "%s ", $0 }' "$E2E_ERR")
+    [ -z "$slow" ] || e2e_die "frames above 50 ms: $slow"
+    e2e_last_trace_is 'rows=[1-9]' || e2e_die "no rows drawn once loaded"
     ;;
 
   wide-order)

@@ -112,11 +112,13 @@ TEST(Reshape, IncrementalGroupingWhileLoadingShowsAtOnce) {
   TabDocument tab;
   give_data(tab, 10);
   tab.pending_layout.emplace();
-  tab.pending_layout->roots.resize(2);
-  tab.pending_layout->roots[0].count = 4;
-  tab.pending_layout->roots[1].count = 3;
+  tab.pending_layout->grouped_rows = 7;
   EXPECT_EQ(reshape_banner_label(tab, clock.now()), "Grouping… 7 of 10 rows");
   tab.load_status = engine::load_status::Done{};
+  tab.pending_layout->finishing = true;
+  EXPECT_EQ(reshape_banner_label(tab, clock.now()), "Grouping… 7 of 10 rows")
+      << "until the last step of a finished load lands";
+  tab.pending_layout->finishing = false;
   EXPECT_FALSE(reshape_banner_label(tab, clock.now()));
 }
 
