@@ -83,6 +83,9 @@ void open_dropped_files(AppState& app,
 
 void pump_all_tabs(AppState& app) {
   for (auto& tab : app.tabs) {
+    tab.view_waits_for_names =
+        std::any_of(app.pending_views.begin(), app.pending_views.end(),
+                    [&](const rebind::PendingView& v) { return v.tab_id == tab.tab_id; });
     engine::pump_tab_jobs(tab);
     // The grid shows the notice from this one flag, so clearing it here is
     // what keeps "don't show again" working.

@@ -85,12 +85,13 @@ class Drain {
     // Lists not taken (a view or buffer that had its own) are freed elsewhere.
     drop_in_background(std::move(m));
     ctx_.repaint.request_repaint();
-    // The drain ends here, even with a chunk waiting behind the names: the
-    // frame applies a restored view to the names first, so the first rows
-    // already meet its rules (a grouped view then groups them as they come,
-    // with no compute over the whole table), and the names are drawn once
-    // before any row.
-    return false;
+    // With a restored view waiting, the drain ends here, even with a chunk
+    // behind the names: the frame applies the view to the names first, so
+    // the first rows already meet its rules (a grouped view then groups them
+    // as they come, with no compute over the whole table). Otherwise a first
+    // chunk already waiting is taken in this frame, so the first frame shows
+    // rows.
+    return !tab_.view_waits_for_names;
   }
   bool on(msg::Chunk& m) {
     const bool first = !tab_.buffer.has_data();

@@ -376,6 +376,9 @@ struct TabDocument {
   bool rechunk_wanted = false;
   bool ragged_notice_raised = false;
   bool classify_wanted = false;
+  // A restored view waits for this tab's column names (set by the app before
+  // each pump): the names then end the drain, so the first rows meet its rules.
+  bool view_waits_for_names = false;
   std::optional<Instant> last_layout_apply;
   std::optional<Instant> busy_since;  // a compute pending since; see kBusyBannerDelay
   std::optional<Instant> agg_busy_since;

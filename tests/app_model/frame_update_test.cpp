@@ -121,6 +121,8 @@ TEST_F(FrameUpdate, LoadsStartedEarlyGoToTheTabsOfTheirPaths) {
   EXPECT_EQ(std::find(ids.begin(), ids.end(), app_.tabs[0].tab_id), ids.end());
   EXPECT_EQ(app_.tabs[1].tab_id, ids[0]);
   EXPECT_EQ(app_.tabs[1].buffer.names, (std::vector<std::string>{"k", "v"}));
+  EXPECT_EQ(app_.tabs[1].buffer.row_count(), 3u)
+      << "no view waits for a's names: its rows read early are in the first frame";
   EXPECT_EQ(app_.tabs[2].tab_id, ids[1]);
   ASSERT_TRUE(engine::is_failed(app_.tabs[2].load_status));
   EXPECT_EQ(std::get<engine::load_status::Failed>(app_.tabs[2].load_status).text,
@@ -132,8 +134,6 @@ TEST_F(FrameUpdate, LoadsStartedEarlyGoToTheTabsOfTheirPaths) {
     EXPECT_FALSE(is_cancelled(workers_[w]->cancel)) << "early load " << w << " is in use";
   EXPECT_EQ(app_.pending_views.size(), 1u);
   EXPECT_EQ(app_.pending_views[0].tab_id, app_.tabs[0].tab_id);
-  frame();
-  EXPECT_EQ(app_.tabs[1].buffer.row_count(), 3u) << "rows read early follow their names";
 }
 
 // Entries: a regular file, a missing file, a directory, a link to a regular

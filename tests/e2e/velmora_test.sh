@@ -17,6 +17,7 @@
 #   read-only-data  saves into an unwritable data directory fail quietly on
 #                 standard error, are told in the window and keep the old files
 #   quit-while-loading  Ctrl+Q at several points of the 10 M-row load ends cleanly
+#   first-frame   a small file from the command line: the first frame drawn shows its rows
 set -euo pipefail
 case_name=$1
 velmora=$2
@@ -60,6 +61,19 @@ case "$case_name" in
     e2e_quit
     [ "$(session_paths 1 | tr '\n' '|')" = "$data/fruit.csv|$data/pairs é 2.tsv|" ] ||
       e2e_die "session lists: $(session_paths 1)"
+    ;;
+
+  first-frame)
+    # The file is read while the window starts: its rows are there when the
+    # first frame is drawn, not one frame after its column names.
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_trace 'frame=0 '
+    first=$(grep -m1 '^velmora-trace ' "$E2E_ERR")
+    case "$first" in
+      *' rows=0 '*) e2e_die "the first frame drew no rows: $first" ;;
+    esac
+    e2e_screenshot "$shots/velmora-first-frame.png"
+    e2e_quit
     ;;
 
   restore)

@@ -18,17 +18,23 @@ namespace {
 using testing::PumpHarness;
 using testing::rows_chunk;
 
-TEST(PumpDrain, ColumnNamesEndTheDrainSoTheyAreDrawnBeforeAnyRow) {
-  PumpHarness h;
-  TabDocument tab = h.open();
-  h.names({"k", "v"});
-  h.chunk(rows_chunk(3));
-  pump_tab_jobs(tab);
-  EXPECT_EQ(tab.buffer.names, (std::vector<std::string>{"k", "v"}));
-  EXPECT_EQ(tab.buffer.row_count(), 0u) << "the chunk behind the names waits a frame";
-  EXPECT_EQ(tab.view.col_visible.size(), 2u);
-  pump_tab_jobs(tab);
-  EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(3));
+// The names end the drain only for a view waiting to be put on them: then
+// the first rows meet its rules; otherwise the first frame shows rows.
+TEST(PumpDrain, ColumnNamesEndTheDrainOnlyWhileAViewWaitsForThem) {
+  for (const bool waits : {true, false}) {
+    SCOPED_TRACE(waits ? "a view waits" : "no view waits");
+    PumpHarness h;
+    TabDocument tab = h.open();
+    tab.view_waits_for_names = waits;
+    h.names({"k", "v"});
+    h.chunk(rows_chunk(3));
+    pump_tab_jobs(tab);
+    EXPECT_EQ(tab.buffer.names, (std::vector<std::string>{"k", "v"}));
+    EXPECT_EQ(tab.view.col_visible.size(), 2u);
+    EXPECT_EQ(tab.buffer.row_count(), waits ? 0u : 3u);
+    pump_tab_jobs(tab);
+    EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(3));
+  }
 }
 
 TEST(PumpDrain, StopsAfterTheFirstChunkThatEndsPastTheBudget) {
