@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "headless.hpp"
 #include "kit/interact.hpp"
 #include "kit/layers.hpp"
 #include "kit/region.hpp"
 #include "kit/rows.hpp"
 #include "kit/shared_widgets.hpp"
+#include "kit/text_layout.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
 
@@ -83,6 +86,32 @@ TEST(Widgets, ListRowTogglesAndShowsTheFullLabelWhenShortened) {
         ImGui::FindWindowByName("##Tooltip_00") && ImGui::FindWindowByName("##Tooltip_00")->Active;
   }
   EXPECT_TRUE(tooltip);
+}
+
+TEST(Widgets, ListRowTooltipShowsALongNameWithoutSpacesWhole) {
+  Headless h;
+  bool checked = false;
+  Response last;
+  const std::string label(170, 'x');
+  auto ui = [&] {
+    ImGui::BeginChild("narrow", ImVec2(140, 200));
+    last = list_row(h.kit, h.kit.palette(), checked, label);
+    ImGui::EndChild();
+  };
+  h.frame(ui);
+  h.pointer(last.rect.center().x, last.rect.center().y);
+  const ImGuiWindow* tip = nullptr;
+  for (int i = 0; i < 60 && !(tip && tip->Active && !tip->Hidden); ++i) {
+    h.frame(ui);
+    tip = ImGui::FindWindowByName("##Tooltip_00");
+  }
+  ASSERT_TRUE(tip && tip->Active);
+  // 170 letters at 12.5 points take well over three rows of 360 points: the
+  // name is wrapped, not cut after its first row.
+  const float x_width = text_width(h.kit.fonts(), "x", Family::Proportional, 12.5f);
+  const float rows = std::ceil(170.0f * x_width / 360.0f);
+  ASSERT_GE(rows, 3.0f);
+  EXPECT_GT(tip->ContentSize.y, (rows - 1.0f) * 12.5f) << "content " << tip->ContentSize.y;
 }
 
 TEST(Widgets, ResponsesTrackDoubleClicksAndDrags) {
