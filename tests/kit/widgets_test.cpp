@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "headless.hpp"
+#include "kit/imgui_util.hpp"
+#include "kit/indent.hpp"
 #include "kit/interact.hpp"
 #include "kit/layers.hpp"
 #include "kit/region.hpp"
@@ -86,6 +88,36 @@ TEST(Widgets, ListRowTogglesAndShowsTheFullLabelWhenShortened) {
         ImGui::FindWindowByName("##Tooltip_00") && ImGui::FindWindowByName("##Tooltip_00")->Active;
   }
   EXPECT_TRUE(tooltip);
+}
+
+TEST(Widgets, AnIndentedBlockHasItsGuideLine) {
+  Headless h;
+  float left = 0.0f, top = 0.0f, bottom = 0.0f;
+  ImGuiWindow* window = nullptr;
+  h.frame([&] {
+    ImGui::TextUnformatted("Extra columns were added:");
+    {
+      IndentGuide indent(h.kit);
+      left = ImGui::GetCursorScreenPos().x;
+      top = ImGui::GetCursorScreenPos().y;
+      ImGui::TextUnformatted("row 2");
+      ImGui::TextUnformatted("row 3");
+      bottom = ImGui::GetItemRectMax().y;
+    }
+    ImGui::TextUnformatted("after");
+    window = ImGui::GetCurrentWindow();
+  });
+  ASSERT_NE(window, nullptr);
+  const ImU32 stroke = to_im_color(h.kit.style().values.window_stroke.color);
+  const float x = left - 0.5f * ImGui::GetStyle().IndentSpacing;
+  float lo = 1e9f, hi = -1e9f;
+  for (const ImDrawVert& v : window->DrawList->VtxBuffer) {
+    if (v.col != stroke || std::abs(v.pos.x - x) > 1.0f) continue;
+    lo = std::min(lo, v.pos.y);
+    hi = std::max(hi, v.pos.y);
+  }
+  EXPECT_FLOAT_EQ(lo, top) << "from the block's top";
+  EXPECT_NEAR(hi, bottom - 2.0f, 0.5f) << "to 2 points above its bottom";
 }
 
 TEST(Widgets, ListRowTooltipShowsALongNameWithoutSpacesWhole) {
