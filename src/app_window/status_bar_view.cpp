@@ -195,7 +195,9 @@ UiAction draw_status_bar(kit::DrawContext& dc, AppState& app, const kit::Rect& b
     Row row(dc.kit, left.min.x, left.max.x, cy, true, 6);
     left_part(dc, app, row, in);
     ImGui::PopClipRect();
-    if (engine::TabDocument* tab = active_tab(app); tab && row.x() + 6 < left.max.x) {
+    // A duplicate still waiting for its source shows its spinner and nothing else.
+    if (engine::TabDocument* tab = active_tab(app);
+        tab && !tab->pending_duplicate && row.x() + 6 < left.max.x) {
       ui::status_aggregates(dc, {{row.x() + 6, bar.min.y}, {left.max.x, bar.max.y}}, *tab,
                             app.prefs.recent_agg_sets, action);
     }

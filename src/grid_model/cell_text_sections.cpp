@@ -116,8 +116,12 @@ bool number_text_fits(std::uint64_t chars, float cell_width, float ch, std::uint
   return static_cast<double>(chars) <= room;
 }
 
+float cell_label_width(float cell_width) {
+  return std::max(cell_width - kCellTextInset, 1.0f);
+}
+
 CellWrap single_line_wrap(float cell_width) {
-  return {cell_wrap_width(cell_width), 1, false, false};
+  return {cell_label_width(cell_width), 1, false, false};
 }
 
 CellWrap multi_line_wrap(float cell_width, std::uint64_t rows) {

@@ -81,7 +81,12 @@ struct CellWrap {
   bool operator==(const CellWrap&) const = default;
 };
 
-// One row, cut with "…" at the wrap width, breaks at words.
+// Width of a one-row cell label: what is left after the 6-point space at the
+// leading edge, at least 1 point. A label is cut only where it would leave
+// the cell, so "###" shows whole in a column of the minimum width.
+float cell_label_width(float cell_width);
+
+// One row, cut with "…" at the label width, breaks at words.
 CellWrap single_line_wrap(float cell_width);
 // Up to `rows` rows (at least 1), word breaks first, then anywhere.
 CellWrap multi_line_wrap(float cell_width, std::uint64_t rows);

@@ -63,6 +63,13 @@ float column_separator_x(float max_x, float pixels_per_point) {
   return (std::floor(max_x * pixels_per_point) - 0.5f) / pixels_per_point;
 }
 
+SeparatorSpan column_separator_span(float max_x, float pixels_per_point) {
+  const float p = pixels_per_point;
+  const float right = std::floor(max_x * p);
+  const float pixels = std::max(1.0f, std::round(p));
+  return {(right - pixels) / p, right / p};
+}
+
 HeaderLayout header_layout(const Rect& cell, float scale, float ch, bool group_by_column) {
   HeaderLayout l;
   const float w = cell.width();

@@ -55,6 +55,15 @@ ui::Rgba header_separator_color(const ui::Palette& palette, bool highlighted, bo
 // pixel grid (p pixels per point). Shared with body cells.
 float column_separator_x(float max_x, float pixels_per_point);
 
+// The whole pixels the separator covers, in points: the pixel whose centre is
+// column_separator_x and, at more than 1.5 pixels per point, those left of it
+// up to the line's 1-point width. It ends on the cell's last pixel.
+struct SeparatorSpan {
+  float left = 0.0f, right = 0.0f;
+  bool operator==(const SeparatorSpan&) const = default;
+};
+SeparatorSpan column_separator_span(float max_x, float pixels_per_point);
+
 // The split of a data column's header cell.
 struct HeaderLayout {
   bool narrow = false;  // w < 34 s + 6 + 3 ch: grip stacked above the sort arrows

@@ -98,14 +98,14 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
   }
   if (position >= row_count) return;
   ImDrawList* dl = cell.painter();
-  const float sep_x = column_separator_x(box.max.x, pixels_per_point);
+  const SeparatorSpan sep = column_separator_span(box.max.x, pixels_per_point);
 
   if (k == 0) {
     ++rows_drawn;
     const GutterFill fill = gutter_fill(pal, grid, selection_snapshot, position);
     fill_rect(dl, box, fill.base);
     if (fill.selected) fill_rect(dl, box, *fill.selected);
-    stroke_line(dl, sep_x, box.min.y, sep_x, box.max.y, pal[ui::pal::kBorder], 1.0f);
+    fill_separator(dl, sep, box.min.y, box.max.y, pal[ui::pal::kBorder]);
     if (!alt && !cell.clip_empty() && !sizing) {
       vl_table::ClipScope clip(cell.clip_rect());
       kit::Response r = kit::interact(kit, grid_widget_id(kTagRowSel, salt, position),
@@ -174,9 +174,9 @@ void GridCellDelegate::body_cell(vl_table::Region& cell, const vl_table::CellInf
     dl->AddCircleFilled(ImVec2(handle->cx, handle->cy), handle->radius,
                         im_color(pal[ui::pal::kAccent]));
   const bool marked = marked_column && *marked_column == col;
-  stroke_line(dl, sep_x, box.min.y, sep_x, box.max.y,
-              body_separator_color(pal, marked, selection_snapshot, position, j, visible.size()),
-              1.0f);
+  fill_separator(
+      dl, sep, box.min.y, box.max.y,
+      body_separator_color(pal, marked, selection_snapshot, position, j, visible.size()));
 
   // Text. `shown` views the kept text or `formatted_text`; `head` is the part
   // that decides the drawing (cell_shown_chars and one more character).

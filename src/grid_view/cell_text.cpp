@@ -110,7 +110,7 @@ void paint_cell_text_fitted(kit::Kit& kit, vl_table::Region& cell, std::string_v
 
 void add_text_layout_label(kit::Kit& kit, vl_table::Region& cell, kit::LayoutJob job,
                            bool right_aligned) {
-  job.wrap.max_width = cell_wrap_width(cell.max_rect().GetWidth());
+  job.wrap.max_width = cell_label_width(cell.max_rect().GetWidth());
   job.wrap.max_rows = 1;
   if (!job.sections.empty()) cut_to_shown(job, job.sections.front().format.size);
   auto galley = kit.layout(job);

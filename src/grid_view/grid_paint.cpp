@@ -26,6 +26,10 @@ void stroke_line(ImDrawList* dl, float x0, float y0, float x1, float y1, ui::Rgb
   dl->AddLine(ImVec2(x0, y0), ImVec2(x1, y1), im_color(c), width);
 }
 
+void fill_separator(ImDrawList* dl, const SeparatorSpan& span, float y0, float y1, ui::Rgba c) {
+  fill_rect(dl, Rect{span.left, y0, span.right, y1}, c);
+}
+
 namespace {
 
 std::shared_ptr<const kit::Galley> one_row(kit::Kit& kit, std::string_view text, kit::Family family,

@@ -21,6 +21,9 @@ Rect box_of(const ImRect& r);
 
 void fill_rect(ImDrawList* dl, const Rect& b, ui::Rgba c, float rounding = 0.0f);
 void stroke_line(ImDrawList* dl, float x0, float y0, float x1, float y1, ui::Rgba c, float width);
+// A column separator from y0 to y1, filled on its pixels at full colour (a
+// 1-point AddLine would fall between two pixels at half intensity).
+void fill_separator(ImDrawList* dl, const SeparatorSpan& span, float y0, float y1, ui::Rgba c);
 
 // One row of text in one format; returns its width. `cy` is the vertical centre.
 float paint_text_left(kit::Kit& kit, ImDrawList* dl, std::string_view text, kit::Family family,

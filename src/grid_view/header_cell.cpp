@@ -52,11 +52,11 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
   const ui::Palette& pal = dc.palette;
   kit::Kit& kit = dc.kit;
   ImDrawList* dl = cell.painter();
-  const float sep_x = column_separator_x(box.max.x, pixels_per_point);
+  const SeparatorSpan sep = column_separator_span(box.max.x, pixels_per_point);
 
   if (k == 0) {
     fill_rect(dl, box, pal[ui::pal::kWindowFill]);
-    stroke_line(dl, sep_x, box.min.y, sep_x, box.max.y, pal[ui::pal::kBorder], 1.0f);
+    fill_separator(dl, sep, box.min.y, box.max.y, pal[ui::pal::kBorder]);
     kit::TextFormat f;
     f.family = kit::Family::Monospace;
     f.size = 12.0f * scale;
@@ -73,8 +73,7 @@ void GridCellDelegate::header_cell(vl_table::Region& cell, const vl_table::Heade
   const bool highlighted = rule != HeaderRule::None;
   fill_rect(dl, box, header_background(pal, rule));
   const bool marked = marked_column && *marked_column == col;
-  stroke_line(dl, sep_x, box.min.y, sep_x, box.max.y,
-              header_separator_color(pal, highlighted, marked), 1.0f);
+  fill_separator(dl, sep, box.min.y, box.max.y, header_separator_color(pal, highlighted, marked));
 
   const bool group_col = is_group_column(col);
   const HeaderLayout layout = header_layout(box, scale, ch, group_col);

@@ -7,6 +7,7 @@
 
 #include "grid_pane/pane_logic.hpp"
 #include "grid_view/cell_delegate.hpp"
+#include "kit/indent.hpp"
 #include "kit/layers.hpp"
 #include "kit/shared_widgets.hpp"
 #include "kit/text_paint.hpp"
@@ -150,15 +151,16 @@ std::optional<bool> show_ragged_notice(kit::DrawContext& dc, engine::TabDocument
     space(6);
     kit::text_label(kit, ui::kRaggedIntro, kit.style().body(), wrap);
     space(8);
-    ImGui::Indent();
     ImGui::PushID(static_cast<int>(tab.tab_id));
-    ragged_items(kit, lists.first, wrap, outcome.clicked_row);
-    if (lists.show_all) {
-      space(4);
-      if (ImGui::CollapsingHeader("Show all##velm_ragged_all"))
-        ragged_items(kit, lists.rest, wrap, outcome.clicked_row);
+    {
+      kit::IndentGuide indent(kit);
+      ragged_items(kit, lists.first, wrap, outcome.clicked_row);
+      if (lists.show_all) {
+        space(4);
+        if (ImGui::CollapsingHeader("Show all##velm_ragged_all"))
+          ragged_items(kit, lists.rest, wrap, outcome.clicked_row);
+      }
     }
-    ImGui::Unindent();
     space(10);
     bool checked = hide_ragged_row_notice;
     if (kit::list_row(kit, dc.palette, checked, ui::kRaggedHideLabel).changed) hide = checked;

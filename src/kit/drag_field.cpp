@@ -17,14 +17,15 @@ float clamped(double v, const DragFieldSpec& spec) {
 }
 
 // The pointer drag in progress (one at a time: ImGui has one active item).
-// It is measured in pixels from the press, at the points per pixel of the
-// press: a field that changes the interface scale moves the pointer's
-// position in points under the drag, so the toolkit's per-frame point delta
-// would feed that jump back into the value.
+// It is measured in the window's units (pixels) from the press, unrounded,
+// and turned into points at the scale of the press: a field that changes the
+// interface scale moves the pointer's position in points under the drag, and
+// ImGui's position is floored to whole points of the scale in force, so
+// going through it would feed the scale back into the value.
 struct PointerDrag {
   ImGuiID id = 0;
-  float start_px = 0.0f;
-  float start_ppp = 1.0f;
+  float start_x = 0.0f;  // window units
+  float points_per_unit = 1.0f;
   float start_value = 0.0f;
   bool moving = false;  // past the toolkit's drag threshold
 };
@@ -33,18 +34,28 @@ PointerDrag& pointer_drag() {
   return d;
 }
 
-float pixels_per_point(const ImGuiIO& io) {
-  const float p = io.DisplayFramebufferScale.x;
-  return std::isfinite(p) && p > 0.0f ? p : 1.0f;
+struct WindowPointer {
+  Vec2 pos;
+  float points_per_unit = 1.0f;
+};
+
+std::optional<WindowPointer> window_pointer(const DragFieldSpec& spec) {
+  if (spec.pointer_window && spec.window_to_points > 0.0f)
+    return WindowPointer{*spec.pointer_window, spec.window_to_points};
+  const ImGuiIO& io = GImGui->IO;
+  if (!ImGui::IsMousePosValid(&io.MousePos)) return std::nullopt;
+  const float p = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
+  return WindowPointer{{io.MousePos.x * p, io.MousePos.y * p}, 1.0f / p};
 }
 
 // The value the pointer's position gives, once past the toolkit's drag
 // threshold; nullopt while within it or with no pointer.
 std::optional<float> dragged_value(PointerDrag& d, const DragFieldSpec& spec) {
-  const ImGuiIO& io = GImGui->IO;
-  if (!ImGui::IsMousePosValid()) return std::nullopt;
-  const float moved_points = (io.MousePos.x * pixels_per_point(io) - d.start_px) / d.start_ppp;
-  if (!d.moving && std::abs(moved_points) < io.MouseDragThreshold * 0.5f) return std::nullopt;
+  const std::optional<WindowPointer> p = window_pointer(spec);
+  if (!p) return std::nullopt;
+  const float moved_points = (p->pos.x - d.start_x) * d.points_per_unit;
+  if (!d.moving && std::abs(moved_points) < GImGui->IO.MouseDragThreshold * 0.5f)
+    return std::nullopt;
   d.moving = true;
   return clamped(
       static_cast<double>(d.start_value) + static_cast<double>(moved_points) * spec.speed, spec);
@@ -53,13 +64,12 @@ std::optional<float> dragged_value(PointerDrag& d, const DragFieldSpec& spec) {
 // One frame of a pointer drag on the active field `id`; true when the value changed.
 bool pointer_drag_step(ImGuiID id, float& value, const DragFieldSpec& spec) {
   ImGuiContext& g = *GImGui;
-  const ImGuiIO& io = g.IO;
   PointerDrag& d = pointer_drag();
   if (d.id != id || g.ActiveIdIsJustActivated) {
-    d = PointerDrag{id, io.MouseClickedPos[0].x * pixels_per_point(io), pixels_per_point(io), value,
-                    false};
+    const std::optional<WindowPointer> p = window_pointer(spec);
+    d = PointerDrag{id, p ? p->pos.x : 0.0f, p ? p->points_per_unit : 1.0f, value, false};
   }
-  const bool released = !io.MouseDown[0];
+  const bool released = !g.IO.MouseDown[0];
   // A move that comes in the same frame as the release still counts: the
   // value is where the pointer let go.
   const std::optional<float> next = dragged_value(d, spec);

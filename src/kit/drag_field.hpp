@@ -1,15 +1,18 @@
 #pragma once
 // A drag-value field whose shown text and typed text go through the
 // caller's own conversions, not the toolkit's printf formats: a drag moves
-// the value by `speed` per point the pointer moved since the press (points
-// at the scale of the press, so a field that changes the interface scale
-// does not feed back into its own drag), a double click or Ctrl+click lets
+// the value by `speed` per point the pointer moved since the press (measured
+// in pixels and taken as points at the scale of the press, so a field that
+// changes the interface scale does not feed back into its own drag, and a
+// drag out and back gives the start value), a double click or Ctrl+click lets
 // the user type one. Main thread only.
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "kit/geometry.hpp"
 
 namespace velmora::kit {
 
@@ -19,6 +22,11 @@ struct DragFieldSpec {
   float width = 70.0f;
   std::function<std::string(double)> format;                     // the shown text
   std::function<std::optional<double>(std::string_view)> parse;  // typed text; none keeps the value
+  // The pointer in the window's own units (pixels), unrounded, and the size
+  // of one unit in points. Without it the drag reads ImGui's position, which
+  // is floored to whole points.
+  std::optional<Vec2> pointer_window;
+  float window_to_points = 0.0f;
 };
 
 // Draws the field under `str_id` (an id only, never shown); true when the

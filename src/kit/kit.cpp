@@ -5,6 +5,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "kit/popup_shadows.hpp"
+
 namespace velmora::kit {
 
 Kit::Kit(FontDefinitions defs) : fonts_(std::move(defs)) {
@@ -37,6 +39,7 @@ void Kit::begin_frame(KitFrameInput in) {
 void Kit::end_frame() {
   close_top_popup_on_escape();
   request_frames_imgui_needs();
+  shadow_toolkit_popups(*this);
 }
 
 void Kit::close_top_popup_on_escape() {

@@ -22,6 +22,17 @@ constexpr float kRowMinHeight = 22.0f;
 constexpr float kCheckBoxWidth = 12.0f;
 constexpr float kCheckBoxGap = 8.0f;
 constexpr float kListLabelSize = 12.5f;
+constexpr float kFullLabelTipWidth = 360.0f;  // as the kit's text tooltips
+
+// The whole label of a shortened row. Its rows break anywhere: a long name
+// without spaces would otherwise be cut after its first row, as in the row.
+void full_label_tooltip(Kit& kit, const Response& r, std::string_view label) {
+  if (!begin_tooltip(kit, r)) return;
+  LayoutJob job = LayoutJob::simple(label, kit.style().body(), kFullLabelTipWidth);
+  job.wrap.break_anywhere = true;
+  kit::label(kit, *kit.layout(job));
+  end_tooltip(kit);
+}
 
 struct LaidItem {
   std::shared_ptr<const Galley> galley;
@@ -189,7 +200,7 @@ Response list_row(Kit& kit, const ui::Palette& p, bool& checked, std::string_vie
       paint_galley(kit, dl, {c.x - g->width * 0.5f, c.y - g->height * 0.5f}, *g);
     }
   }
-  if (shortened) show_tooltip_text(kit, r, label);
+  if (shortened) full_label_tooltip(kit, r, label);
   if (r.clicked) {
     checked = !checked;
     r.mark_changed();

@@ -98,7 +98,11 @@ FilterRowResult filter_value_field(kit::DrawContext& dc, const buffer::TableBuff
                             kit::Sense::Drag);
     if (ImGui::BeginDragDropSource(ImGuiDragDropFlags_SourceAllowNullID)) {
       ImGui::SetDragDropPayload(kRowPayload, &key, sizeof key);
-      ImGui::TextUnformatted("\u2261");
+      // The handle's own grip glyph, through the kit: ImGui's font would show
+      // a character outside its baked ranges as the missing glyph.
+      const kit::StyledText grip = kit::icon_text(kGrip, 12.0f);
+      kit::label(dc.kit,
+                 *dc.kit.layout(kit::LayoutJob::simple(grip.text, grip.format(p[pal::kText]))));
       ImGui::EndDragDropSource();
     }
     bool lit = h.hovered || h.held || h.dragged;

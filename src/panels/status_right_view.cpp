@@ -1,6 +1,7 @@
 #include "panels/status_right_view.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <imgui.h>
@@ -239,9 +240,12 @@ void status_right_part(kit::DrawContext& dc, const Rect& rect, const StatusRight
                        app::UiAction& slot) {
   if (!rect.is_positive()) return;
   const Palette& p = dc.palette;
-  // Everything of the right part, the zoom control included, is clipped to
-  // its rectangle: in a narrow window it never paints over the aggregates.
-  ImGui::PushClipRect(kit::to_im(rect.min), kit::to_im(rect.max), true);
+  // Everything of the right part, the zoom control included, is clipped at
+  // its rectangle's left edge: in a narrow window it never paints over the
+  // aggregates. Rightwards only the bar clips: at a fractional scale the
+  // last chip's glyphs, snapped to pixels, may end a pixel past the
+  // rectangle, which would cut them.
+  ImGui::PushClipRect(kit::to_im(rect.min), ImVec2(FLT_MAX, rect.max.y), true);
   kit::RtlRow rtl(rect, kSpacing);
   auto separator = [&] {
     paint_status_separator(ImGui::GetWindowDrawList(), rtl.next(kStatusSeparatorSize), p);

@@ -45,9 +45,10 @@ struct PointerButtonEvent {
 };
 
 struct PointerInput {
-  std::optional<Vec2> pos;  // points; none while outside the window
-  Vec2 delta;               // since the previous frame
-  Vec2 velocity;            // points per second over the last ~100 ms
+  std::optional<Vec2> pos;         // points; none while outside the window
+  std::optional<Vec2> window_pos;  // the same in SDL window units, unscaled
+  Vec2 delta;                      // since the previous frame
+  Vec2 velocity;                   // points per second over the last ~100 ms
   std::array<bool, 3> down{};
   std::vector<PointerButtonEvent> buttons;  // this frame's presses and releases, in order
 };

@@ -214,6 +214,7 @@ FrameInput InputCollector::take_frame(double now, float window_to_points) {
   if (mouse_window_)
     pos = Vec2{mouse_window_->x * window_to_points, mouse_window_->y * window_to_points};
   out.pointer.pos = pos;
+  out.pointer.window_pos = mouse_window_;
   out.pointer.down = buttons_;
   if (pos && pointer_points_) {
     out.pointer.delta = {pos->x - pointer_points_->x, pos->y - pointer_points_->y};

@@ -10,6 +10,7 @@
 #include "kit/shared_widgets.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
+#include "runner/frame.hpp"
 #include "toolbar/menus.hpp"
 #include "toolbar/toolbar_row.hpp"
 #include "toolbar/window_parts.hpp"
@@ -50,9 +51,15 @@ float scale_row_width(kit::Kit& kit, const ScaleField& field) {
 }
 
 // A label and a drag field over the scale, shown and typed as a percent.
-void scale_row(kit::Kit& kit, const ScaleField& field, float& value) {
+void scale_row(kit::DrawContext& dc, const ScaleField& field, float& value) {
+  kit::Kit& kit = dc.kit;
+  // The label sits on the field's text line: one frame padding down, as
+  // the toolkit aligns text to a framed widget beside it.
+  const ImVec2 top = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + ImGui::GetStyle().FramePadding.y));
   body_label(kit, field.label, kit.style().values.text);
   ImGui::SameLine();
+  ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, top.y));
   ImGui::PushID(field.label.data(), field.label.data() + field.label.size());
   kit::DragFieldSpec spec;
   spec.lo = field.lo;
@@ -60,6 +67,8 @@ void scale_row(kit::Kit& kit, const ScaleField& field, float& value) {
   spec.speed = field.speed;
   spec.format = percent_drag_format;
   spec.parse = percent_drag_parse;
+  spec.pointer_window = dc.frame.input().pointer.window_pos;
+  spec.window_to_points = dc.frame.info().window_to_points;
   float edited = value;
   const bool changed = kit::drag_field("##scale", edited, spec);
   kit::Response r;
@@ -90,8 +99,8 @@ void settings_menu(kit::DrawContext& dc, session::Prefs& prefs) {
   kit::Kit& kit = dc.kit;
   section_heading(kit, dc.palette, kInterfaceHeading);
   kit::list_row(kit, dc.palette, prefs.compact_numbers, kCompactNumbers);
-  scale_row(kit, ui_size_field(), prefs.interface_scale);
-  scale_row(kit, text_size_field(), prefs.cell_font_scale);
+  scale_row(dc, ui_size_field(), prefs.interface_scale);
+  scale_row(dc, text_size_field(), prefs.cell_font_scale);
   ImGui::Separator();
   if (begin_fixed_submenu(kit, kStyleSubmenu, id_of("vl_style_submenu"))) {
     style_menu(kit, prefs);
@@ -115,7 +124,10 @@ float settings_menu_width(kit::Kit& kit, const Palette& palette) {
     w = std::max(w, kit::list_row_width(kit, row, std::nullopt));
   for (const ScaleField* f : {&ui_size_field(), &text_size_field()})
     w = std::max(w, scale_row_width(kit, *f));
-  return std::max(w, kit::submenu_row_width(kit, kStyleSubmenu));
+  // The toolkit floors a window's size to whole points: at a scale where the
+  // text is not a whole number of points wide, the fraction would be lost
+  // and the widest row shortened.
+  return std::ceil(std::max(w, kit::submenu_row_width(kit, kStyleSubmenu)));
 }
 
 }  // namespace velmora::ui

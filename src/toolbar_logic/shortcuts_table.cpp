@@ -9,4 +9,14 @@ WindowSize shortcuts_window_size(float screen_width, float screen_height) {
           std::max(0.85f * screen_height, 400.0f)};
 }
 
+ShortcutCellWidths shortcut_cell_widths(float widest_description, float widest_key, float spacing,
+                                        float column_width) {
+  constexpr float kMinCell = 150.0f;
+  ShortcutCellWidths w;
+  w.description = std::min(std::max(kMinCell, widest_description),
+                           std::max(kMinCell, column_width - widest_key - spacing));
+  w.key = std::max(column_width - w.description - spacing, 1.0f);
+  return w;
+}
+
 }  // namespace velmora::ui

@@ -9,7 +9,8 @@
 #   look-ragged-CASE           the extra-columns notice, its "Don't show this again" row
 #   look-number-format-CASE    the number format panel with its rows disabled
 #   look-settings-CASE         the Settings menu, as wide as its widest row
-#   look-columns-CASE          the Columns menu and its floating scroll bar
+#   look-columns-CASE          the Columns menu, its floating scroll bar and its shadow;
+#                              column separators at full colour (checked on the pixels)
 #   look-convert-CASE          the Format Columns panel: shadow, floating scroll bar
 #   look-heatmap-CASE          the heat-map options, its italic note
 #   look-group-by-CASE         the Group by menu and its floating scroll bar
@@ -17,6 +18,8 @@
 #   look-find-CASE             the find bar with its switches off, one hovered
 #   look-zoom-CASE             the zoom popup and its shadow
 #   look-licences-CASE         the licences list in its floating scroll area
+#   look-shortcuts-CASE        the keyboard shortcuts window in its floating scroll area
+#   look-minimum-CASE          Width -> Minimum: the narrowest columns, labels uncut
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -79,7 +82,20 @@ shot settings
 outside
 e2e_click 95 $bar_y  # Columns
 shot columns
+# A column separator is Palette colour 7 on its pixel, not a blend of it
+# with the row fill (the body rows right of the menu).
+border=$([ "$theme" = light ] && echo '#CFCEC4' || echo '#34352F')
+seps=$(convert "$shots/look-columns-$case_name.png" -crop 830x1+300+160 +repage txt:- |
+  grep -c "$border" || true)
+[ "$seps" -ge 10 ] || e2e_die "column separators at full colour: $seps pixels of $border"
+# The menu's shadow darkens the empty area beside its left edge.
+lum() { e2e_pixel "$1" 44 300 | awk '{ print $1 + $2 + $3 }'; }
+open_lum=$(lum "$shots/look-columns-$case_name.png")
 outside
+e2e_screenshot "$E2E_TMP/closed.png"
+closed_lum=$(lum "$E2E_TMP/closed.png")
+[ "$open_lum" -lt "$closed_lum" ] ||
+  e2e_die "no shadow beside the Columns menu: $open_lum open, $closed_lum closed"
 e2e_click 630 $bar_y  # Format Columns
 e2e_settle_after e2e_pointer_to 560 200
 shot convert
@@ -109,5 +125,12 @@ e2e_click 551 430  # its licences link
 shot licences
 e2e_key Escape
 e2e_key Escape
+e2e_settle_after e2e_key question
+shot shortcuts
+e2e_key Escape
+e2e_click 200 $bar_y  # Width
+e2e_settle_after e2e_click 184 152  # Minimum
+e2e_settle_after e2e_pointer_to 640 500
+shot minimum
 e2e_quit
 echo "ok: $case_name"

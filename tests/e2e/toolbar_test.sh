@@ -98,9 +98,9 @@ case "$case_name" in
     e2e_screenshot "$shots/toolbar-licences.png"
     # The ISC chip leaves the ISC entries, libsodium first; its opened text
     # is a read-only field: select all, copy, and the clipboard holds it.
-    e2e_click 718 172
-    e2e_click 500 260
-    e2e_click 500 342
+    e2e_click 718 160
+    e2e_click 500 272
+    e2e_click 500 354
     ctrl_chord a
     ctrl_chord c
     wait_clipboard_like '*Upstream-Name: sodium*Permission to use, copy, modify*' >/dev/null

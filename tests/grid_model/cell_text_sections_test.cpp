@@ -90,7 +90,10 @@ TEST(CellWrap, WidthsAndBudget) {
   EXPECT_EQ(fitted_char_budget(112.0f, 0.0f, 3), UINT64_MAX);  // saturates
   EXPECT_EQ(fitted_char_budget(112.0f, static_cast<float>(std::nan("")), 2), 2u);
 
-  EXPECT_EQ(single_line_wrap(50.0f), (CellWrap{38.0f, 1, false, false}));
+  // A one-row label has the room after the leading 6-point space.
+  EXPECT_EQ(single_line_wrap(50.0f), (CellWrap{44.0f, 1, false, false}));
+  EXPECT_EQ(cell_label_width(27.0f), 21.0f);  // minimum width at ch 7: "###" fits
+  EXPECT_EQ(cell_label_width(5.0f), 1.0f);
   EXPECT_EQ(multi_line_wrap(50.0f, 0), (CellWrap{38.0f, 1, false, true}));
   EXPECT_EQ(multi_line_wrap(50.0f, 3).max_rows, 3u);
 }

@@ -51,6 +51,33 @@ TEST(HeaderColors, TintIsOneSixthOfTheRuleColour) {
   EXPECT_FLOAT_EQ(column_separator_x(100.3f, 2.0f), 99.75f);
 }
 
+// The separator is filled on whole pixels that hold the x the line is centred
+// on, ending on the cell's last pixel; a line centred there would land half on
+// each neighbour and show at half intensity.
+TEST(HeaderCells, SeparatorCoversWholePixelsAtItsCentre) {
+  struct Case {
+    float max_x, p;
+    SeparatorSpan want;
+  };
+  const Case cases[] = {
+      {100.0f, 1.0f, {99.0f, 100.0f}},      {100.6f, 1.0f, {99.0f, 100.0f}},
+      {100.3f, 2.0f, {99.0f, 100.0f}},      {100.6f, 2.0f, {99.5f, 100.5f}},
+      {100.0f, 1.5f, {296.0f / 3, 100.0f}}, {100.0f, 1.25f, {99.2f, 100.0f}},
+      {100.0f, 0.8f, {98.75f, 100.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.max_x << " at " << c.p);
+    const SeparatorSpan s = column_separator_span(c.max_x, c.p);
+    EXPECT_FLOAT_EQ(s.left, c.want.left);
+    EXPECT_FLOAT_EQ(s.right, c.want.right);
+    const float centre = column_separator_x(c.max_x, c.p);
+    EXPECT_LT(s.left, centre);
+    EXPECT_GT(s.right, centre);
+    EXPECT_FLOAT_EQ(s.left * c.p, std::round(s.left * c.p)) << "on the pixel grid";
+    EXPECT_LE(s.right, c.max_x);
+  }
+}
+
 TEST(HeaderLayout, NormalNarrowAndGroupedSplits) {
   const float s = 1.0f, ch = 8.0f;  // full width 34 + 6 + 24 = 64
   const Rect wide{0, 0, 100, 30};

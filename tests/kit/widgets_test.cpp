@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "headless.hpp"
+#include "kit/imgui_util.hpp"
+#include "kit/indent.hpp"
 #include "kit/interact.hpp"
 #include "kit/layers.hpp"
 #include "kit/region.hpp"
 #include "kit/rows.hpp"
 #include "kit/shared_widgets.hpp"
+#include "kit/text_layout.hpp"
 #include "kit/text_paint.hpp"
 #include "kit/tooltip.hpp"
 
@@ -83,6 +88,62 @@ TEST(Widgets, ListRowTogglesAndShowsTheFullLabelWhenShortened) {
         ImGui::FindWindowByName("##Tooltip_00") && ImGui::FindWindowByName("##Tooltip_00")->Active;
   }
   EXPECT_TRUE(tooltip);
+}
+
+TEST(Widgets, AnIndentedBlockHasItsGuideLine) {
+  Headless h;
+  float left = 0.0f, top = 0.0f, bottom = 0.0f;
+  ImGuiWindow* window = nullptr;
+  h.frame([&] {
+    ImGui::TextUnformatted("Extra columns were added:");
+    {
+      IndentGuide indent(h.kit);
+      left = ImGui::GetCursorScreenPos().x;
+      top = ImGui::GetCursorScreenPos().y;
+      ImGui::TextUnformatted("row 2");
+      ImGui::TextUnformatted("row 3");
+      bottom = ImGui::GetItemRectMax().y;
+    }
+    ImGui::TextUnformatted("after");
+    window = ImGui::GetCurrentWindow();
+  });
+  ASSERT_NE(window, nullptr);
+  const ImU32 stroke = to_im_color(h.kit.style().values.window_stroke.color);
+  const float x = left - 0.5f * ImGui::GetStyle().IndentSpacing;
+  float lo = 1e9f, hi = -1e9f;
+  for (const ImDrawVert& v : window->DrawList->VtxBuffer) {
+    if (v.col != stroke || std::abs(v.pos.x - x) > 1.0f) continue;
+    lo = std::min(lo, v.pos.y);
+    hi = std::max(hi, v.pos.y);
+  }
+  EXPECT_FLOAT_EQ(lo, top) << "from the block's top";
+  EXPECT_NEAR(hi, bottom - 2.0f, 0.5f) << "to 2 points above its bottom";
+}
+
+TEST(Widgets, ListRowTooltipShowsALongNameWithoutSpacesWhole) {
+  Headless h;
+  bool checked = false;
+  Response last;
+  const std::string label(170, 'x');
+  auto ui = [&] {
+    ImGui::BeginChild("narrow", ImVec2(140, 200));
+    last = list_row(h.kit, h.kit.palette(), checked, label);
+    ImGui::EndChild();
+  };
+  h.frame(ui);
+  h.pointer(last.rect.center().x, last.rect.center().y);
+  const ImGuiWindow* tip = nullptr;
+  for (int i = 0; i < 60 && !(tip && tip->Active && !tip->Hidden); ++i) {
+    h.frame(ui);
+    tip = ImGui::FindWindowByName("##Tooltip_00");
+  }
+  ASSERT_TRUE(tip && tip->Active);
+  // 170 letters at 12.5 points take well over three rows of 360 points: the
+  // name is wrapped, not cut after its first row.
+  const float x_width = text_width(h.kit.fonts(), "x", Family::Proportional, 12.5f);
+  const float rows = std::ceil(170.0f * x_width / 360.0f);
+  ASSERT_GE(rows, 3.0f);
+  EXPECT_GT(tip->ContentSize.y, (rows - 1.0f) * 12.5f) << "content " << tip->ContentSize.y;
 }
 
 TEST(Widgets, ResponsesTrackDoubleClicksAndDrags) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,45 @@ TEST(BuiltinNotices, EachLicenceHasOneChip) {
   const LicenceEntry* abseil = entry_with_package(n, "Abseil ");
   ASSERT_NE(abseil, nullptr);
   EXPECT_EQ(abseil->name, "Apache-2.0");
+}
+
+// Many copyright files only point to /usr/share/common-licenses for a
+// licence's text; the notices carry each such text in full, once, listing
+// the packages that point to it.
+TEST(BuiltinNotices, CarryTheFullTextOfEveryLicenceTheyPointToOnce) {
+  const LicenceNotices& n = builtin_licence_notices();
+  const std::string_view all = builtin_licence_notices_text();
+  struct Case {
+    const char* licence;
+    std::vector<const char*> packages;
+  };
+  const Case cases[] = {
+      {"Apache-2.0",
+       {"oneTBB ", "Vulkan loader ", "Abseil ", "JetBrains Mono ", "Droid Sans Fallback "}},
+      {"LGPL-2.1", {"GNU C Library "}},
+      {"GPL-3", {"GCC runtime (libstdc++) ", "GCC runtime (libgcc) "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.licence);
+    std::ifstream in(std::string("/usr/share/common-licenses/") + c.licence, std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string full((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // As the window reads a block: line feeds at both ends removed.
+    full.erase(0, full.find_first_not_of('\n'));
+    while (!full.empty() && full.back() == '\n')
+      full.pop_back();
+    const LicenceEntry* e = nullptr;
+    for (const LicenceEntry& entry : n.entries)
+      if (entry.name == c.licence && entry.text == full) e = &entry;
+    ASSERT_NE(e, nullptr) << "no entry with the full text";
+    for (const char* p : c.packages)
+      EXPECT_TRUE(std::any_of(e->packages.begin(), e->packages.end(), [&](const std::string& q) {
+        return q.starts_with(p);
+      })) << p;
+    const std::size_t first = all.find(full);
+    ASSERT_NE(first, std::string_view::npos);
+    EXPECT_EQ(all.find(full, first + 1), std::string_view::npos) << "the text shows once";
+  }
 }
 
 }  // namespace

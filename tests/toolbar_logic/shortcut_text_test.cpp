@@ -56,5 +56,30 @@ TEST(ShortcutsWindow, SizeFollowsTheScreenWithinLimits) {
   EXPECT_FLOAT_EQ(shortcuts_window_size(1000, 1000).max_height, 850.0f);
 }
 
+// The two cells of a section stay inside their column: at the window's
+// minimum width the key cells wrap instead of running into the other column.
+TEST(ShortcutsWindow, CellsStayInsideTheirColumn) {
+  struct Case {
+    float desc, key, column;
+    ShortcutCellWidths want;
+  };
+  const Case cases[] = {
+      {250.0f, 150.0f, 419.0f, {250.0f, 163.0f}},  // room for both: the description's own width
+      {100.0f, 90.0f, 419.0f, {150.0f, 263.0f}},   // at least 150
+      {250.0f, 150.0f, 269.0f, {150.0f, 113.0f}},  // 560 wide: the key cell wraps
+      {200.0f, 60.0f, 269.0f, {200.0f, 63.0f}},    // a short key: the description keeps its width
+      {250.0f, 150.0f, 100.0f, {150.0f, 1.0f}},    // narrower than 150: the description's minimum
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.desc << " + " << c.key << " in " << c.column);
+    const ShortcutCellWidths w = shortcut_cell_widths(c.desc, c.key, 6.0f, c.column);
+    EXPECT_FLOAT_EQ(w.description, c.want.description);
+    EXPECT_FLOAT_EQ(w.key, c.want.key);
+    if (c.column >= 156.0f) {
+      EXPECT_LE(w.description + 6.0f + w.key, c.column);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora::ui

@@ -1,17 +1,23 @@
 // Build-time helper: writes the built-in third-party notices from the
 // copyright files of the installed packages.
 //
-//   make_notices PREAMBLE MANIFEST OUTPUT
+//   make_notices PREAMBLE MANIFEST COMMON_LICENCES OUTPUT
 //
 // MANIFEST has one line per package: "label<TAB>copyright file<TAB>licence",
 // where an empty licence is read from the file's machine-readable header
 // (the licence of the "Files: *" paragraph, else the first "License:" field).
 // Packages whose copyright file and licence are the same share one block.
-// OUTPUT is the preamble followed by marker blocks; a package whose file is
-// missing stops the build, so no notice is silently left out.
+// Debian's copyright files often only point to a licence's text under
+// /usr/share/common-licenses: every licence pointed to gets one block of its
+// own with its full text, read from COMMON_LICENCES, listing the packages
+// that point to it. OUTPUT is the preamble followed by marker blocks; a
+// package or a named licence whose file is missing stops the build, so no
+// notice is silently left out.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -113,11 +119,74 @@ struct Block {
   std::vector<std::string> packages;
 };
 
+// The licence files under /usr/share/common-licenses that `text` points to,
+// as named there (a sentence's closing full stop or quote is not part of
+// the name).
+std::vector<std::string> common_licences_named(const std::string& text) {
+  static const std::string kDir = "/usr/share/common-licenses/";
+  std::vector<std::string> names;
+  for (std::size_t at = text.find(kDir); at != std::string::npos; at = text.find(kDir, at)) {
+    at += kDir.size();
+    std::size_t end = at;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                 std::string_view(".+-_").find(text[end]) != std::string::npos))
+      ++end;
+    std::string name = text.substr(at, end - at);
+    while (!name.empty() && name.back() == '.')
+      name.pop_back();
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  }
+  return names;
+}
+
+// One block per licence file the blocks point to, after them, in the order
+// first pointed to. Names that are links to another file ("GPL" to "GPL-3")
+// are that file's block. False when a named file is missing.
+bool add_common_licence_blocks(std::vector<Block>& blocks, const std::filesystem::path& dir) {
+  struct Named {
+    std::filesystem::path file;
+    Block block;
+  };
+  std::vector<Named> named;
+  for (const Block& b : blocks) {
+    for (const std::string& name : common_licences_named(b.text)) {
+      std::error_code ec;
+      const std::filesystem::path file = std::filesystem::canonical(dir / name, ec);
+      if (ec) {
+        std::fprintf(stderr, "make_notices: %s names %s, missing from %s\n",
+                     b.packages.front().c_str(), name.c_str(), dir.c_str());
+        return false;
+      }
+      auto it =
+          std::find_if(named.begin(), named.end(), [&](const Named& n) { return n.file == file; });
+      if (it == named.end()) {
+        Block full;
+        full.licence = file.filename().string();
+        if (!read_file(file.string(), full.text)) {
+          std::fprintf(stderr, "make_notices: cannot read %s\n", file.c_str());
+          return false;
+        }
+        full.text = defuse_markers(full.text);
+        named.push_back({file, std::move(full)});
+        it = std::prev(named.end());
+      }
+      for (const std::string& p : b.packages)
+        if (std::find(it->block.packages.begin(), it->block.packages.end(), p) ==
+            it->block.packages.end())
+          it->block.packages.push_back(p);
+    }
+  }
+  for (Named& n : named)
+    blocks.push_back(std::move(n.block));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: make_notices PREAMBLE MANIFEST OUTPUT\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: make_notices PREAMBLE MANIFEST COMMON_LICENCES OUTPUT\n");
     return 2;
   }
   std::string preamble, manifest;
@@ -156,6 +225,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!add_common_licence_blocks(blocks, argv[3])) return 1;
+
   std::string out = preamble;
   if (!out.empty() && out.back() != '\n') out += '\n';
   for (const Block& b : blocks) {
@@ -166,9 +237,9 @@ int main(int argc, char** argv) {
     if (out.back() != '\n') out += '\n';
     out += "===END===\n";
   }
-  std::FILE* f = std::fopen(argv[3], "wb");
+  std::FILE* f = std::fopen(argv[4], "wb");
   if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
-    std::fprintf(stderr, "make_notices: cannot write %s\n", argv[3]);
+    std::fprintf(stderr, "make_notices: cannot write %s\n", argv[4]);
     return 1;
   }
   return 0;
