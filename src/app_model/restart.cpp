@@ -11,8 +11,7 @@ void restart_to_update(AppState& app, const std::vector<std::string>& args,
   options.args = args;
   options.replace = replace;
   (void)update::apply_staged_update(options);  // returns only when nothing replaced us
-  // The same target as the update's: an APPIMAGE inherited from another
-  // AppImage's process names that other program, not this one.
+  // The same target as the update's: $APPIMAGE when set, else this executable.
   auto program = update::update_target();
   if (!program) return;
   (void)(replace ? replace(*program, args) : update::replace_process(*program, args));

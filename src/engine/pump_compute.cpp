@@ -215,7 +215,11 @@ void refresh_grouped_layout(TabDocument& tab, LayoutNeed need) {
 
 void update_busy_since(TabDocument& tab) {
   if (tab.recompute_pending || !tab.compute_slot.empty()) {
-    if (!tab.busy_since) tab.busy_since = tab.gui_context.now();
+    if (tab.busy_since) return;
+    tab.busy_since = tab.gui_context.now();
+    // The banner is due then even when nothing else moves: a still pointer
+    // and a running job ask for no frame on their own.
+    tab.gui_context.repaint.request_repaint_after(kBusyBannerDelay);
   } else {
     tab.busy_since.reset();
   }

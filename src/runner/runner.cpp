@@ -58,6 +58,21 @@ void set_clipboard(void*, const char* text) {
   SDL_SetClipboardText(text);
 }
 
+// SDL falls back to these when no display answers: a window "opened" on them
+// is never seen, and the program would run on unseen for ever.
+bool shows_windows(const char* driver) {
+  return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+std::string no_display_message() {
+  auto named = [](const char* var) {
+    const char* v = std::getenv(var);
+    return v && *v ? fmt::format("{}={}", var, v) : fmt::format("{} not set", var);
+  };
+  return fmt::format("cannot open a window: no X11 or Wayland display answers ({}, {})",
+                     named("DISPLAY"), named("WAYLAND_DISPLAY"));
+}
+
 Cursor cursor_from_imgui(ImGuiMouseCursor c) {
   switch (c) {
     case ImGuiMouseCursor_None:
@@ -151,6 +166,8 @@ class Loop {
     }
     sdl_up_ = true;
     sdl_events_up_.store(true, std::memory_order_release);
+    if (!shows_windows(SDL_GetCurrentVideoDriver()))
+      return fail(ErrorKind::Internal, no_display_message());
     // Under X11 copies are served by our own selection owner: SDL's answers
     // a request with one property of the whole text, which the server
     // refuses above its request limit. Wayland keeps SDL's pipes.

@@ -46,14 +46,6 @@ std::vector<std::string> own_args() {
   return args;
 }
 
-bool within(const fs::path& inner, const fs::path& outer) {
-  auto o = outer.lexically_normal();
-  auto i = inner.lexically_normal();
-  auto mismatch = std::mismatch(o.begin(), o.end(), i.begin(), i.end());
-  return mismatch.first == o.end() ||
-         (std::next(mismatch.first) == o.end() && mismatch.first->empty());
-}
-
 // Copies the artifact into a freshly created swap file, hashing the very
 // bytes written, so what is installed is exactly what was verified.
 Result<void> copy_verified(const fs::path& artifact, const fs::path& swap,
@@ -109,7 +101,7 @@ Result<void> copy_verified(const fs::path& artifact, const fs::path& swap,
 }  // namespace
 
 Result<fs::path> update_target() {
-  const char* appimage = std::getenv("APPIMAGE");
+  if (const char* appimage = std::getenv("APPIMAGE")) return fs::path(appimage);
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fail(ErrorKind::Io, "running executable: " + ec.message());
@@ -117,10 +109,6 @@ Result<fs::path> update_target() {
   const std::string deleted = " (deleted)";
   if (exe.native().ends_with(deleted) && !fs::exists(exe, ec))
     exe = exe.native().substr(0, exe.native().size() - deleted.size());
-  // APPIMAGE is inherited by every child of any AppImage: honour it only for
-  // a process that runs from inside the AppImage's own mount.
-  const char* appdir = std::getenv("APPDIR");
-  if (appimage && appdir && *appdir && within(exe, appdir)) return fs::path(appimage);
   return exe;
 }
 
@@ -169,11 +157,9 @@ Result<bool> apply_staged_update(const ApplyOptions& options) {
   (void)atomic_write_file(note, staged->version);
 
   const std::vector<std::string> args = options.args ? *options.args : own_args();
-  Error failed = options.replace ? options.replace(*target, args) : replace_process(*target, args);
-  // This build goes on running (the new one is in place for the next start):
-  // it must not announce the update as done.
-  fs::remove(note, ec);
-  return fail(std::move(failed));
+  // When this fails the new build is in place all the same: the note stays
+  // for the start that runs it.
+  return fail(options.replace ? options.replace(*target, args) : replace_process(*target, args));
 }
 
 Error replace_process(const fs::path& program, const std::vector<std::string>& args) {

@@ -35,13 +35,12 @@ struct ApplyOptions {
 };
 
 // False: nothing to apply. An error: the running program is unchanged, or (a
-// failed exec) the new build is already in place for the next start, without
-// the just-updated note, since this build goes on running. Does not return
-// when the update was applied.
+// failed exec) the new build and its just-updated note are already in place
+// for the next start. Does not return when the update was applied.
 Result<bool> apply_staged_update(const ApplyOptions& options = {});
 
-// The file that gets replaced: $APPIMAGE when this process runs from inside
-// the AppImage mount ($APPDIR), else the running executable.
+// The file that gets replaced: $APPIMAGE whenever it is set (its value taken
+// unchanged as a path), else the running executable.
 Result<std::filesystem::path> update_target();
 
 // ".{name}.update-{pid}" beside `target`; name is "velmora" unless the

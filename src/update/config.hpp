@@ -12,8 +12,9 @@
 namespace velmora::update {
 
 inline constexpr std::uint64_t kMaxSignedBody = 10 * 1024 * 1024;  // manifest and signature
-// The artifact is checked only after it has arrived: cap it so a wrong URL
-// cannot fill the disk first.
+// The artifact's digest is checked only after it has arrived: cap it so a
+// wrong URL cannot fill the disk first. A body announced above the cap is
+// refused before anything is written.
 inline constexpr std::uint64_t kMaxArtifactBytes = std::uint64_t{1} << 30;
 
 struct UpdateConfig {

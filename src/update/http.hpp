@@ -28,8 +28,10 @@ struct Download {
 
 // Streams the body into `path`, created (a stale file of that name is
 // replaced, links never followed) only once the server has answered without
-// an error. Request, read and write failures are Transfer; a file that cannot
-// be created is Other "create tmp: ...". The bytes are hashed as they are written.
+// an error and announced no more than `limit` bytes. Request, read and write
+// failures and a body above `limit` are Transfer; a file that cannot be
+// created is Other "create tmp: ...". The bytes are hashed as they are
+// written. On any failure `path` is removed.
 UpdateResult<Download> download_to_file(std::string_view url, const std::filesystem::path& path,
                                         const HttpOptions& options, std::uint64_t limit);
 

@@ -81,7 +81,9 @@ size_t write_memory(char* data, size_t size, size_t n, void* user) {
 
 struct FileSink {
   std::filesystem::path path;
+  CURL* easy = nullptr;
   int fd = -1;
+  bool created = false;
   std::uint64_t written = 0;
   std::uint64_t limit = 0;
   crypto_hash_sha256_state hash{};
@@ -89,6 +91,26 @@ struct FileSink {
 
   ~FileSink() {
     if (fd >= 0) ::close(fd);
+  }
+
+  // A failed download leaves nothing of its own behind.
+  void discard() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (created) ::unlink(path.c_str());
+  }
+
+  // Before the first byte is written: a body announced above the limit is
+  // refused at once, so it never fills the disk up to the limit first.
+  bool announced_within_limit() {
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
+        announced < 0 || static_cast<std::uint64_t>(announced) <= limit)
+      return true;
+    error = UpdateError{UpdateError::Kind::Transfer, "the update is " + std::to_string(announced) +
+                                                         " bytes, more than the limit of " +
+                                                         std::to_string(limit) + " bytes"};
+    return false;
   }
 
   bool open_file() {
@@ -100,6 +122,7 @@ struct FileSink {
           UpdateError{UpdateError::Kind::Other, std::string("create tmp: ") + std::strerror(errno)};
       return false;
     }
+    created = true;
     return true;
   }
 
@@ -125,9 +148,11 @@ struct FileSink {
 size_t write_file(char* data, size_t size, size_t n, void* user) {
   auto* sink = static_cast<FileSink*>(user);
   size_t len = size * n;
-  if (sink->fd < 0 && !sink->open_file()) return 0;
+  if (sink->fd < 0 && (!sink->announced_within_limit() || !sink->open_file())) return 0;
   if (sink->written + len > sink->limit) {
-    sink->error = UpdateError{UpdateError::Kind::Transfer, "download exceeds the size limit"};
+    sink->error =
+        UpdateError{UpdateError::Kind::Transfer, "the update is more than the limit of " +
+                                                     std::to_string(sink->limit) + " bytes"};
     return 0;
   }
   crypto_hash_sha256_update(&sink->hash, reinterpret_cast<const unsigned char*>(data), len);
@@ -166,18 +191,23 @@ UpdateResult<Download> download_to_file(std::string_view url, const std::filesys
   if (!easy) return update_fail(UpdateError::Kind::Transfer, "cannot create an HTTP handle");
   FileSink sink;
   sink.path = path;
+  sink.easy = easy.get();
   sink.limit = limit;
   crypto_hash_sha256_init(&sink.hash);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, write_file);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);
   CURLcode code = curl_easy_perform(easy.get());
-  if (sink.error) return tl::unexpected(*sink.error);
-  if (code != CURLE_OK) return update_fail(UpdateError::Kind::Transfer, curl_message(code, errbuf));
-  if (sink.fd < 0 && !sink.open_file()) return tl::unexpected(*sink.error);  // empty body
-  if (::fsync(sink.fd) != 0) return update_fail(UpdateError::Kind::Transfer, std::strerror(errno));
+  auto failed = [&sink](UpdateError e) -> UpdateResult<Download> {
+    sink.discard();
+    return tl::unexpected(std::move(e));
+  };
+  if (sink.error) return failed(*sink.error);
+  if (code != CURLE_OK) return failed({UpdateError::Kind::Transfer, curl_message(code, errbuf)});
+  if (sink.fd < 0 && !sink.open_file()) return failed(*sink.error);  // empty body
+  if (::fsync(sink.fd) != 0) return failed({UpdateError::Kind::Transfer, std::strerror(errno)});
   int fd = sink.fd;
   sink.fd = -1;
-  if (::close(fd) != 0) return update_fail(UpdateError::Kind::Transfer, std::strerror(errno));
+  if (::close(fd) != 0) return failed({UpdateError::Kind::Transfer, std::strerror(errno)});
   return Download{hex_digest(sink.hash), sink.written};
 }
 

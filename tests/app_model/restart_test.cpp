@@ -64,7 +64,6 @@ class Restart : public ::testing::Test {
 
   testing::TempDir dir_{"restart"};
   EnvVar xdg_{"XDG_DATA_HOME", dir_.path.c_str()};
-  EnvVar appdir_{"APPDIR", nullptr};
   std::vector<Started> started_;
   const std::vector<std::string> args_{"/data/a.csv", "b c.tsv"};
 };
@@ -92,21 +91,15 @@ TEST_F(Restart, AFailedStartKeepsTheSlotAndGoesOnSaving) {
   EXPECT_EQ(session::read_session_file_at(session_file(slot))->tabs.size(), 2u);
 }
 
-// APPIMAGE is inherited by every child of any AppImage's process: outside
-// that AppImage's own mount it names another program.
-TEST_F(Restart, AnInheritedAppImageIsNotStarted) {
+// When APPIMAGE is set it is the program started, also without APPDIR.
+TEST_F(Restart, TheAppImageIsStartedWheneverItIsSet) {
   const fs::path other = dir_.path / "Other.AppImage";
   EnvVar appimage{"APPIMAGE", other.c_str()};
   AppState app = make_app();
   restart_to_update(app, args_, failing());
   ASSERT_EQ(started_.size(), 1u);
-  EXPECT_EQ(started_[0].program, fs::read_symlink("/proc/self/exe"));
-
-  // Inside its own mount the AppImage is what gets started.
-  const EnvVar appdir{"APPDIR", fs::read_symlink("/proc/self/exe").parent_path().c_str()};
-  restart_to_update(app, args_, failing());
-  ASSERT_EQ(started_.size(), 2u);
-  EXPECT_EQ(started_[1].program, other);
+  EXPECT_EQ(started_[0].program, other);
+  EXPECT_EQ(started_[0].args, args_);
 }
 
 // The lock is close-on-exec: a failed exec leaves it held, a successful one

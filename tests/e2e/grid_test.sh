@@ -8,6 +8,8 @@
 #   disk        a file rewritten on disk shows the banner and Reload shows the new rows;
 #               a deleted file shows "deleted" and keeps its rows
 #   big         the 10 M-row reference file scrolls while it loads and Ctrl+End reaches its last row
+#   busy-banner sorting the reference file by its comment column shows "Sorting…" while
+#               the pointer and keys stay still, and the banner goes once sorted
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -24,6 +26,25 @@ price_x=180
 price_sort_x=200
 
 row_y() { echo $((row0_y + $1 * row_h)); }
+
+# The reference file's "comment" sort toggle, and the box of the busy
+# banner's label (at the pane's top left, where the banner takes the
+# header's place; the header holds no text there).
+comment_sort_x=960
+label_box=70x20+30+112
+# label_pixels FILE: how many pixels of the label's text colour the box holds.
+label_pixels() {
+  convert "$1" -crop "$label_box" +repage -fuzz 25% -fill white -opaque '#E6E6DF' \
+    -fill black +opaque white -format '%[fx:round(mean*w*h)]' info:
+}
+banner_shown() {
+  import -window root "$shots/grid-busy-banner.png" || return 1
+  [ "$(label_pixels "$shots/grid-busy-banner.png")" -gt 15 ]
+}
+banner_gone() {
+  import -window root "$shots/grid-busy-sorted.png" || return 1
+  [ "$(label_pixels "$shots/grid-busy-sorted.png")" -le 15 ]
+}
 
 
 case "$case_name" in
@@ -142,6 +163,38 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
     }
     e2e_until "$E2E_WAIT" last_id_copied || e2e_die "the last row's id copies as '$E2E_GOT', expected '$last'"
     e2e_screenshot "$shots/grid-big-end.png"
+    e2e_quit
+    ;;
+  busy-banner)
+    e2e_big_file
+    e2e_start "$velmora" "$big"
+    e2e_wait_title "$(basename "$big")"
+    e2e_wait_last_trace 'load=done' "$E2E_BIG_LOAD_WAIT"
+    e2e_wait_cpu_idle 90  # the end-of-load jobs
+    e2e_screenshot "$shots/grid-busy-before.png"
+    [ "$(label_pixels "$shots/grid-busy-before.png")" -le 15 ] ||
+      e2e_die "the banner's label box is not empty before the sort"
+    # The 30 s auto-save wakes the loop and draws a frame, banner and all:
+    # start right after one, so the next is far off.
+    save_count() { grep -c '^velmora-save' "$E2E_ERR" || true; }
+    saves=$(save_count)
+    saved_again() { [ "$(save_count)" -gt "$saves" ]; }
+    e2e_until 40 saved_again || e2e_die "no auto-save within 40 s"
+    saves=$(save_count)
+    e2e_drawn_after e2e_pointer_to "$comment_sort_x" "$header_y"
+    # The pointer leaves for an empty spot at once, where no tooltip waits to
+    # be shown: the click's frames are over well before the banner is due.
+    lines=$(wc -l <"$E2E_ERR")
+    xdotool click 1 sleep 0.05 mousemove --window "$E2E_WID" 1100 600
+    clicked=$(e2e_us)
+    # Nothing moves from here on: only the program can ask for the banner's frame.
+    e2e_until 10 banner_shown || e2e_die "no busy banner within 10 s of the sort click"
+    echo "banner seen $((($(e2e_us) - clicked) / 1000)) ms after the click: $shots/grid-busy-banner.png"
+    tail -n +$((lines + 1)) "$E2E_ERR" | head -n 6
+    [ "$(save_count)" = "$saves" ] ||
+      e2e_die "a save woke the loop before the banner was seen: no telling whether it asked for its frame"
+    e2e_until 240 banner_gone || e2e_die "the banner still shows 240 s after the sort click"
+    echo "screenshot: $shots/grid-busy-sorted.png"
     e2e_quit
     ;;
   *)

@@ -18,6 +18,8 @@
 #                 standard error, are told in the window and keep the old files
 #   quit-while-loading  Ctrl+Q at several points of the 10 M-row load ends cleanly
 #   first-frame   a small file from the command line: the first frame drawn shows its rows
+#   no-display    with DISPLAY naming no server and no Wayland the program says so and
+#                 exits 1 at once; the saved session stays for the next normal start
 set -euo pipefail
 case_name=$1
 velmora=$2
@@ -276,6 +278,35 @@ SH
       [ -z "$errors" ] || e2e_die "quit at $at s: standard error: $errors"
       rm "$session"
     done
+    ;;
+
+  no-display)
+    e2e_start "$velmora" "$data/fruit.csv"
+    e2e_wait_title "Velmora — fruit.csv"
+    e2e_quit
+    cp "$session_dir/1.ron" "$E2E_TMP/saved.ron"
+    # A display number no server listens on, and no Wayland socket.
+    n=$((${DISPLAY#:} + 50))
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    mkdir -p "$E2E_TMP/runtime"
+    chmod 700 "$E2E_TMP/runtime"
+    set +e
+    env -u WAYLAND_DISPLAY DISPLAY=":$n" XDG_RUNTIME_DIR="$E2E_TMP/runtime" \
+      timeout 20 "$velmora" "$data/pairs.tsv" >"$E2E_OUT" 2>"$E2E_ERR"
+    rc=$?
+    set -e
+    [ "$rc" = 1 ] || e2e_die "exit status $rc with no display, expected 1 (124: it ran on without a window)"
+    error=$(grep -v '^velmora-' "$E2E_ERR" || true)
+    case "$error" in
+      "Error: "*) echo "said: $error" ;;
+      *) e2e_die "standard error does not begin with 'Error: ': $error" ;;
+    esac
+    cmp -s "$session_dir/1.ron" "$E2E_TMP/saved.ron" || e2e_die "the saved session changed: $(cat "$session_dir/1.ron")"
+    # Slot 1 is free and its session comes back.
+    e2e_start "$velmora"
+    e2e_wait_title "Velmora — fruit.csv"
+    e2e_screenshot "$shots/velmora-after-no-display.png"
+    e2e_quit
     ;;
 
   *)

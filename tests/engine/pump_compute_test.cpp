@@ -71,6 +71,35 @@ TEST(PumpCompute, AStaleResultIsDroppedAndTheNewRequestStartsInThatFrame) {
   EXPECT_EQ(testing::rows_of(tab), (std::vector<std::uint32_t>{3, 2, 1, 0}));
 }
 
+// Nothing else asks for a frame while a compute runs under a still pointer:
+// the pump asks for the one in which the busy banner becomes due, once per
+// busy spell.
+TEST(PumpCompute, ABusySpellAsksForTheFrameOfItsBanner) {
+  PumpHarness h;
+  TabDocument tab = done_tab(h, 4);
+  std::vector<Nanos> wishes;
+  tab.gui_context.repaint = RepaintHandle([&](Nanos d) { wishes.push_back(d); });
+  auto banner_wishes = [&] { return std::count(wishes.begin(), wishes.end(), kBusyBannerDelay); };
+
+  sort_by_v(tab);
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(tab.busy_since.has_value());
+  EXPECT_EQ(banner_wishes(), 1);
+  h.clock.advance(100ms);
+  sort_by_v(tab, view::SortDir::Desc);  // still the same spell
+  pump_tab_jobs(tab);
+  EXPECT_EQ(banner_wishes(), 1);
+
+  for (int i = 0; i < 3 && tab.busy_since; ++i) {
+    h.spawner.run_all();
+    pump_tab_jobs(tab);
+  }
+  ASSERT_FALSE(tab.busy_since.has_value());
+  sort_by_v(tab);  // a new spell
+  pump_tab_jobs(tab);
+  EXPECT_EQ(banner_wishes(), 2);
+}
+
 TEST(PumpCompute, WhileLoadingWithASortComputesStartAtMostEvery400ms) {
   PumpHarness h;
   TabDocument tab = h.open_with_names();

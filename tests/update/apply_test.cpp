@@ -23,12 +23,8 @@ class Apply : public ::testing::Test {
     marker_ = dir_.path() / "marker";
     script_ = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker_.string() + "'\n";
     stage();
-    exe_dir_ = fs::read_symlink("/proc/self/exe").parent_path();
   }
-  void TearDown() override {
-    ::unsetenv("APPIMAGE");
-    ::unsetenv("APPDIR");
-  }
+  void TearDown() override { ::unsetenv("APPIMAGE"); }
   void stage() {
     fs::create_directories(updates_);
     write_file(updates_ / "velmora-2.0.0", script_);
@@ -37,10 +33,7 @@ class Apply : public ::testing::Test {
     ASSERT_TRUE(publish_staged(updates_, *staged_json_text(s)));
   }
   // Points the target at `target` the way an AppImage run does.
-  void target(const std::string& t) {
-    ::setenv("APPIMAGE", t.c_str(), 1);
-    ::setenv("APPDIR", exe_dir_.c_str(), 1);
-  }
+  void target(const std::string& t) { ::setenv("APPIMAGE", t.c_str(), 1); }
   // Exit status of a child that applies; 100+ when apply returned.
   int apply_in_child(std::vector<std::string> args) {
     pid_t pid = ::fork();
@@ -60,7 +53,7 @@ class Apply : public ::testing::Test {
 
   testing::TempDir dir_;
   fs::path updates_ = dir_.path() / "updates";
-  fs::path marker_, exe_dir_;
+  fs::path marker_;
   std::string script_;
 };
 
@@ -132,9 +125,9 @@ TEST_F(Apply, FailuresLeaveTheStageForTheNextStart) {
   EXPECT_FALSE(*none);
 }
 
-// The swap happened but the new build could not be started: the old build
-// goes on running and must not announce the update as done.
-TEST_F(Apply, AFailedStartAfterTheSwapLeavesNoJustUpdatedNote) {
+// The swap happened but the new build could not be started: it is in place
+// for the next start, which announces it.
+TEST_F(Apply, AFailedStartAfterTheSwapKeepsTheJustUpdatedNote) {
   script_ = "not a program\n";  // no interpreter line: execv fails with ENOEXEC
   stage();
   fs::path t = dir_.path() / "viewer";
@@ -142,15 +135,28 @@ TEST_F(Apply, AFailedStartAfterTheSwapLeavesNoJustUpdatedNote) {
   target(t.string());
   EXPECT_EQ(apply_in_child({}), 101);
   EXPECT_EQ(read_file(t), script_) << "the new build is in place for the next start";
-  EXPECT_FALSE(fs::exists(updates_ / "just_updated.txt"));
+  EXPECT_EQ(read_file(updates_ / "just_updated.txt"), "2.0.0");
+  EXPECT_FALSE(fs::exists(updates_ / "staged.json"));
 }
 
-TEST_F(Apply, AppImageOutsideItsOwnMountIsIgnored) {
-  ::setenv("APPIMAGE", (dir_.path() / "other.AppImage").c_str(), 1);
+// APPIMAGE names the target whenever it is set, also without APPDIR and
+// with the running executable elsewhere.
+TEST_F(Apply, AppImageIsTheTargetWheneverItIsSet) {
   ::unsetenv("APPDIR");
-  auto t = update_target();
-  ASSERT_TRUE(t);
-  EXPECT_EQ(*t, fs::read_symlink("/proc/self/exe"));
+  fs::path t = dir_.path() / "Viewer.AppImage";
+  write_file(t, "old build");
+  target(t.string());
+  auto named = update_target();
+  ASSERT_TRUE(named);
+  EXPECT_EQ(*named, t);
+  ASSERT_EQ(apply_in_child({"x"}), 0);
+  EXPECT_EQ(read_file(t), script_);
+  EXPECT_EQ(read_file(marker_), "x\n");
+
+  ::unsetenv("APPIMAGE");
+  auto exe = update_target();
+  ASSERT_TRUE(exe);
+  EXPECT_EQ(*exe, fs::read_symlink("/proc/self/exe"));
   EXPECT_EQ(swap_file_path("/opt/app/viewer", 4711), fs::path("/opt/app/.viewer.update-4711"));
   EXPECT_EQ(swap_file_path("/opt/app/\xff", 1), fs::path("/opt/app/.velmora.update-1"));
 }

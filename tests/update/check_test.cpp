@@ -141,6 +141,46 @@ TEST_F(CheckTest, EachFailureStopsAtItsStep) {
   EXPECT_NE(parse.error().text.find("released_at"), std::string::npos);
 }
 
+// A download that fails or is refused leaves nothing in the updates
+// directory; one announced above the cap is refused before a byte is written,
+// saying why.
+TEST_F(CheckTest, FailedDownloadsLeaveNoTemporaryFile) {
+  const std::uint64_t gib = std::uint64_t{1} << 30;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::uint64_t cap;
+    std::string says;  // part of the error text
+  } cases[] = {
+      {"announced 1 GiB + 4 KiB", "/sized/" + std::to_string(gib + 4096), kMaxArtifactBytes,
+       "the update is 1073745920 bytes, more than the limit of 1073741824 bytes"},
+      {"announced above a small cap", "/sized/5000", 4096,
+       "the update is 5000 bytes, more than the limit of 4096 bytes"},
+      {"no length, above the cap", "/big/5000", 4096, "more than the limit of 4096 bytes"},
+      {"cut short", "/short", kMaxArtifactBytes, ""},
+  };
+  const fs::path tmp = updates() / (".download-" + std::to_string(::getpid()) + ".tmp");
+  for (const auto& c : cases) {
+    config_.max_artifact_bytes = c.cap;
+    publish(manifest("1.2.3", url(c.path), testing::sha256_hex(kPayload)));
+    auto got = check();
+    ASSERT_FALSE(got) << c.name;
+    EXPECT_EQ(got.error().kind, Kind::Transfer) << c.name;
+    EXPECT_NE(got.error().text.find(c.says), std::string::npos)
+        << c.name << ": " << got.error().text;
+    EXPECT_FALSE(fs::exists(tmp)) << c.name;
+    EXPECT_FALSE(fs::exists(updates() / "staged.json")) << c.name;
+  }
+
+  // Refused on the announced length: the file was never created, so a
+  // planted entry at its name is not even replaced.
+  fs::create_directories(updates());
+  write_file(tmp, "planted");
+  auto refused = download_to_file(url("/sized/5000"), tmp, HttpOptions{server_.ca_file()}, 4096);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(read_file(tmp), "planted");
+}
+
 TEST_F(CheckTest, ArtifactNameComesFromTheUrl) {
   fs::create_directories(server_.root() / "dir");
   write_file(server_.root() / "dir" / "index.html", kPayload);

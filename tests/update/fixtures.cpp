@@ -137,6 +137,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             except OSError:
                 pass
             return
+        if p.startswith("/sized/"):
+            left = int(p.split("/")[2])
+            self.send_response(200)
+            self.send_header("Content-Length", str(left))
+            self.end_headers()
+            try:
+                while left > 0:
+                    c = b"x" * min(left, 65536)
+                    self.wfile.write(c)
+                    left -= len(c)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         if p == "/redirect-http":
             loc = "http://127.0.0.1:%d/releases/manifest.json" % port
             return self.reply(302, [("Location", loc), ("Content-Length", "0")])

@@ -52,8 +52,9 @@ class Signer {
 
 // python3's http.server over TLS on 127.0.0.1 with a certificate made for the
 // test. Serves files under root(); extra routes: /status/<code>, /big/<bytes>
-// (chunked, no length), /redirect-http (a redirect off https), /short (a
-// promised length that never arrives). Ends itself after a minute if the test
+// (chunked, no length), /sized/<bytes> (that length announced, then sent),
+// /redirect-http (a redirect off https), /short (a promised length that never
+// arrives). Ends itself after a minute if the test
 // dies; otherwise the destructor ends it by its pid.
 class HttpsServer {
  public:
