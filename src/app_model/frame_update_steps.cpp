@@ -21,6 +21,13 @@ grid::WatchBanner banner_for(watch::ChangeKind kind) {
   return static_cast<grid::WatchBanner>(static_cast<std::uint8_t>(kind) + 1);
 }
 
+// A watcher event is newer than a failed Reload: its banner takes the place
+// of the failure's.
+void show_watch_banner(engine::TabDocument& tab, watch::ChangeKind kind) {
+  tab.watch_banner = banner_for(kind);
+  tab.reload_failure.reset();
+}
+
 // The tab for `path`: the first load started early for the same file, taken
 // out of the list, else a new one.
 engine::TabDocument tab_for(AppState& app, const std::filesystem::path& path) {
@@ -104,7 +111,7 @@ void route_watch_event(AppState& app, const watch::WatchEvent& event) {
   for (auto& tab : app.tabs) {
     if (tab.path.empty() || !watch::same_path(tab.path, event.file_path)) continue;
     if (finished(tab.load_status)) {
-      tab.watch_banner = banner_for(event.change);
+      show_watch_banner(tab, event.change);
     } else {
       app.watch_events_while_loading[tab.tab_id] = event.change;
     }
@@ -119,7 +126,7 @@ void flush_buffered_watch_events(AppState& app) {
     auto it = kept.find(tab.tab_id);
     if (it == kept.end()) continue;
     if (finished(tab.load_status)) {
-      tab.watch_banner = banner_for(it->second);
+      show_watch_banner(tab, it->second);
     } else {
       still_loading.emplace(it->first, it->second);
     }

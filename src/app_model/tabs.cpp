@@ -75,17 +75,15 @@ std::optional<std::size_t> duplicate_tab(AppState& app, std::size_t index) {
 
 void finish_waiting_duplicates(AppState& app) {
   std::vector<std::pair<std::size_t, engine::TabDocument>> copies;
-  std::vector<std::pair<std::size_t, std::string_view>> failures;
+  std::vector<std::size_t> failures;
   auto& tabs = app.tabs;
   for (std::size_t i = 0; i < tabs.size(); ++i) {
     if (!tabs[i].pending_duplicate) continue;
     const std::uint64_t source_id = tabs[i].pending_duplicate->source_id;
     auto source = std::find_if(tabs.begin(), tabs.end(),
                                [&](const engine::TabDocument& t) { return t.tab_id == source_id; });
-    if (source == tabs.end()) {
-      failures.emplace_back(i, kDuplicateSourceClosed);
-    } else if (engine::is_failed(source->load_status)) {
-      failures.emplace_back(i, kDuplicateSourceFailed);
+    if (source == tabs.end() || engine::is_failed(source->load_status)) {
+      failures.push_back(i);
     } else if (engine::is_done(source->load_status)) {
       copies.emplace_back(i,
                           engine::duplicate_tab_document(app.tab_context, *source, tabs[i].tab_id));
@@ -96,9 +94,9 @@ void finish_waiting_duplicates(AppState& app) {
   // carries over.
   for (auto& [i, copy] : copies)
     tabs[i] = std::move(copy);
-  for (auto [i, text] : failures) {
+  for (std::size_t i : failures) {
     tabs[i].pending_duplicate.reset();
-    tabs[i].load_status = engine::load_status::Failed{std::string(text)};
+    tabs[i].load_status = engine::load_status::Failed{std::string(kDuplicateSourceClosed)};
   }
 }
 

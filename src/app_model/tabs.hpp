@@ -16,11 +16,9 @@ namespace velmora::app {
 
 inline constexpr std::size_t kMaxRecentFiles = 10;
 
-// Shown in a waiting duplicate whose source went away, or failed to load.
+// Shown in a waiting duplicate whose source went away or failed to load.
 inline constexpr std::string_view kDuplicateSourceClosed =
     "the source tab closed before duplicating finished";
-inline constexpr std::string_view kDuplicateSourceFailed =
-    "the source tab failed to load, so it could not be duplicated";
 
 // Puts `path` at the front of the recent list, removing every entry that
 // names the same path (component by component) and keeping at most 10.

@@ -23,6 +23,22 @@ bool valid_scancode(int sc) {
   return sc > 0 && sc < InputCollector::kScancodes;
 }
 
+bool modifier_scancode(int sc) {
+  switch (sc) {
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RGUI:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Mods mods_from_sdl(Uint16 m) {
   return {(m & KMOD_CTRL) != 0, (m & KMOD_SHIFT) != 0, (m & KMOD_ALT) != 0, (m & KMOD_GUI) != 0};
 }
@@ -73,11 +89,13 @@ bool InputCollector::conflicts(const SDL_Event& e) const {
   switch (e.type) {
     case SDL_KEYDOWN: {
       int sc = e.key.keysym.scancode;
+      if (modifier_scancode(sc) && !e.key.repeat && modifier_read_in_batch_) return true;
       return !e.key.repeat && valid_scancode(sc) &&
              released_in_batch_[static_cast<std::size_t>(sc)];
     }
     case SDL_KEYUP: {
       int sc = e.key.keysym.scancode;
+      if (modifier_scancode(sc) && modifier_read_in_batch_) return true;
       return valid_scancode(sc) && pressed_in_batch_[static_cast<std::size_t>(sc)];
     }
     case SDL_MOUSEBUTTONDOWN: {
@@ -106,6 +124,7 @@ void InputCollector::apply(const SDL_Event& e, FrameInput& out, float window_to_
         held_[i] = true;
         anything_pressed_in_batch_ = true;
       }
+      if (!modifier_scancode(sc)) modifier_read_in_batch_ = true;
       KeyEvent k;
       k.key = e.key.keysym.sym;
       k.scancode = sc;
@@ -125,6 +144,7 @@ void InputCollector::apply(const SDL_Event& e, FrameInput& out, float window_to_
       break;
     }
     case SDL_TEXTINPUT:
+      modifier_read_in_batch_ = true;
       out.add_text(e.text.text);
       break;
     case SDL_MOUSEMOTION:
@@ -137,6 +157,7 @@ void InputCollector::apply(const SDL_Event& e, FrameInput& out, float window_to_
       int b = button_index(e.button.button);
       if (b < 0) break;
       auto i = static_cast<std::size_t>(b);
+      modifier_read_in_batch_ = true;
       buttons_[i] = down;
       if (down) {
         button_pressed_in_batch_[i] = true;
@@ -155,6 +176,7 @@ void InputCollector::apply(const SDL_Event& e, FrameInput& out, float window_to_
       float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
       float x = e.wheel.preciseX * dir;
       float y = e.wheel.preciseY * dir;
+      modifier_read_in_batch_ = true;
       if (mods().ctrl) {
         out.zoom_factor *= std::pow(kZoomPerWheelNotch, y);
       } else {
@@ -201,14 +223,17 @@ FrameInput InputCollector::take_frame(double now, float window_to_points) {
   button_pressed_in_batch_ = {};
   button_released_in_batch_ = {};
   anything_pressed_in_batch_ = false;
+  modifier_read_in_batch_ = false;
   imgui_wheel_ = {};
   focus_event_.reset();
-  out.mods = mods();
   while (!pending_.empty() && !conflicts(pending_.front())) {
     SDL_Event e = pending_.front();
     pending_.pop_front();
     apply(e, out, window_to_points);
   }
+  // No modifier changed after the batch's first key, text, button or wheel
+  // event, so this is the state each of them came with.
+  out.mods = mods();
 
   std::optional<Vec2> pos;
   if (mouse_window_)

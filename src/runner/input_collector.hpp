@@ -6,7 +6,11 @@
 // release inside one frame would never be seen. A frame's batch therefore
 // ends before any event that undoes a change made earlier in the same batch
 // (the release of a key or button pressed in it, a press of one released in
-// it); the rest waits for the next frame, which the loop runs at once.
+// it); the rest waits for the next frame, which the loop runs at once. A
+// modifier that goes down or up after a key press, typed text, a button or
+// the wheel in the batch ends it too: the state ImGui and the frame are told
+// is the one every event of the batch was made with (a Ctrl+1 whose Ctrl is
+// let go in the same batch never types "1").
 
 #include <array>
 #include <bitset>
@@ -66,6 +70,7 @@ class InputCollector {
   std::bitset<kScancodes> pressed_in_batch_, released_in_batch_;
   std::array<bool, 3> button_pressed_in_batch_{}, button_released_in_batch_{};
   bool anything_pressed_in_batch_ = false;
+  bool modifier_read_in_batch_ = false;  // an event the modifiers act on was taken
 };
 
 }  // namespace velmora::runner

@@ -4,10 +4,10 @@
 
 #include <SDL_keycode.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app_model/tabs.hpp"
 #include "kit/imgui_util.hpp"
-#include "kit/layers.hpp"
 #include "runner/frame.hpp"
 #include "toolbar/toolbar_row.hpp"
 #include "toolbar/toolbar_views.hpp"
@@ -26,12 +26,22 @@ PanelInput panel_input(kit::DrawContext& dc) {
   in.main_pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
   for (int b = 0; b < ImGuiMouseButton_COUNT; ++b)
     in.any_pressed = in.any_pressed || ImGui::IsMouseClicked(b);
-  in.toolkit_popup_open = kit::any_popup_open();
   if (ImGui::IsMousePosValid()) {
     const ImVec2 p = ImGui::GetIO().MousePos;
     in.pointer = std::array<float, 2>{p.x, p.y};
   }
   return in;
+}
+
+// Whether the window under the pointer is a popup opened from `panel` (or
+// from one of its own popups). The hovered window was found when the frame
+// began, so a popup the press opens in this frame is never it.
+bool pointer_in_popup_of(const ImGuiWindow* panel) {
+  const ImGuiWindow* w = GImGui->HoveredWindow ? GImGui->HoveredWindow->RootWindow : nullptr;
+  if (!w || !(w->Flags & ImGuiWindowFlags_Popup)) return false;
+  for (; w; w = w->ParentWindow)
+    if (w == panel) return true;
+  return false;
 }
 
 kit::WidgetId panel_widget_id(ToolbarPanel panel) {
@@ -79,12 +89,14 @@ void toolbar_host(kit::DrawContext& dc, app::AppState& app, const Rect& row,
     const Rect anchor = *toolbar_panel_anchor(anchors, panel);
     const float width = toolbar_panel_width(panel);
     const PanelPlacement at = place_panel(anchor, content, width);
-    begin_toolbar_panel(dc, panel_widget_id(panel), {at.x, at.y}, !at.downward, width);
-    panel_content(dc, app, panel, width, filter_panel);
-    const Rect rect = end_toolbar_panel(dc);
-    if (panel_closes(in, rect, anchor)) *flags.of(panel) = false;
     if (panel == ToolbarPanel::Filter)
       clear_filter_selection_on_press(app.filter_panel.selected, in);
+    begin_toolbar_panel(dc, panel_widget_id(panel), {at.x, at.y}, !at.downward, width);
+    PanelInput here = in;
+    here.pressed_in_panel_popup = in.main_pressed && pointer_in_popup_of(ImGui::GetCurrentWindow());
+    panel_content(dc, app, panel, width, filter_panel);
+    const Rect rect = end_toolbar_panel(dc);
+    if (panel_closes(here, rect, anchor)) *flags.of(panel) = false;
   }
 }
 

@@ -82,15 +82,14 @@ PanelPlacement place_panel(const Rect& anchor, const Rect& content, float width)
 }
 
 bool pressed_outside(const PanelInput& in, const Rect& panel, const Rect& anchor) {
-  if (!in.main_pressed || in.toolkit_popup_open) return false;
+  if (!in.main_pressed || in.pressed_in_panel_popup) return false;
   if (!in.pointer) return true;
   const float x = (*in.pointer)[0], y = (*in.pointer)[1];
   return !panel.contains({x, y}) && !anchor.contains({x, y});
 }
 
 bool panel_closes(const PanelInput& in, const Rect& panel, const Rect& anchor) {
-  // A combo list or menu open over the panel takes Escape first.
-  return (in.escape_pressed && !in.toolkit_popup_open) || pressed_outside(in, panel, anchor);
+  return in.escape_pressed || pressed_outside(in, panel, anchor);
 }
 
 void clear_filter_selection_on_press(std::optional<std::uint64_t>& selected, const PanelInput& in) {

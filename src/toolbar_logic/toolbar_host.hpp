@@ -71,22 +71,27 @@ PanelPlacement place_panel(const Rect& anchor, const Rect& content, float width)
 // This frame's pointer and keyboard facts the close rules read.
 struct PanelInput {
   bool escape_pressed = false;
-  bool main_pressed = false;                    // the main button went down this frame
-  bool any_pressed = false;                     // any button went down this frame
-  bool toolkit_popup_open = false;              // a combo list or menu is open on some layer
+  bool main_pressed = false;  // the main button went down this frame
+  bool any_pressed = false;   // any button went down this frame
+  // The press landed in a toolkit popup the judged panel opened (a combo
+  // list reaching past its edge). A popup of anyone else, or one the press
+  // itself opens (a menu-bar title), does not count.
+  bool pressed_in_panel_popup = false;
   std::optional<std::array<float, 2>> pointer;  // latest position, if known
 };
 
-// A main-button press with no toolkit popup open, at an unknown position or
-// outside both rectangles.
+// A main-button press outside the panel's own popups, at an unknown position
+// or outside both rectangles.
 bool pressed_outside(const PanelInput& in, const Rect& panel, const Rect& anchor);
 
-// Escape while no toolkit popup is open (the popup closes first), or a
+// Escape (also with a toolkit popup open over the panel: both close), or a
 // press outside both the panel and its anchor.
 bool panel_closes(const PanelInput& in, const Rect& panel, const Rect& anchor);
 
-// After the filter panel: a row picked from a pill stays selected only
-// until the next press of any button, inside the panel or not.
+// Before the filter panel is drawn: a row picked from a pill stays selected
+// only until the next press of any button, inside the panel or not. Cleared
+// before drawing, the row no longer asks for the focus in the press's frame,
+// which would take the press from the button it landed on.
 void clear_filter_selection_on_press(std::optional<std::uint64_t>& selected, const PanelInput& in);
 
 // Hover texts of the placeholders: "{} needs a loaded table." and

@@ -381,6 +381,44 @@ TEST_F(FrameUpdate, WatchEventsReachEveryTabOfTheFileAndWaitWhileItLoads) {
   EXPECT_TRUE(app_.watch_events_while_loading.empty()) << "an entry of a gone tab is dropped";
 }
 
+// A Reload that could not read the file says so until the watcher reports
+// something newer: the file gone (no Reload offered), or back (Reload, and no
+// word of the old reason); also for an event kept while the tab loaded.
+TEST_F(FrameUpdate, AWatchEventReplacesTheFailedReloadsBanner) {
+  struct Case {
+    const char* name;
+    watch::ChangeKind change;
+    bool loading;  // the event waits for the end of a load
+    const char* text;
+    bool reload;
+  };
+  const Case cases[] = {
+      {"deleted", watch::ChangeKind::Deleted, false, "was deleted", false},
+      {"changed", watch::ChangeKind::Changed, false, "changed on disk", true},
+      {"changed while loading", watch::ChangeKind::Changed, true, "changed on disk", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_.tabs.clear();
+    const engine::LoadStatus status = c.loading ? engine::LoadStatus{engine::load_status::Loading{}}
+                                                : engine::LoadStatus{engine::load_status::Done{}};
+    app_.tabs.push_back(fake_tab("/d/x.csv", status));
+    app_.tabs[0].reload_failure = "No such file or directory";
+    auto ends = attach_watch(app_);
+    ASSERT_EQ(ends.events.try_send({c.change, "/d/x.csv"}), SendStatus::Sent);
+    apply_watch_events(app_);
+    if (c.loading) {
+      app_.tabs[0].load_status = engine::load_status::Done{};
+      apply_watch_events(app_);
+    }
+    const std::optional<grid::DiskBanner> banner = grid::disk_banner(app_.tabs[0]);
+    ASSERT_TRUE(banner);
+    EXPECT_NE(banner->text.find(c.text), std::string::npos) << banner->text;
+    EXPECT_EQ(banner->text.find("No such file"), std::string::npos) << banner->text;
+    EXPECT_EQ(banner->reload, c.reload);
+  }
+}
+
 TEST_F(FrameUpdate, ABannerKeptDuringTheLoadShowsOnTheFrameTheLoadEnds) {
   auto ends = attach_watch(app_);
   open_path_in_tab(app_, "/nonexistent/w.csv");

@@ -5,6 +5,9 @@
 #            query and the switch are in the saved session
 #   filter   a sort shows the rules bar; "+ Filter" opens the editor, a typed value
 #            filters the rows (the copied table proves it) and a press outside closes it
+#   filter-first-click  the editor opened from the second filter's edit glyph:
+#            one click, held as a person holds it, on the first rule's remove
+#            glyph removes that rule (the row it highlights no longer takes it)
 #   rules    two sort pills: one switched off, dragged behind the other, the other
 #            removed with the middle button; the saved session holds what is left
 #   scope    the scope picker limits a search to one column (saved with the search)
@@ -78,6 +81,31 @@ case "$case_name" in
     e2e_screenshot "$shots/panels-filter.png"
     e2e_quit
     grep -q '"date"' "$session" || e2e_die "filter not saved"
+    ;;
+  filter-first-click)
+    printf 'name,qty,price,note\napple,3,1.25,x\nbanana,12,0.5,y\ndate,7,3.1,\n' >"$data/basket.csv"
+    e2e_start "$velmora" "$data/basket.csv"
+    e2e_wait_rows basket.csv apple
+    e2e_click 141 121   # qty's sort toggle: the rules bar appears with "+ Filter"
+    e2e_click 150 $row_y
+    e2e_click 1150 146  # the new condition's value field; Enter keeps the focus there
+    xdotool type --delay 40 'zzzz'
+    e2e_settle_after xdotool key Return
+    xdotool type --delay 40 'date'
+    e2e_settle_after xdotool key Return
+    e2e_click 800 500   # outside: the editor closes
+    e2e_click 391 $row_y  # the edit glyph of the second pill, name = "date"
+    e2e_screenshot "$shots/panels-filter-picked-row.png"
+    # The first rule's remove glyph, pressed and let go in frames of their own.
+    e2e_drawn_after e2e_pointer_to 1252 147
+    e2e_drawn_after xdotool mousedown 1
+    e2e_settle_after xdotool mouseup 1
+    e2e_screenshot "$shots/panels-filter-first-click.png"
+    e2e_click 800 500
+    e2e_wait_table "$(printf 'date\t7\t3.1\t')"
+    e2e_quit
+    grep -q '"zzzz"' "$session" && e2e_die "the removed filter was saved"
+    grep -q '"date"' "$session" || e2e_die "the kept filter was not saved"
     ;;
   rules)
     e2e_start "$velmora" "$items"

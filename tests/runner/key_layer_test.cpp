@@ -3,6 +3,7 @@
 // zoom and drop events come out as the application expects.
 
 #include <string>
+#include <vector>
 
 #include <SDL_keycode.h>
 
@@ -157,6 +158,53 @@ TEST_F(KeyLayer, PressAndReleaseInOneBatchAreSeenOnTwoFrames) {
   }
   drain([&](FrameInput& in) { field(in); });
   EXPECT_EQ(text_, "aa");
+}
+
+// Ctrl+digit is a shortcut, never typing: however the presses and releases
+// of Ctrl and the digit fall into batches, a text field never sees the digit
+// without Ctrl held, and a press after Ctrl's release types as usual.
+TEST_F(KeyLayer, ModifiersAreTheOnesEachEventCameWith) {
+  struct Case {
+    const char* name;
+    bool ctrl_in_earlier_frame;
+  };
+  const Case cases[] = {
+      {"Ctrl held since an earlier frame, let go with the digit", true},
+      {"Ctrl, the digit and both releases in one go", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    focused_ = false;
+    text_.clear();
+    ++n;  // a field of its own per case
+    auto ui = [&](FrameInput& in) {
+      ImGui::PushID(n);
+      field(in);
+      ImGui::PopID();
+    };
+    frame(ui);
+    frame(ui);
+    push(key_event(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL));
+    if (c.ctrl_in_earlier_frame) frame(ui);
+    push(key_event(true, SDL_SCANCODE_1, SDLK_1, KMOD_LCTRL));
+    push(text_event("1"));
+    push(key_event(false, SDL_SCANCODE_LCTRL, SDLK_LCTRL));
+    push(key_event(false, SDL_SCANCODE_1, SDLK_1));
+    std::vector<bool> ctrl_with_digit;
+    drain([&](FrameInput& in) {
+      for (const KeyEvent& k : in.keys())
+        if (k.key == SDLK_1) ctrl_with_digit.push_back(in.mods.ctrl && ImGui::GetIO().KeyCtrl);
+      ui(in);
+    });
+    EXPECT_EQ(text_, "");
+    EXPECT_EQ(ctrl_with_digit, std::vector<bool>{true});
+    push(key_event(true, SDL_SCANCODE_2, SDLK_2));
+    push(text_event("2"));
+    push(key_event(false, SDL_SCANCODE_2, SDLK_2));
+    drain(ui);
+    EXPECT_EQ(text_, "2");
+  }
 }
 
 TEST_F(KeyLayer, WheelScrollsInPointsAndCtrlWheelZooms) {

@@ -87,7 +87,7 @@ TEST(ToolbarHost, CloseDecisions) {
       << "on the button: the click toggles";
   EXPECT_TRUE(panel_closes(press_at(500, 500), panel, anchor));
   PanelInput combo = press_at(500, 500);
-  combo.toolkit_popup_open = true;
+  combo.pressed_in_panel_popup = true;
   EXPECT_FALSE(panel_closes(combo, panel, anchor)) << "a combo list reaching beyond the panel";
   PanelInput nowhere = press_at(0, 0);
   nowhere.pointer.reset();
@@ -97,14 +97,11 @@ TEST(ToolbarHost, CloseDecisions) {
   secondary.pointer = std::array<float, 2>{500, 500};
   EXPECT_FALSE(panel_closes(secondary, panel, anchor)) << "only the main button closes";
 
-  // Escape closes every open panel of the frame, wherever the pointer is,
-  // unless a toolkit popup lies above them.
+  // Escape closes every open panel of the frame, wherever the pointer is.
   PanelInput esc;
   esc.escape_pressed = true;
   EXPECT_TRUE(panel_closes(esc, panel, anchor));
   EXPECT_TRUE(panel_closes(esc, Rect{500, 500, 700, 700}, Rect{600, 400, 700, 432}));
-  esc.toolkit_popup_open = true;  // a column list open in the filter editor closes first
-  EXPECT_FALSE(panel_closes(esc, panel, anchor));
 }
 
 TEST(ToolbarHost, FilterRowSelectionLastsUntilAnyPress) {

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL_scancode.h>
+#include <imgui_internal.h>
 
+#include "kit/imgui_util.hpp"
 #include "kit/layers.hpp"
+#include "panel_logic/filter_editor.hpp"
 #include "panel_logic/panel_fixture.hpp"
+#include "panels/filter_panel_view.hpp"
 #include "panels/panel_harness.hpp"
 #include "toolbar/toolbar_row.hpp"
 #include "toolbar/toolbar_views.hpp"
@@ -140,6 +144,157 @@ TEST_F(ToolbarHostTest, ColumnsMenuClosesOnTheNextClickARowClickIncluded) {
   settle();
   EXPECT_FALSE(kit::is_popup_open(popup)) << "a click outside closes it";
   EXPECT_FALSE(tab().view.col_visible[1]) << "and changes nothing";
+}
+
+// The filter panel holding a combo box whose list of 30 entries reaches far
+// below the panel, and a menu bar drawn before the toolbar, as the top bar is.
+class PanelPopupsTest : public ToolbarHostTest {
+ protected:
+  void draw_with_popups() {
+    // A menu bar's title opens its menu on the press.
+    ImGui::SetNextWindowPos(ImVec2(0, 290));
+    ImGui::SetNextWindowSize(ImVec2(300, 40));
+    ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_MenuBar);
+    if (ImGui::BeginMenuBar()) {
+      if (ImGui::BeginMenu("Title")) {
+        if (ImGui::MenuItem("Item")) ++menu_items_;
+        ImGui::EndMenu();
+      }
+      ImGui::EndMenuBar();
+    }
+    ImGui::End();
+    toolbar_host(h_.dc, app_, row_, [&](float) {
+      if (ImGui::BeginCombo("##list", "entry 0")) {
+        combo_window_ = ImGui::GetCurrentWindow();
+        for (int i = 0; i < 30; ++i) {
+          ImGui::PushID(i);
+          if (ImGui::Selectable("entry")) picked_ = i;
+          ImGui::PopID();
+        }
+        ImGui::EndCombo();
+      }
+      combo_rect_ =
+          Rect{kit::from_im(ImGui::GetItemRectMin()), kit::from_im(ImGui::GetItemRectMax())};
+      ImGui::Dummy(ImVec2(100, 20));
+      panel_bottom_ = ImGui::GetCurrentWindow()->Pos.y + ImGui::GetCurrentWindow()->Size.y;
+    });
+  }
+  std::function<void()> popups_ui() {
+    return [this] { draw_with_popups(); };
+  }
+  void open_list() {
+    h_.settle(popups_ui());
+    ASSERT_TRUE(app_.filter_panel.open);
+    h_.click(combo_rect_.center().x, combo_rect_.center().y, popups_ui());
+    h_.settle(popups_ui());
+    ASSERT_TRUE(kit::any_popup_open()) << "the list is open";
+    ASSERT_NE(combo_window_, nullptr);
+  }
+
+  ImGuiWindow* combo_window_ = nullptr;
+  Rect combo_rect_;
+  float panel_bottom_ = 0;
+  int picked_ = -1;
+  int menu_items_ = 0;
+};
+
+TEST_F(PanelPopupsTest, EscapeClosesThePanelAndTheListOpenOverItInOneFrame) {
+  app_.filter_panel.open = true;
+  open_list();
+  h_.h.key(SDL_SCANCODE_ESCAPE, true);
+  h_.frame(popups_ui());
+  EXPECT_FALSE(app_.filter_panel.open) << "the first Escape closes the panel";
+  h_.h.key(SDL_SCANCODE_ESCAPE, false);
+  h_.settle(popups_ui());
+  EXPECT_FALSE(kit::any_popup_open()) << "and the list over it";
+}
+
+TEST_F(PanelPopupsTest, APressInThePanelsListKeepsItOpenAPressInAnotherPopupDoesNot) {
+  app_.filter_panel.open = true;
+  open_list();
+  // An entry of the list well below the panel's bottom edge.
+  const ImVec2 p = combo_window_->Pos;
+  const float y = panel_bottom_ + 60;
+  ASSERT_LT(y, p.y + combo_window_->Size.y);
+  h_.click(p.x + 20, y, popups_ui());
+  EXPECT_GE(picked_, 0) << "the entry took the click";
+  EXPECT_TRUE(app_.filter_panel.open) << "the panel's own list is part of it";
+
+  // The menu open and the panel opened under it: a press on the menu's item
+  // lands in a popup, but not in one of the panel's.
+  app_.filter_panel.open = false;
+  h_.settle(popups_ui());
+  h_.click(22, 299, popups_ui());
+  h_.settle(popups_ui());
+  app_.filter_panel.open = true;
+  h_.settle(popups_ui());
+  ASSERT_TRUE(app_.filter_panel.open);
+  ImGuiWindow* menu = GImGui->OpenPopupStack.empty() ? nullptr : GImGui->OpenPopupStack[0].Window;
+  ASSERT_NE(menu, nullptr) << "the menu is open";
+  h_.click(menu->Pos.x + 15, menu->Pos.y + 12, popups_ui());
+  EXPECT_EQ(menu_items_, 1);
+  EXPECT_FALSE(app_.filter_panel.open);
+}
+
+TEST_F(PanelPopupsTest, APressOnAMenuTitleClosesTheOpenPanelAndOpensTheMenu) {
+  app_.filter_panel.open = true;
+  h_.settle(popups_ui());
+  ASSERT_TRUE(app_.filter_panel.open);
+  h_.h.pointer(22, 299);
+  h_.frame(popups_ui());
+  h_.h.button(true);
+  h_.frame(popups_ui());
+  EXPECT_FALSE(app_.filter_panel.open);
+  h_.h.button(false);
+  h_.settle(popups_ui());
+  EXPECT_TRUE(kit::any_popup_open()) << "the menu opened";
+}
+
+// The editor opened from the second rule's pill highlights that row and
+// focuses its value field; the first click afterwards acts wherever it lands,
+// also on a control drawn before that field.
+TEST_F(ToolbarHostTest, TheFirstClickAfterAPillOpenedTheEditorActs) {
+  struct Case {
+    const char* name;
+    bool remove;  // else the SQL query tab
+    std::size_t rules_after;
+    FilterPanelMode mode_after;
+  };
+  const Case cases[] = {
+      {"the first rule's remove glyph", true, 1, FilterPanelMode::Builder},
+      {"the SQL query tab", false, 2, FilterPanelMode::SqlQuery},
+  };
+  kit::WidgetId target = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tab().view.filters = {view::FilterRule{1, view::FilterOp::Eq, std::string("a0")},
+                          view::FilterRule{1, view::FilterOp::Eq, std::string("a1")}};
+    app_.filter_panel.mode = FilterPanelMode::Builder;
+    open_filter_editor(app_.filter_panel, &tab(), 1);
+    app_.filter_panel.open = true;
+    // The ids as the panel's window and the rows' id scope make them.
+    auto content = [&](float w) {
+      filter_panel(h_.dc, app_, w);
+      ImGui::PushID(static_cast<int>(app_.filter_panel.rows_generation));
+      const kit::WidgetId remove = panel_id("vl_fp_remove", 0);
+      ImGui::PopID();
+      target = c.remove ? remove : panel_id("vl_fp_sql");
+    };
+    auto ui = [&] { toolbar_host(h_.dc, app_, row_, content); };
+    h_.settle(ui);
+    h_.settle(ui);
+    ASSERT_TRUE(app_.filter_panel.text_focused) << "the picked row has the keyboard";
+    const kit::Response* r = h_.h.kit.responses().previous(target);
+    ASSERT_NE(r, nullptr);
+    const kit::Vec2 at = r->rect.center();
+    h_.click(at.x, at.y, ui);
+    h_.settle(ui);
+    EXPECT_EQ(tab().view.filters.size(), c.rules_after);
+    EXPECT_EQ(app_.filter_panel.mode, c.mode_after);
+    EXPECT_FALSE(app_.filter_panel.selected) << "the press ended the highlight";
+    EXPECT_TRUE(app_.filter_panel.open);
+    h_.key(SDL_SCANCODE_ESCAPE, ui);
+  }
 }
 
 TEST_F(ToolbarHostTest, HeightArrowsAndWrapButtonWriteTheView) {
