@@ -82,10 +82,13 @@ struct GroupAggResult {
 };
 
 // What a group request was made for; the grid asks again when it differs.
+// The data version counts a conversion, which changes the figures of a
+// column under the same layout.
 struct GroupAggKey {
   std::vector<VisibleGroup> groups;
   std::vector<std::size_t> columns;
   std::uint64_t generation = 0;
+  std::uint64_t data_version = 0;
   bool operator==(const GroupAggKey&) const = default;
 };
 

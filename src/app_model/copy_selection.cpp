@@ -42,11 +42,17 @@ bool too_many_cells(const Span& s, std::size_t max_bytes) {
   return nrows > std::numeric_limits<std::uint64_t>::max() / ncols || nrows * ncols - 1 > max_bytes;
 }
 
-// A cell holding a tab, a line break or a quote would break the rows and
-// columns of the pasted text, so it goes in quotes with its quotes doubled,
-// as spreadsheets write tab-separated text and read it back.
+// Only a cell that a paste would split goes in quotes (its quotes doubled,
+// as spreadsheets write tab-separated text and read it back): one holding a
+// tab or a line break, or one that begins with a quote, which a reader takes
+// as the start of a quoted cell. A quote anywhere else is pasted as it is.
+bool needs_quotes(std::string_view cell) {
+  return cell.find_first_of("\t\n\r") != std::string_view::npos ||
+         (!cell.empty() && cell.front() == '"');
+}
+
 void append_cell(std::string& out, std::string_view cell) {
-  if (cell.find_first_of("\t\n\r\"") == std::string_view::npos) {
+  if (!needs_quotes(cell)) {
     out += cell;
     return;
   }

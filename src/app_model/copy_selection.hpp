@@ -1,8 +1,9 @@
 #pragma once
 // Copying the selected cells as text for the clipboard: cells joined with a
 // tab, rows with a line feed, nothing after the last row; a cell holding a
-// tab, a line break or a quote is quoted as spreadsheets do (its quotes
-// doubled), so a paste gives back the same cells. The cells are their exact
+// tab or a line break, or beginning with a quote, is quoted as spreadsheets
+// do (its quotes doubled), so a paste gives back the same cells; any other
+// cell is copied as it reads. The cells are their exact
 // texts (a float in the shortest form that reads back as the same value),
 // never the grid's number display.
 //

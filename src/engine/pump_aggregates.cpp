@@ -197,10 +197,12 @@ agg::SharedTable group_agg_table(TabDocument& tab) {
 void poll_group_aggregates(TabDocument& tab) {
   JobPoll<agg::GroupAggResult> poll = velmora::poll_job_result(tab.group_agg_slot);
   if (poll.state == JobState::Ready) {
-    if (poll.value->generation == tab.compute_generation) {
+    // Figures read before a conversion replaced the table are of the old column.
+    const bool same_data = tab.group_agg_key && tab.group_agg_key->data_version == tab.data_version;
+    if (poll.value->generation == tab.compute_generation && same_data) {
       tab.group_agg_results = std::move(poll.value->groups);
     } else {
-      tab.group_agg_key.reset();  // made for an older layout: the grid asks again
+      tab.group_agg_key.reset();  // made for an older layout or data: the grid asks again
     }
   } else if (poll.state == JobState::Died) {
     report_dead_worker(std::string(kGroupLabel));
@@ -288,8 +290,12 @@ void request_group_aggregates(TabDocument& tab) {
     if (tab.group_agg_table) drop_in_background(std::exchange(tab.group_agg_table, nullptr));
     return;
   }
-  if (!tab.group_agg_slot.empty()) return;
-  agg::GroupAggKey key{tab.visible_groups, columns, tab.compute_generation};
+  if (!tab.group_agg_slot.empty()) {
+    // A job reading the table from before a conversion is of no use any more.
+    if (!tab.group_agg_key || tab.group_agg_key->data_version == tab.data_version) return;
+    tab.group_agg_slot.clear();
+  }
+  agg::GroupAggKey key{tab.visible_groups, columns, tab.compute_generation, tab.data_version};
   if (tab.group_agg_key == key) return;
 
   agg::GroupAggRequest req;

@@ -112,11 +112,16 @@ std::vector<std::string> nulled_parts(const TabDocument& tab,
 // The steps "sentinel_cast" and "reconvert" share: the result's table
 // replaces the buffer, a rechunk is asked for, caches keyed by the data are
 // dropped, and the rules on each changed column are removed with a note.
+// The full width scan runs again: the one of the load saw a text column, and
+// the statistics built anew sample only the first rows, so a fraction or a
+// longer number further down would not be shown.
 void apply_table_result(TabDocument& tab, ConversionResult& result,
                         const std::vector<std::uint64_t>& changed) {
   drop_in_background(std::exchange(tab.buffer, std::move(result.table)));
   tab.rechunk_wanted = true;
   tab.data_version += 1;
+  tab.width_scan_slot.clear();  // a scan of the old table describes nothing shown
+  tab.width_scan_wanted = true;
   tab.layout_cache.statistics.reset();
   tab.fitted_widths.reset();
   if (result.head) {

@@ -137,7 +137,8 @@ bool fit_due(const std::optional<FittedWidths>& fitted, const GridLayoutCache& c
 bool fit_measures_changed(const GridLayoutCache& cache, const FitParams& params) {
   return cache.text_scale_at_fit != finite_scale(params.scale) ||
          cache.pixels_per_point_at_fit != finite_scale(params.pixels_per_point) ||
-         cache.scroll_bar_at_fit != std::max(finite_or(params.scroll_bar, 0.0f), 0.0f);
+         cache.scroll_bar_at_fit != std::max(finite_or(params.scroll_bar, 0.0f), 0.0f) ||
+         cache.compact_at_fit != params.compact_numbers;
 }
 
 void fit_columns_into(FittedWidths& out, const ColumnWidthStats& stats, const FitParams& params) {
@@ -231,6 +232,7 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
     cache.text_scale_at_fit = finite_scale(params.scale);
     cache.pixels_per_point_at_fit = finite_scale(params.pixels_per_point);
     cache.scroll_bar_at_fit = std::max(finite_or(params.scroll_bar, 0.0f), 0.0f);
+    cache.compact_at_fit = params.compact_numbers;
     if (width_change && viewport) {
       // A scroll already asked for this frame (a restored row, a key) wins
       // over keeping the current top row.

@@ -90,8 +90,8 @@ struct FitParams {
 bool fit_due(const std::optional<FittedWidths>& fitted, const GridLayoutCache& cache,
              float available_width);
 
-// Whether the text scale, the interface scale or the vertical scroll bar
-// differ from those of the last fit: a fit is due at once then.
+// Whether the text scale, the interface scale, the vertical scroll bar or
+// compact numbers differ from those of the last fit: a fit is due at once then.
 bool fit_measures_changed(const GridLayoutCache& cache, const FitParams& params);
 
 // The fit itself: per-view widths between the minimum and a per-view

@@ -96,6 +96,7 @@ struct WidthJobResult {
   float text_scale = 0.0f;
   float pixels_per_point = 0.0f;
   float scroll_bar = 0.0f;
+  bool compact_numbers = false;
   // The tab's head sample, lent to the job while it runs and handed back.
   std::vector<WidthSample> head;
   std::uint64_t head_rows = 0;
@@ -144,10 +145,13 @@ struct GridLayoutCache {
   // What else the last fit was measured at: widths in digit widths do not
   // carry over to another text or interface scale (padding and header room
   // do not scale with the digit), nor to a table that gained or lost its
-  // vertical scroll bar.
+  // vertical scroll bar. Compact numbers are fitted for at most two
+  // decimals: a column fitted with them on is too narrow for its numbers
+  // once they are off.
   float text_scale_at_fit = 0.0f;
   float pixels_per_point_at_fit = 0.0f;
   float scroll_bar_at_fit = 0.0f;
+  bool compact_at_fit = false;
   // Names the fitted widths in force: set anew by every fit.
   std::uint64_t fit_serial = 0;
   // The display order with the view's own group-by rules (what the toolbar,

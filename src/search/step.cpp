@@ -146,6 +146,25 @@ std::optional<Found> step_rows(RowReader& rows, const SearchProgress& p, const S
   return Found{*r, *slot};
 }
 
+// The match becomes the selection and the cursor, as a click on it would:
+// its cell, or its whole row when stepping by rows. So the status bar's
+// figures and a copy follow the jump. A match in a column the grid does not
+// show leaves both as they are.
+void select_match(grid::GridState& g, std::span<const std::size_t> visible,
+                  const grid::SearchHit& hit, bool by_row) {
+  const auto it = std::find(visible.begin(), visible.end(), hit.column);
+  if (it == visible.end()) return;
+  const auto col = static_cast<std::uint64_t>(it - visible.begin());
+  g.cursor = grid::CellPos{hit.row, col};
+  if (by_row) {
+    g.selection = grid::CellRect{hit.row, 0, hit.row, visible.size() - 1};
+    g.selection_kind = grid::SelectionKind::Rows;
+  } else {
+    g.selection = grid::CellRect{hit.row, col, hit.row, col};
+    g.selection_kind = grid::SelectionKind::Cells;
+  }
+}
+
 }  // namespace
 
 std::optional<StepMatch> find_search_step(const SearchQuery& q, bool by_row,
@@ -181,6 +200,7 @@ std::optional<std::uint64_t> step_search_match(grid::GridState& grid, const view
   grid.search_hit = m->hit;
   grid.search_match_number = m->match_number;
   grid.search_jump = true;
+  select_match(grid, in.visible, m->hit, grid.search.by_row);
   return m->hit.row;
 }
 

@@ -48,8 +48,9 @@ std::optional<StepMatch> find_search_step(const SearchQuery& q, bool by_row,
                                           StepStats* stats = nullptr);
 
 // Takes the query from the search bar, steps, and on a match sets the grid's
-// search_hit, search_match_number and search_jump. Returns the display row of
-// the new match: the caller opens the collapsed groups that hide it.
+// search_hit, search_match_number and search_jump, and moves the selection
+// and the cursor onto it (its whole row in by-row mode). Returns the display
+// row of the new match: the caller opens the collapsed groups that hide it.
 std::optional<std::uint64_t> step_search_match(grid::GridState& grid, const view::ViewSpec& view,
                                                const StepInput& in, bool backward,
                                                StepStats* stats = nullptr);

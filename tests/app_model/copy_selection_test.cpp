@@ -29,12 +29,12 @@ frame::Column float_col(std::vector<double> cells) {
   return frame::Column::from_chunk(b.finish());
 }
 
-// Three rows: name (one with quotes), qty (one null), note (with a tab and a
-// line feed), price.
+// Three rows: name (quotes inside one, a leading quote in another), qty (one
+// null), note (with a tab and a line feed), price.
 buffer::TableBuffer sample() {
   return make_table(
       {"name", "qty", "note", "price"},
-      {text_col({"ann", "bob", "6\" \"x\""}), int_col({1500000, std::nullopt, 7}),
+      {text_col({"ann", "say \"hi\"", "\"6\" x"}), int_col({1500000, std::nullopt, 7}),
        text_col({"a\tb", "line1\r\nline2", std::nullopt}), float_col({1234567.5, 0.25, -3})});
 }
 
@@ -52,9 +52,10 @@ TEST(SelectionText, JoinsCellsWithTabsAndRowsWithLineFeedsInDisplayOrder) {
       {"plain number forms, not the grid's compact display; a tab in a cell is quoted",
        {1, 1, 1, 3},
        "1500000\t\"a\tb\"\t1234567.5"},
-      {"a null in the middle gives two adjacent tabs; quotes are doubled inside quotes",
+      {"a null in the middle gives two adjacent tabs; a leading quote is quoted, doubled",
        {0, 0, 1, 2},
-       "\"6\"\" \"\"x\"\"\"\t7\t\nann\t1500000\t\"a\tb\""},
+       "\"\"\"6\"\" x\"\t7\t\nann\t1500000\t\"a\tb\""},
+      {"quotes inside a cell are copied as they are", {2, 0, 2, 0}, "say \"hi\""},
       {"line breaks inside a cell stay inside its quotes", {2, 2, 2, 2}, "\"line1\r\nline2\""},
       {"beyond the last row and column: only the part inside", {1, 3, 99, 99}, "1234567.5\n0.25"},
       {"a null cell alone", {0, 2, 0, 2}, ""},
@@ -205,10 +206,10 @@ TEST(CopySelection, CopiesTheActiveTabsSelectionOverItsShownColumns) {
 
   EXPECT_EQ(copy_selection(app), CopyOutcome::Started);
   EXPECT_TRUE(copy_running(tab));
-  EXPECT_EQ(finish_copies(app, jobs), "1234567.5\tann\t1500000\n0.25\tbob\t");
+  EXPECT_EQ(finish_copies(app, jobs), "1234567.5\tann\t1500000\n0.25\tsay \"hi\"\t");
   EXPECT_FALSE(copy_running(tab));
 
-  tab.grid.selection = grid::CellRect{1, 2, 1, 2};  // bob's null qty
+  tab.grid.selection = grid::CellRect{1, 2, 1, 2};  // the second row's null qty
   EXPECT_EQ(copy_selection(app), CopyOutcome::Started);
   EXPECT_EQ(finish_copies(app, jobs), std::nullopt) << "an empty text is no copy";
   tab.grid.selection = grid::CellRect{0, 0, 2, 2};

@@ -3,8 +3,8 @@
 or its SHA-256 and length, the way the program copies it: the cells as
 loaded (numbers as the grid shows them where that reads back as the same
 value, else in the shortest text that does), joined by a tab, rows
-by a line feed, no line feed after the last row, and a cell holding a tab, a
-line break or a quote in quotes with its quotes doubled.
+by a line feed, no line feed after the last row, and a cell holding a tab or
+a line break, or beginning with a quote, in quotes with its quotes doubled.
 
 Usage: copy_tsv.py FILE.csv            -> "<sha256> <bytes>"
        copy_tsv.py --digest-stdin      -> the same of the bytes read
@@ -102,7 +102,7 @@ def write_floats(rows, out):
 
 
 def cell(s):
-    if any(c in s for c in "\t\n\r\""):
+    if any(c in s for c in "\t\n\r") or s.startswith('"'):
         return '"' + s.replace('"', '""') + '"'
     return s
 

@@ -10,6 +10,9 @@
 #   big         the 10 M-row reference file scrolls while it loads and Ctrl+End reaches its last row
 #   busy-banner sorting the reference file by its comment column shows "Sorting…" while
 #               the pointer and keys stay still, and the banner goes once sorted
+#   late-fraction  50,000 whole numbers and 10.5 on row 50,001, typed after the load: the
+#               rows around it look exactly as in a file whose first row has a fraction
+#               ("10.5", "37.0"), not as whole numbers ("10", "37")
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -44,6 +47,30 @@ banner_shown() {
 banner_gone() {
   import -window root "$shots/grid-busy-sorted.png" || return 1
   [ "$(label_pixels "$shots/grid-busy-sorted.png")" -le 15 ]
+# late_fraction_file FILE FIRST: id 1..50020 and v = 10 + id mod 90, row 1's v
+# FIRST, row 50,001's v 10.5. The reader's first batch sees only whole numbers,
+# so v is read as text and typed as numbers once the load ends.
+late_fraction_file() {
+  awk -v first="$2" 'BEGIN { print "id,v"
+    for (i = 1; i <= 50020; i++) print i "," (i == 1 ? first : i == 50001 ? "10.5" : 10 + i % 90) }' >"$1"
+}
+
+# late_fraction_shot FILE SHOT: the grid's rows around row 50,001 of FILE,
+# once its load, typing and width scans are done, cropped to the body of the
+# two columns (the header's auto-typed outline and the bars left out).
+late_fraction_shot() {
+  e2e_start "$velmora" "$1"
+  e2e_wait_title "$(basename "$1")"
+  e2e_wait_last_trace 'load=done'
+  e2e_wait_cpu_idle 60
+  e2e_pointer_to 600 400
+  xdotool key ctrl+g type --delay 40 '50001'
+  e2e_settle_after xdotool key Return
+  e2e_wait_cpu_idle 20
+  e2e_screenshot "$2"
+  e2e_quit
+  rm -rf "$XDG_DATA_HOME/velmora"  # the next start restores no tab of this one
+  convert "$2" -crop 300x600+0+140 +repage "${2%.png}-body.png"
 }
 
 
@@ -196,6 +223,16 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
     e2e_until 240 banner_gone || e2e_die "the banner still shows 240 s after the sort click"
     echo "screenshot: $shots/grid-busy-sorted.png"
     e2e_quit
+    ;;
+  late-fraction)
+    late_fraction_file "$data/late.csv" 11
+    late_fraction_file "$data/early.csv" 11.5
+    late_fraction_shot "$data/late.csv" "$shots/grid-late-fraction.png"
+    late_fraction_shot "$data/early.csv" "$shots/grid-early-fraction.png"
+    differ=$(compare -metric AE "$shots/grid-late-fraction-body.png" \
+      "$shots/grid-early-fraction-body.png" null: 2>&1 || true)
+    [ "$differ" = 0 ] ||
+      e2e_die "rows 49,977..50,001 differ from those of a file typed with its fraction ($differ pixels)"
     ;;
   *)
     e2e_die "unknown case $case_name"

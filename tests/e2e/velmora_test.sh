@@ -6,7 +6,7 @@
 #   drop          files dropped on the window (an XDND source of our own) open in tabs
 #   restore       closing and starting again restores the tabs and the active one
 #   restore-view  a restored tab gets its sort, width and first visible row back, and saves them again
-#   copy          Ctrl+A, Ctrl+C copies the rows as TSV, a cell with a tab or quote quoted (needs the grid)
+#   copy          Ctrl+A, Ctrl+C copies the rows as TSV, a cell with a tab or a leading quote quoted (needs the grid)
 #   two-slots     a second instance running beside the first takes its own session slot
 #   missing       a missing and an unreadable path fail in their tabs with a message; others work
 #   open-dialog   Ctrl+O opens the file the dialog answers (test override)
@@ -122,13 +122,14 @@ RON
     ;;
 
   copy)
-    printf 'k,v\n1,"a\tb"\n2,"say ""hi"""\n' >"$data/quoted.csv"
+    printf 'k,v\n1,"a\tb"\n2,"say ""hi"""\n3,"""q"" first"\n' >"$data/quoted.csv"
     VELMORA_TRACE=1 e2e_start "$velmora" "$data/quoted.csv"
     e2e_wait_title "Velmora — quoted.csv"
     e2e_wait_trace 'rows=[1-9]'
     e2e_settle_after e2e_key ctrl+a
     e2e_key ctrl+c
-    e2e_wait_clipboard "$(printf 'k\tv\n1\t"a\tb"\n2\t"say ""hi"""' | tail -n +2)"
+    # Quoted only where a paste would split the cell: a tab, or a leading quote.
+    e2e_wait_clipboard "$(printf '1\t"a\tb"\n2\tsay "hi"\n3\t"""q"" first"')"
     e2e_screenshot "$shots/velmora-copy.png"
     e2e_quit
     ;;

@@ -249,6 +249,31 @@ TEST(ConversionUser, TheNewTablesWidthSampleComesWithTheResult) {
   settle(h, tab);
 }
 
+// The width scan at the end of a load sees a text column. Once auto-typing
+// has cast it, the scan runs again over every row, so a fraction below the
+// rows the grid's statistics sample still gives the column its decimals.
+TEST(ConversionAutoType, TheWholeColumnIsScannedAgainAfterTheCast) {
+  PumpHarness h;
+  std::vector<std::optional<std::string>> cells;
+  for (int i = 0; i < 20000; ++i)
+    cells.push_back(std::to_string(i % 100));
+  cells.push_back("10.5");
+  TabDocument tab = loaded(h, text_chunk(cells));
+  ASSERT_EQ(type_of(tab, 1), frame::DataType::Float64);
+  ASSERT_TRUE(tab.latest_width_sample);
+  EXPECT_EQ(tab.latest_width_sample->data_version, tab.data_version);
+  EXPECT_EQ(tab.latest_width_sample->samples.at(1).frac_digits, 1u);
+
+  // The grid builds its statistics from the first rows, then checks them
+  // against the scan: the column is fitted for one decimal.
+  grid::ensure_width_statistics(tab.layout_cache, tab.buffer);
+  ASSERT_EQ(tab.layout_cache.statistics->shapes.at(1).frac_digits, 0u);
+  check_widths_against_scan(tab);
+  ASSERT_TRUE(tab.layout_cache.statistics);
+  EXPECT_EQ(tab.layout_cache.statistics->shapes.at(1).frac_digits, 1u);
+  EXPECT_FALSE(tab.fitted_widths) << "fitted again from the whole column";
+}
+
 TEST(ConversionUser, RequestsQueuedWhileACastRunsShareTheNextJob) {
   PumpHarness h;
   TabDocument tab = loaded(h, *frame::Table::make({"a", "b", "c"}, {testing::int_column({1, 2}),

@@ -257,6 +257,66 @@ TEST(PumpAggregates, GroupFiguresCountOnlyForTheirGeneration) {
   EXPECT_EQ(tab.group_agg_key->generation, tab.compute_generation);
 }
 
+// A conversion of a selected column changes its group figures under the
+// same layout: the group rows ask again, and a job still reading the old
+// table is dropped with its figures.
+TEST(PumpAggregates, GroupFiguresAreAskedAgainAfterAConversion) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  show_groups(tab);
+  tab.buffer.frame = *frame::Table::make(
+      {"k", "v"}, {testing::text_column({"a", "a", "b", "b"}),
+                   testing::text_column({"1", "2", "3", "4"})});  // v read as text
+  select(tab, 0, 1, 0, 1);
+  request_group_aggregates(tab);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(tab.group_agg_results);
+  const auto text_figures = (*tab.group_agg_results)[1].columns.at(0).values;
+
+  auto convert = [&tab] {
+    tab.buffer.frame = testing::kv_chunk({"a", "a", "b", "b"}, {1, 2, 3, 4});
+    tab.data_version += 1;
+  };
+  convert();
+  pump_tab_jobs(tab);
+  h.spawner.run_all();  // the selection's own jobs
+  pump_tab_jobs(tab);
+  const int spawned = h.spawner.spawned_of("group_agg");
+  request_group_aggregates(tab);
+  EXPECT_EQ(h.spawner.spawned_of("group_agg"), spawned + 1) << "asked again for the new column";
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(tab.group_agg_results);
+  EXPECT_NE((*tab.group_agg_results)[1].columns.at(0).values, text_figures);
+  EXPECT_EQ((*tab.group_agg_results)[1].columns.at(0).values,
+            (agg::AggValues{num(7), num(3.5), cnt(2), cnt(2)}));
+
+  // A job that ends after a conversion: its figures of the old table are dropped.
+  const auto shown = tab.group_agg_results;
+  tab.visible_groups = {{1, 2, 4}};
+  request_group_aggregates(tab);
+  ASSERT_EQ(h.spawner.pending("group_agg"), 1u);
+  convert();
+  h.spawner.run_labelled("group_agg");
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.group_agg_results, shown);
+  EXPECT_FALSE(tab.group_agg_key) << "the grid asks again";
+
+  // A conversion while a job runs: that job is abandoned and another starts.
+  request_group_aggregates(tab);
+  ASSERT_EQ(h.spawner.pending("group_agg"), 1u);
+  convert();
+  request_group_aggregates(tab);
+  EXPECT_EQ(h.spawner.spawned_of("group_agg"), spawned + 4);
+  ASSERT_TRUE(tab.group_agg_key);
+  EXPECT_EQ(tab.group_agg_key->data_version, tab.data_version);
+  h.spawner.run_labelled("group_agg");  // the abandoned one sends nothing
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(tab.group_agg_results);
+  EXPECT_EQ(tab.group_agg_results->size(), 1u);
+}
+
 TEST(PumpAggregates, GroupRequestsWithoutColumnsOrGroupsDropEverything) {
   PumpHarness h;
   TabDocument tab = loaded_tab(h);

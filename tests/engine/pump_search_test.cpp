@@ -65,6 +65,9 @@ struct SearchHarness {
       if (spawner.bodies.empty()) return;
       spawner.run_labelled("compute");
       spawner.run_labelled("search");
+      // A jump selects its match, whose figures the status bar asks for.
+      spawner.run_labelled("agg_fast");
+      spawner.run_labelled("agg_sort");
     }
     FAIL() << "jobs kept coming";
   }
@@ -330,6 +333,45 @@ TEST(PumpSearch, SteppingToAMatchOpensTheCollapsedGroupThatHidesIt) {
   EXPECT_EQ(tab.grid.search_match_number, 1u);
 }
 
+// A jump selects the match, its cell or in by-row mode its row, so the
+// status bar's figures are asked again and are of what the jump landed on.
+TEST(PumpSearch, AJumpSelectsTheMatchAndItsFiguresFollow) {
+  SearchHarness h;
+  TabDocument tab = h.tab_of(words({"a", "b", "c", "b"}));
+  find(tab, "b");
+  h.settle(tab);
+  tab.grid.selection = grid::CellRect{0, 1, 0, 1};  // n of the first row
+  tab.grid.cursor = grid::CellPos{0, 1};
+  auto figures = [&] {
+    pump_tab_jobs(tab);
+    h.spawner.run_labelled("agg_fast");
+    h.spawner.run_labelled("agg_sort");
+    pump_tab_jobs(tab);
+    return tab.agg_fast_results;
+  };
+  using agg::AggValue;
+  EXPECT_EQ(figures(), (agg::AggValues{AggValue::of_number(0), AggValue::of_number(0),
+                                       AggValue::of_count(1), AggValue::of_count(1)}));
+
+  ASSERT_EQ(step_search_match(tab, false), 1u);
+  EXPECT_EQ(tab.grid.selection, (grid::CellRect{1, 0, 1, 0}));
+  EXPECT_EQ(tab.grid.cursor, (grid::CellPos{1, 0}));
+  EXPECT_EQ(tab.grid.selection_kind, grid::SelectionKind::Cells);
+  pump_tab_jobs(tab);
+  EXPECT_FALSE(tab.agg_fast_results) << "the old cell's figures are gone at once";
+  // The text cell "b": Count, Unique, Nulls.
+  EXPECT_EQ(figures(),
+            (agg::AggValues{AggValue::of_count(1), AggValue::of_count(1), AggValue::of_count(0)}));
+
+  tab.grid.search.by_row = true;
+  ASSERT_EQ(step_search_match(tab, false), 3u);
+  EXPECT_EQ(tab.grid.selection, (grid::CellRect{3, 0, 3, 1}));
+  EXPECT_EQ(tab.grid.selection_kind, grid::SelectionKind::Rows);
+  EXPECT_EQ(tab.selection_snapshot, (grid::CellRect{1, 0, 1, 0}));
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.selection_snapshot, tab.grid.selection);
+}
+
 TEST(PumpSearch, SteppingWithoutAQueryChangesNothing) {
   SearchHarness h;
   TabDocument tab = h.tab_of(words({"a"}));
@@ -432,10 +474,12 @@ TEST(PumpSearch, EveryViewFindsWhatADisplayOrderSearchFinds) {
       EXPECT_EQ(tab.search.row_matches, rows);
       // Numbering across the blocks: the first match is 1, the last the total.
       const auto first = std::find_if(want.begin(), want.end(), [](auto x) { return x != 0; });
+      tab.grid.cursor.reset();  // the last query's jumps left it on a match
       EXPECT_EQ(step_search_match(tab, false), static_cast<std::uint64_t>(first - want.begin()));
       EXPECT_EQ(tab.grid.search_match_number, 1u);
       tab.grid.search_hit.reset();
       tab.grid.search_match_number.reset();
+      tab.grid.cursor.reset();  // the jump put it on the first match
       const auto last = std::find_if(want.rbegin(), want.rend(), [](auto x) { return x != 0; });
       EXPECT_EQ(step_search_match(tab, true), static_cast<std::uint64_t>(want.rend() - last - 1));
       EXPECT_EQ(tab.grid.search_match_number, cells);

@@ -10,6 +10,7 @@
 #include "engine/conversion_notice.hpp"
 #include "engine/conversion_queue.hpp"
 #include "engine/pump.hpp"
+#include "grid_model/auto_widths.hpp"
 #include "pump_harness.hpp"
 #include "source_test_files.hpp"
 #include "view/rules.hpp"
@@ -71,6 +72,36 @@ TEST(Reconvert, ReadsTheColumnAgainUnderTheNewFormat) {
   EXPECT_TRUE(l.tab.reconverting_columns.empty());
   EXPECT_EQ(conversion_notice_text(l.tab, l.tab.gui_context),
             "1 cell of x held no number and became empty");
+}
+
+// Ids of four digits in the rows the grid's statistics sample, of seven
+// below them. The width scan of the load fits the column for seven; after a
+// format change the statistics are built again from the first rows, and the
+// scan that runs again over the new table keeps the column fitted for seven,
+// so those ids are not cut ("###").
+TEST(Reconvert, TheColumnIsFittedAgainForEveryRow) {
+  testing::TempDir dir;
+  std::string text = "id,k\n";
+  for (int i = 0; i < 30000; ++i)
+    text += std::to_string(i < 20000 ? 1000 + i % 9000 : 1000000 + i) + ",a\n";
+  Loaded l;
+  load(l, dir.write("ids.csv", text));
+  settle(l);
+  // What the grid does when it has no statistics: the first rows, then the scan.
+  auto fit_like_the_grid = [&l] {
+    grid::ensure_width_statistics(l.tab.layout_cache, l.tab.buffer);
+    EXPECT_EQ(l.tab.layout_cache.statistics->shapes.at(0).int_digits, 4u) << "the first rows";
+    check_widths_against_scan(l.tab);
+    return l.tab.layout_cache.statistics->shapes.at(0).int_digits;
+  };
+  ASSERT_EQ(fit_like_the_grid(), 7u);
+
+  l.tab.grid.format_requests.push_back({0, numparse::kFormatPointComma});
+  settle(l);
+  ASSERT_EQ(l.tab.view.col_type[0],
+            view::ColTypeOverride{view::ColTypeNumber{numparse::kFormatPointComma}});
+  ASSERT_FALSE(l.tab.layout_cache.statistics) << "dropped with the old table";
+  EXPECT_EQ(fit_like_the_grid(), 7u);
 }
 
 // Header names may repeat: the requested position is converted, not the

@@ -323,10 +323,12 @@ TEST(Refit, ColumnRequestIsClampedToTheColumnsShownNow) {
 // Widths kept in digit widths carry padding and header room that do not
 // scale with the digit: any change of the text scale, the interface scale
 // or the vertical scroll bar fits again at once, to what a first fit at the
-// new measures gives, and keeps the view's top-left cell.
+// new measures gives, and keeps the view's top-left cell. So does compact
+// display, which fits a number of six decimals for two.
 TEST(Refit, AChangedScaleOrScrollBarFitsAgainAtOnce) {
-  const ColumnWidthStats stats = stats_of({{7, 10, 10, false}, {0, 4, 4, true}, {12, 3, 60, false}},
-                                          {kText, NumericShape{4, 0, 0, 1}, kText});
+  const ColumnWidthStats stats =
+      stats_of({{7, 10, 10, false}, {0, 11, 11, true}, {12, 3, 60, false}},
+               {kText, NumericShape{4, 6, 0, 0}, kText});
   const FitParams base{900, 36, 7.2f, 1.0f, false, false, 1.0f, 0.0f};
   struct Case {
     const char* name;
@@ -336,6 +338,7 @@ TEST(Refit, AChangedScaleOrScrollBarFitsAgainAtOnce) {
       {"text_scale", {900, 36, 10.8f, 1.5f, false, false, 1.0f, 0.0f}},
       {"interface_scale", {900, 36, 7.2f, 1.0f, false, false, 1.25f, 0.0f}},
       {"scroll_bar_appears", {900, 36, 7.2f, 1.0f, false, false, 1.0f, 12.0f}},
+      {"compact_numbers", {900, 36, 7.2f, 1.0f, true, false, 1.0f, 0.0f}},
   };
   const std::optional<TableViewport> vp = TableViewport{1, 1, 2, 4, 30, 60};
   for (const Case& c : cases) {

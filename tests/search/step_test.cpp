@@ -113,7 +113,9 @@ TEST(StepSearchMatch, FromTheCursor) {
   // On a matching cell: that cell first, then on.
   t.grid.cursor = grid::CellPos{3, 1};
   EXPECT_EQ(t.steps(2), numbered({{3, 1}, {3, 2}}, {5, 6}));
+  EXPECT_EQ(t.grid.cursor, (grid::CellPos{3, 2})) << "the cursor follows the match";
   t.grid.search_hit.reset();
+  t.grid.cursor = grid::CellPos{3, 1};
   EXPECT_EQ(t.steps(2, true), numbered({{3, 1}, {3, 0}}, {5, 4}));
   // On a cell without a match: the next match after it in reading order.
   t.grid.search_hit.reset();
@@ -135,6 +137,7 @@ TEST(StepSearchMatch, CursorOutsideTheScopeTakesEveryScopedColumn) {
   t.grid.cursor = grid::CellPos{3, 0};  // column A is not searched
   EXPECT_EQ(t.step(), (Step{{3, 1}, 3}));
   t.grid.search_hit.reset();
+  t.grid.cursor = grid::CellPos{3, 0};
   EXPECT_EQ(t.step(true), (Step{{3, 2}, 4}));
 }
 
@@ -144,6 +147,7 @@ TEST(StepSearchMatch, RowsForwardAndBackward) {
   t.search();
   EXPECT_EQ(t.steps(4), numbered({{0, 0}, {2, 1}, {3, 0}, {0, 0}}, {1, 3, 4, 1}));
   t.grid.search_hit.reset();
+  t.grid.cursor.reset();
   EXPECT_EQ(t.steps(4, true), numbered({{3, 0}, {2, 1}, {0, 0}, {3, 0}}, {4, 3, 1, 4}));
   // From the cursor's row itself.
   t.grid.search_hit.reset();
