@@ -43,6 +43,38 @@ std::vector<std::uint64_t> overridden_columns(const TabDocument& tab,
   return out;
 }
 
+bool queued_reverts(const TabDocument& tab, std::uint64_t column) {
+  auto has = [column](const std::vector<std::uint64_t>& list) {
+    return std::find(list.begin(), list.end(), column) != list.end();
+  };
+  return has(tab.to_text_columns) || has(tab.type_changed_columns);
+}
+
+bool queued_reconverts(const TabDocument& tab, std::uint64_t column, numparse::NumberFormat f) {
+  auto has = [&](const std::vector<PendingReconvert>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const PendingReconvert& r) {
+      return r.column == column && r.format == f;
+    });
+  };
+  return has(tab.pending_reconverts) || has(tab.reconverts_in_flight);
+}
+
+// `read_under` is the format the column's numbers came from.
+void queue_override(TabDocument& tab, std::uint64_t column, numparse::NumberFormat read_under) {
+  if (!names_column(tab, column) || !holds_numbers(tab, column)) return;
+  const std::optional<view::ColTypeOverride>& type = tab.view.col_type[column];
+  if (!type) return;
+  if (std::holds_alternative<view::ColTypeText>(*type)) {
+    if (!queued_reverts(tab, column)) queue_text_conversion(tab, column);
+    return;
+  }
+  const numparse::NumberFormat format = std::get<view::ColTypeNumber>(*type).format;
+  // The text is read again rather than the numbers reinterpreted: 1.234
+  // under a decimal comma with point grouping is 1234, not 1.234.
+  if (format == read_under || queued_reconverts(tab, column, format)) return;
+  queue_format_change(tab, column, format);
+}
+
 std::optional<std::string> sample_label(const TabDocument& tab, std::uint64_t column) {
   const std::size_t rows = std::min(tab.buffer.row_count(), kLabelScanRows);
   for (std::size_t r = 0; r < rows; ++r) {
@@ -50,6 +82,21 @@ std::optional<std::string> sample_label(const TabDocument& tab, std::uint64_t co
     if (!text.empty()) return text;
   }
   return std::nullopt;
+}
+
+// The overridden columns outside the classification (kept in text_classes).
+void queue_overrides_on_reader_numbers(TabDocument& tab) {
+  const std::vector<std::optional<view::ColTypeOverride>>& types = tab.view.col_type;
+  if (std::none_of(types.begin(), types.end(), [](const auto& t) { return t.has_value(); })) return;
+  absl::flat_hash_set<std::uint64_t> classified;
+  if (tab.text_classes) {
+    for (const numparse::ColumnClass& cls : *tab.text_classes) {
+      if (const auto* n = std::get_if<numparse::Numeric>(&cls)) classified.insert(n->column);
+      if (const auto* a = std::get_if<numparse::Ambiguous>(&cls)) classified.insert(a->column);
+    }
+  }
+  for (std::uint64_t c = 0; c < types.size(); ++c)
+    if (types[c] && !classified.contains(c)) queue_override(tab, c, numparse::kFormatPoint);
 }
 
 }  // namespace
@@ -73,6 +120,17 @@ void queue_text_conversion(TabDocument& tab, std::uint64_t column) {
   if (!names_column(tab, column) || !holds_numbers(tab, column)) return;
   tab.view.col_type[column] = view::ColTypeText{};
   tab.to_text_columns.push_back(column);
+}
+
+void queue_override_on_numbers(TabDocument& tab, std::uint64_t column) {
+  numparse::NumberFormat read_under = numparse::kFormatPoint;
+  if (tab.text_classes) {
+    for (const numparse::ColumnClass& cls : *tab.text_classes) {
+      const auto* n = std::get_if<numparse::Numeric>(&cls);
+      if (n && n->column == column) read_under = n->format;
+    }
+  }
+  queue_override(tab, column, read_under);
 }
 
 void drain_conversion_requests(TabDocument& tab) {
@@ -146,6 +204,9 @@ void apply_classification(TabDocument& tab, PreparedClassification p, Instant no
       queue_number_conversion(tab, col, num->format);
     }
   }
+  // The classes cover the text columns only: a column the reader typed
+  // holds numbers under its own rule, whatever its override says.
+  queue_overrides_on_reader_numbers(tab);
 
   if (!p.casts.empty()) {
     drop_in_background(std::exchange(tab.auto_typed_columns, std::move(p.cast_names)));
