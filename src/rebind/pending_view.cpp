@@ -18,13 +18,8 @@ void queue_type_overrides(engine::TabDocument& tab) {
                           tab.sentinel_classify_slot.empty();
   for (std::size_t c = 0; c < tab.view.col_type.size(); ++c) {
     const std::optional<view::ColTypeOverride>& t = tab.view.col_type[c];
-    if (!t) continue;
-    if (std::holds_alternative<view::ColTypeText>(*t)) {
-      engine::queue_override_on_numbers(tab, c);
-    } else if (classified) {
-      engine::queue_number_conversion(tab, c, std::get<view::ColTypeNumber>(*t).format);
-      engine::queue_override_on_numbers(tab, c);
-    }
+    if (t && (classified || std::holds_alternative<view::ColTypeText>(*t)))
+      engine::queue_saved_type(tab, c);
   }
 }
 

@@ -72,17 +72,21 @@ session::SessionColType number_type(std::string name, std::uint8_t radix,
 
 class RestoredTypes : public ::testing::TestWithParam<ApplyAt> {};
 
-TEST_P(RestoredTypes, OverridesChangeWhatTheReaderTyped) {
+// The rules saved with the types were made for them: they stay, and the
+// rows are computed under the restored types.
+TEST_P(RestoredTypes, OverridesChangeWhatTheReaderTypedAndKeepTheirRules) {
   engine::testing::TempDir dir;
-  const auto file = dir.write("t.csv", "k,v,id\na,1.234,1\nb,2.500,2\nc,3.000,3\n");
+  const auto file = dir.write("t.csv", "k,v,id\na,1.234,1\nb,2.500,2\nc,3.000,10\n");
   session::SessionTab saved;
   saved.path = file.native();
   saved.col_type = {number_type("v", ',', '.'), {{"id", 0}, session::SessionColTypeText{}}};
+  saved.sorts = {{{"id", 0}, session::SessionSortDir::Desc, true}};
+  saved.filters = {{{"v", 0}, session::SessionFilterOp::Gte, {2000.0}, true}};
   Loaded l;
   load_restored(l, file, saved, GetParam());
 
   EXPECT_EQ(column(l, 2).type(), frame::DataType::Utf8) << "the reader's integers as text";
-  EXPECT_EQ(buffer::cell_text(l.tab.buffer, 2, 2), "3");
+  EXPECT_EQ(buffer::cell_text(l.tab.buffer, 2, 2), "10");
   ASSERT_EQ(column(l, 1).type(), frame::DataType::Int64) << "read again under the saved format";
   const std::int64_t want[] = {1234, 2500, 3000};
   for (std::size_t r = 0; r < 3; ++r)
@@ -90,7 +94,33 @@ TEST_P(RestoredTypes, OverridesChangeWhatTheReaderTyped) {
   EXPECT_EQ(l.tab.view.col_type[1],
             view::ColTypeOverride{view::ColTypeNumber{numparse::kFormatCommaPoint}});
   EXPECT_EQ(l.tab.view.col_type[2], view::ColTypeOverride{view::ColTypeText{}});
+
+  EXPECT_EQ(l.tab.view.sorts.size(), 1u);
+  EXPECT_EQ(l.tab.view.filters.size(), 1u);
+  EXPECT_TRUE(l.tab.dropped_on_type_change.empty());
   EXPECT_FALSE(engine::conversion_notice_text(l.tab, l.tab.gui_context)) << "nothing was lost";
+  // v >= 2000 keeps b and c; as texts "2" sorts above "10".
+  ASSERT_TRUE(l.tab.display_rows);
+  EXPECT_EQ(*l.tab.display_rows, (compute::RowList{1, 2}));
+}
+
+// A user's conversion after the restore drops the column's rules as ever.
+TEST(RestoredTypes, ALaterConversionStillDropsRules) {
+  engine::testing::TempDir dir;
+  const auto file = dir.write("t.csv", "k,id\na,1\nb,2\n");
+  session::SessionTab saved;
+  saved.path = file.native();
+  saved.col_type = {{{"id", 0}, session::SessionColTypeText{}}};
+  saved.sorts = {{{"id", 0}, session::SessionSortDir::Desc, true}};
+  Loaded l;
+  load_restored(l, file, saved, ApplyAt::Names);
+  ASSERT_EQ(column(l, 1).type(), frame::DataType::Utf8);
+  ASSERT_EQ(l.tab.view.sorts.size(), 1u);
+  l.tab.grid.number_requests.push_back({1, numparse::kFormatPoint});
+  settle(l);
+  EXPECT_EQ(column(l, 1).type(), frame::DataType::Int64);
+  EXPECT_TRUE(l.tab.view.sorts.empty());
+  EXPECT_EQ(l.tab.dropped_on_type_change, std::vector<std::string>{"sort by id"});
 }
 
 // The reader's own rule needs no second read of the file.
