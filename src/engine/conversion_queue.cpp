@@ -43,6 +43,66 @@ std::vector<std::uint64_t> overridden_columns(const TabDocument& tab,
   return out;
 }
 
+bool queued_reverts(const TabDocument& tab, std::uint64_t column) {
+  auto has = [column](const std::vector<std::uint64_t>& list) {
+    return std::find(list.begin(), list.end(), column) != list.end();
+  };
+  return has(tab.to_text_columns) || has(tab.type_changed_columns);
+}
+
+bool queued_reconverts(const TabDocument& tab, std::uint64_t column, numparse::NumberFormat f) {
+  auto has = [&](const std::vector<PendingReconvert>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const PendingReconvert& r) {
+      return r.column == column && r.format == f;
+    });
+  };
+  return has(tab.pending_reconverts) || has(tab.reconverts_in_flight);
+}
+
+bool queued_cast(const TabDocument& tab, std::uint64_t column) {
+  return std::any_of(tab.pending_conversions.begin(), tab.pending_conversions.end(),
+                     [column](const PendingConversion& p) { return p.column == column; }) ||
+         std::find(tab.type_changed_columns.begin(), tab.type_changed_columns.end(), column) !=
+             tab.type_changed_columns.end();
+}
+
+void mark_restoring(TabDocument& tab, std::uint64_t column) {
+  tab.restoring_type_columns.push_back(column);
+}
+
+// The format a numeric column's values were read under: the classification's
+// for a column it cast, else the reader's own.
+numparse::NumberFormat numbers_format(const TabDocument& tab, std::uint64_t column) {
+  if (tab.text_classes) {
+    for (const numparse::ColumnClass& cls : *tab.text_classes) {
+      const auto* n = std::get_if<numparse::Numeric>(&cls);
+      if (n && n->column == column) return n->format;
+    }
+  }
+  return numparse::kFormatPoint;
+}
+
+// The saved override of a column, put in force. `read_under` is the format
+// the column's numbers (if it holds numbers) came from.
+void queue_saved(TabDocument& tab, std::uint64_t column, numparse::NumberFormat read_under) {
+  if (!names_column(tab, column) || !tab.view.col_type[column]) return;
+  const view::ColTypeOverride type = *tab.view.col_type[column];
+  const auto* number = std::get_if<view::ColTypeNumber>(&type);
+  if (!holds_numbers(tab, column)) {
+    if (!number || queued_cast(tab, column)) return;
+    queue_number_conversion(tab, column, number->format);
+  } else if (!number) {
+    if (queued_reverts(tab, column)) return;
+    queue_text_conversion(tab, column);
+  } else {
+    // The text is read again rather than the numbers reinterpreted: 1.234
+    // under a decimal comma with point grouping is 1234, not 1.234.
+    if (number->format == read_under || queued_reconverts(tab, column, number->format)) return;
+    if (!queue_format_change(tab, column, number->format)) return;
+  }
+  mark_restoring(tab, column);
+}
+
 std::optional<std::string> sample_label(const TabDocument& tab, std::uint64_t column) {
   const std::size_t rows = std::min(tab.buffer.row_count(), kLabelScanRows);
   for (std::size_t r = 0; r < rows; ++r) {
@@ -50,6 +110,22 @@ std::optional<std::string> sample_label(const TabDocument& tab, std::uint64_t co
     if (!text.empty()) return text;
   }
   return std::nullopt;
+}
+
+// The overridden columns outside the classification (kept in text_classes).
+void queue_overrides_on_reader_numbers(TabDocument& tab) {
+  const std::vector<std::optional<view::ColTypeOverride>>& types = tab.view.col_type;
+  if (std::none_of(types.begin(), types.end(), [](const auto& t) { return t.has_value(); })) return;
+  absl::flat_hash_set<std::uint64_t> classified;
+  if (tab.text_classes) {
+    for (const numparse::ColumnClass& cls : *tab.text_classes) {
+      if (const auto* n = std::get_if<numparse::Numeric>(&cls)) classified.insert(n->column);
+      if (const auto* a = std::get_if<numparse::Ambiguous>(&cls)) classified.insert(a->column);
+    }
+  }
+  for (std::uint64_t c = 0; c < types.size(); ++c)
+    if (types[c] && !classified.contains(c) && holds_numbers(tab, c))
+      queue_saved(tab, c, numparse::kFormatPoint);
 }
 
 }  // namespace
@@ -73,6 +149,10 @@ void queue_text_conversion(TabDocument& tab, std::uint64_t column) {
   if (!names_column(tab, column) || !holds_numbers(tab, column)) return;
   tab.view.col_type[column] = view::ColTypeText{};
   tab.to_text_columns.push_back(column);
+}
+
+void queue_saved_type(TabDocument& tab, std::uint64_t column) {
+  queue_saved(tab, column, numbers_format(tab, column));
 }
 
 void drain_conversion_requests(TabDocument& tab) {
@@ -141,11 +221,13 @@ void apply_classification(TabDocument& tab, PreparedClassification p, Instant no
   // The lists replaced are freed off this thread, as big as the new ones.
   drop_in_background(std::exchange(tab.text_classes, std::move(p.classes)));
   drop_in_background(std::exchange(tab.ambiguous_columns, std::move(p.ambiguous)));
-  for (std::uint64_t col : overridden) {
-    if (const auto* num = std::get_if<view::ColTypeNumber>(&*tab.view.col_type[col])) {
-      queue_number_conversion(tab, col, num->format);
-    }
-  }
+  // A Number override casts its text column; a column a conversion already
+  // turned into numbers meanwhile keeps them.
+  for (std::uint64_t col : overridden)
+    if (!holds_numbers(tab, col)) queue_saved(tab, col, numparse::kFormatPoint);
+  // The classes cover the text columns only: a column the reader typed
+  // holds numbers under its own rule, whatever its override says.
+  queue_overrides_on_reader_numbers(tab);
 
   if (!p.casts.empty()) {
     drop_in_background(std::exchange(tab.auto_typed_columns, std::move(p.cast_names)));

@@ -31,6 +31,15 @@ bool queue_format_change(TabDocument& tab, std::uint64_t column, numparse::Numbe
 // for a numeric column of a table with data.
 void queue_text_conversion(TabDocument& tab, std::uint64_t column);
 
+// Puts a column's saved type override in force on what the column holds
+// now: on text, a Number override queues a cast with its format; on numbers,
+// a Text override queues a revert and a Number override whose format is not
+// the one the numbers were read under queues a re-read of the file under it
+// (the reader types columns under its own rule before a restored view is
+// seen). Nothing is queued twice. The columns queued are marked in
+// restoring_type_columns: the conversion keeps their rules.
+void queue_saved_type(TabDocument& tab, std::uint64_t column);
+
 // Takes the grid's number, format and text requests whole, in that order.
 void drain_conversion_requests(TabDocument& tab);
 
@@ -42,10 +51,11 @@ PreparedClassification prepare_classification(std::vector<numparse::ColumnClass>
 
 // Applies a classification result: records the ambiguous columns, lets the
 // type overrides win (a Number override is cast with its format, a Text one
-// stays text), queues the casts of columns whose failing texts are all null
-// placeholders and starts the auto-typing notice for them at `now`. Its
-// lists are moved in; no per-column list is made unless an override
-// removes columns from them.
+// stays text, and the overrides of columns the reader typed go through
+// queue_saved_type), queues the casts of columns whose failing texts are all
+// null placeholders and starts the auto-typing notice for them at `now`. Its
+// lists are moved in; no per-column list is made unless an override removes
+// columns from them.
 void apply_classification(TabDocument& tab, PreparedClassification prepared, Instant now);
 
 }  // namespace velmora::engine

@@ -318,6 +318,9 @@ struct TabDocument {
   std::vector<PendingReconvert> pending_reconverts;
   std::vector<PendingReconvert> reconverts_in_flight;  // to undo the overrides of a failed re-read
   std::vector<std::uint64_t> reconverting_columns;
+  // Columns whose queued conversion puts back the type a restored view holds
+  // for them: the view's rules were made for that type, so they stay.
+  std::vector<std::uint64_t> restoring_type_columns;
   JobSlot<ConversionResult> reconvert_slot;
   JobSlot<ConversionResult> sentinel_cast_slot;
   // What the last conversion could not do or lost ("3 cells of price held

@@ -9,22 +9,17 @@
 namespace velmora::rebind {
 namespace {
 
-// The end-of-load classification casts text columns with a Number override
-// and the conversion queue reverts numeric columns only on request, so a
-// view applied after classification (or a Text override on a column the
-// reader typed) needs its conversions queued here. The queue functions skip
-// columns that already have the wanted kind.
+// The end-of-load classification puts the overrides in force, on the text
+// columns it casts and on the columns the reader typed. A view applied after
+// it (a Reload whose fresh load ended first) queues them here; before it,
+// only a Text override on numbers already read can be queued early.
 void queue_type_overrides(engine::TabDocument& tab) {
   const bool classified = engine::is_done(tab.load_status) && !tab.classify_wanted &&
                           tab.sentinel_classify_slot.empty();
   for (std::size_t c = 0; c < tab.view.col_type.size(); ++c) {
     const std::optional<view::ColTypeOverride>& t = tab.view.col_type[c];
-    if (!t) continue;
-    if (std::holds_alternative<view::ColTypeText>(*t)) {
-      engine::queue_text_conversion(tab, c);
-    } else if (classified) {
-      engine::queue_number_conversion(tab, c, std::get<view::ColTypeNumber>(*t).format);
-    }
+    if (t && (classified || std::holds_alternative<view::ColTypeText>(*t)))
+      engine::queue_saved_type(tab, c);
   }
 }
 

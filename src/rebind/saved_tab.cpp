@@ -1,14 +1,8 @@
 #include "rebind/saved_tab.hpp"
 
-#include <limits>
-
 #include "rebind/snapshot.hpp"
 
 namespace velmora::rebind {
-
-session::ColRef no_column_scope_ref() {
-  return session::ColRef{"", std::numeric_limits<std::uint64_t>::max()};
-}
 
 std::optional<session::SessionTab> session_tab_for_save(const engine::TabDocument& tab,
                                                         std::span<const PendingView> views,
@@ -26,8 +20,6 @@ std::optional<session::SessionTab> session_tab_for_save(const engine::TabDocumen
     t->viewport_top_row = it->target_row;
     break;
   }
-  const auto& scope = tab.grid.search.scope;
-  if (scope && scope->empty()) t->search.scope = {no_column_scope_ref()};
   return t;
 }
 

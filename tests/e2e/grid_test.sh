@@ -47,6 +47,8 @@ banner_shown() {
 banner_gone() {
   import -window root "$shots/grid-busy-sorted.png" || return 1
   [ "$(label_pixels "$shots/grid-busy-sorted.png")" -le 15 ]
+}
+
 # late_fraction_file FILE FIRST: id 1..50020 and v = 10 + id mod 90, row 1's v
 # FIRST, row 50,001's v 10.5. The reader's first batch sees only whole numbers,
 # so v is read as text and typed as numbers once the load ends.

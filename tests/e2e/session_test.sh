@@ -18,6 +18,13 @@
 #               saved so again
 #   grouped-frames a 3 M-row file restored grouped: no frame while it loads and
 #               groups, nor after, holds the main thread above 50 ms
+#   number-format-restart  decimal "," with "." grouping chosen in the Number
+#               format panel reads 1.234 as 1234; after a restart it still does
+#               (copied rows), and the session keeps the format
+#   text-restart  the id column converted to Text and sorted: after a restart
+#               it sorts as text (1, 10, 100; copied cells), as saved
+#   text-restart-big  the same restart on a 400,000-row file, from a session
+#               holding the Text type and the sort
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -184,6 +191,74 @@ PY
     e2e_quit
     first=$(tr -d ' \n' <"$session" | grep -o 'col_order:\[(name:"[^"]*"' | head -n 1)
     [ "$first" = 'col_order:[(name:"c59999"' ] || e2e_die "the order saved begins with '$first'"
+    ;;
+
+  number-format-restart)
+    printf 'k,v\na,1.234\nb,2.500\nc,3.000\n' >"$data/kv.csv"
+    e2e_start "$velmora" "$data/kv.csv"
+    e2e_wait_title "kv.csv"
+    e2e_wait_table $'a\t1.234\nb\t2.5\nc\t3.0' 600 400
+    e2e_click 416 51   # the toolbar's Number format
+    e2e_click 384 275  # decimal ","
+    e2e_click 384 341  # thousands "."
+    e2e_click 800 500
+    thousands=$'a\t1234\nb\t2500\nc\t3000'
+    e2e_wait_table "$thousands" 600 400
+    e2e_quit
+    saved_field col_type | grep -q 'kind:Number((radix:44,group:Some(46),))' ||
+      e2e_die "format not saved: $(saved_field col_type)"
+    e2e_start "$velmora"
+    e2e_wait_last_trace 'load=done'
+    e2e_wait_table "$thousands" 600 400
+    e2e_screenshot "$shots/session-number-format-restart.png"
+    e2e_quit
+    saved_field col_type | grep -q 'kind:Number((radix:44,group:Some(46),))' ||
+      e2e_die "format not saved again: $(saved_field col_type)"
+    ;;
+
+  text-restart | text-restart-big)
+    rows=300
+    [ "$case_name" = text-restart-big ] && rows=400000
+    awk -v n=$rows 'BEGIN { print "id,name"; for (i = 1; i <= n; i++) printf "%d,n%d\n", i, i }' \
+      >"$data/ids.csv"
+    if [ "$case_name" = text-restart ]; then
+      e2e_start "$velmora" "$data/ids.csv"
+      e2e_wait_last_trace 'load=done'
+      e2e_wait_quiet
+      e2e_click 630 51   # Format columns
+      e2e_click 643 105  # the type badge of "id"
+      e2e_click 700 162  # "Text"
+      e2e_click 800 500
+      e2e_click 83 127   # the sort toggle of the "id" header: ascending texts
+      e2e_quit
+    else
+      write_session "$data/ids.csv" '(col: (name: "id", ordinal: 0), dir: Asc, enabled: true)' '' 0 \
+        "$closed_search" 'size: None, mtime: None'
+      sed -i 's/col_type: \[\]/col_type: [(col: (name: "id", ordinal: 0), kind: Text)]/' "$session"
+    fi
+    # The sort as saved, trailing commas left out (the written session has none).
+    id_sort() { saved_field sorts | sed 's/,)/)/g; s/,]/]/g'; }
+    want_sort='sorts:[(col:(name:"id",ordinal:0),dir:Asc,enabled:true)]'
+    saved_field col_type | grep -q 'kind:Text' || e2e_die "Text not saved: $(saved_field col_type)"
+    [ "$(id_sort)" = "$want_sort" ] || e2e_die "sort not saved: $(saved_field sorts)"
+    e2e_start "$velmora"
+    e2e_wait_last_trace 'load=done' 120
+    # Rows copied through their gutter (its width follows the row count).
+    # As numbers the second and third rows would be ids 2 and 3.
+    second_row_is() {
+      e2e_click 20 $((row0_y + 24))
+      e2e_key ctrl+c
+      e2e_clipboard_is $'10\tn10'
+    }
+    E2E_GOT=
+    e2e_until "$E2E_WAIT" second_row_is || e2e_die "the second row copies as '$E2E_GOT', expected id 10"
+    e2e_click 20 $((row0_y + 48))
+    e2e_key ctrl+c
+    e2e_wait_clipboard $'100\tn100'
+    e2e_screenshot "$shots/session-$case_name.png"
+    e2e_quit
+    saved_field col_type | grep -q 'kind:Text' || e2e_die "Text not saved again: $(saved_field col_type)"
+    [ "$(id_sort)" = "$want_sort" ] || e2e_die "sort not saved again: $(saved_field sorts)"
     ;;
 
   reload-moved)

@@ -101,12 +101,27 @@ TEST(ViewStep, TypeOverridesTheClassificationWillNotApplyAreQueued) {
     ASSERT_TRUE(apply_pending_view(tab, saved, Instant{}));
     EXPECT_EQ(tab.to_text_columns, std::vector<std::uint64_t>{0});
   }
-  // A Number override on a column that already holds numbers needs nothing.
-  saved.col_type = {{{"b", 0}, session::SessionNumInterp{',', std::nullopt}}};
-  engine::TabDocument tab = table_tab({"a", "b"}, 3);
-  ASSERT_TRUE(apply_pending_view(tab, saved, Instant{}));
-  EXPECT_TRUE(tab.pending_conversions.empty());
-  EXPECT_TRUE(tab.to_text_columns.empty());
+  // A Number override on a column the reader typed: its own rule needs
+  // nothing, another format reads the column again from the file.
+  struct NumberCase {
+    std::uint8_t radix;
+    std::optional<std::uint8_t> group;
+    bool reread;
+  };
+  for (const NumberCase c : {NumberCase{'.', std::nullopt, false}, NumberCase{',', '.', true},
+                             NumberCase{',', std::nullopt, true}}) {
+    saved.col_type = {{{"b", 0}, session::SessionNumInterp{c.radix, c.group}}};
+    engine::TabDocument tab = table_tab({"a", "b"}, 3);
+    ASSERT_TRUE(apply_pending_view(tab, saved, Instant{}));
+    EXPECT_TRUE(tab.pending_conversions.empty());
+    EXPECT_TRUE(tab.to_text_columns.empty());
+    ASSERT_EQ(tab.pending_reconverts.size(), c.reread ? 1u : 0u) << c.radix;
+    if (c.reread) {
+      EXPECT_EQ(tab.pending_reconverts[0].column, 1u);
+      EXPECT_EQ(tab.view.col_type[1], tab.pending_reconverts[0].previous_type)
+          << "a refused re-read keeps the saved choice";
+    }
+  }
 }
 
 // A tab with a bit of everything, on duplicate column names.
@@ -201,7 +216,7 @@ TEST(RoundTrip, ColumnsMovedInTheFileKeepTheirSettings) {
   EXPECT_FALSE(moved.grid.search.open);
 }
 
-TEST(SavedTab, WaitingStateAndNoColumnScopeSurviveASave) {
+TEST(SavedTab, WaitingStateSurvivesASave) {
   engine::TabDocument tab = table_tab({"a", "b"}, 10, 5);
   EXPECT_EQ(session_tab_for_save(engine::TabDocument{}, {}, {}), std::nullopt);
 
@@ -219,24 +234,61 @@ TEST(SavedTab, WaitingStateAndNoColumnScopeSurviveASave) {
   std::vector<PendingScroll> scrolls{{Instant{}, std::nullopt, 5, 900, false}};
   EXPECT_EQ(session_tab_for_save(tab, {}, scrolls)->viewport_top_row, 900u);
   EXPECT_EQ(session_tab_for_save(tab, {}, {})->viewport_top_row, 0u);
+}
 
-  // "Select none" comes back as no column, not as every column.
-  tab.grid.search.open = true;
-  tab.grid.search.scope = std::vector<std::uint64_t>{};
-  tab.file_size = 10;
-  const session::SessionTab none = *session_tab_for_save(tab, {}, {});
-  EXPECT_EQ(none.search.scope, std::vector<session::ColRef>{no_column_scope_ref()});
-  session::Session file;
-  file.tabs = {none};
-  Result<session::Session> read = session::read_session_text(session::write_session_text(file));
-  ASSERT_TRUE(read);
+// The search scope through the session text and back into a tab.
+std::optional<std::vector<std::uint64_t>> scope_after_restart(std::string_view text) {
+  Result<session::Session> read = session::read_session_text(text);
+  EXPECT_TRUE(read) << text;
+  if (!read || read->tabs.empty()) return std::vector<std::uint64_t>{99};
   engine::TabDocument back = table_tab({"a", "b"}, 10, 6);
   back.file_size = 10;
-  ASSERT_TRUE(apply_pending_view(back, read->tabs[0], Instant{}));
-  EXPECT_EQ(back.grid.search.scope, std::vector<std::uint64_t>{});
+  EXPECT_TRUE(apply_pending_view(back, read->tabs[0], Instant{}));
+  EXPECT_TRUE(back.grid.search.open);
+  return back.grid.search.scope;
+}
 
-  tab.grid.search.scope.reset();  // every column stays every column
-  EXPECT_TRUE(session_tab_for_save(tab, {}, {})->search.scope.empty());
+TEST(SavedTab, SearchScopeAfterARestart) {
+  using Scope = std::optional<std::vector<std::uint64_t>>;
+  struct Case {
+    const char* what;
+    Scope scope;
+    const char* written;
+    Scope restored;
+  };
+  // "Select none" has no saved form of its own: like every column it is an
+  // empty list, and it comes back searching every column.
+  const Case cases[] = {
+      {"every column", std::nullopt, "scope: [],", std::nullopt},
+      {"no column", std::vector<std::uint64_t>{}, "scope: [],", std::nullopt},
+      {"one column", std::vector<std::uint64_t>{1}, "name: \"b\"", std::vector<std::uint64_t>{1}},
+  };
+  for (const Case& c : cases) {
+    engine::TabDocument tab = table_tab({"a", "b"}, 10, 5);
+    tab.file_size = 10;
+    tab.grid.search.open = true;
+    tab.grid.search.scope = c.scope;
+    session::Session file;
+    file.tabs = {*session_tab_for_save(tab, {}, {})};
+    const std::string text = session::write_session_text(file);
+    EXPECT_NE(text.find(c.written), std::string::npos) << c.what << ":\n" << text;
+    EXPECT_EQ(scope_after_restart(text), c.restored) << c.what;
+  }
+}
+
+// Files saved before held a reference that names no column for "Select
+// none": still read, it resolves to no column as any vanished one does, and
+// is saved as an empty list from then on.
+TEST(SavedTab, AnOldNoColumnScopeStillReads) {
+  engine::TabDocument tab = table_tab({"a", "b"}, 10, 5);
+  tab.file_size = 10;
+  tab.grid.search.open = true;
+  session::Session file;
+  file.tabs = {*session_tab_for_save(tab, {}, {})};
+  file.tabs[0].search.scope = {{"", 18446744073709551615u}};
+  const std::string text = session::write_session_text(file);
+  ASSERT_NE(text.find("ordinal: 18446744073709551615"), std::string::npos) << text;
+  EXPECT_EQ(scope_after_restart(text), std::vector<std::uint64_t>{});
 }
 
 }  // namespace
