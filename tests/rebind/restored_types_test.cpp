@@ -43,6 +43,8 @@ void load_restored(Loaded& l, const std::filesystem::path& path, const session::
   engine::TabContext ctx;
   ctx.spawner = &l.spawner;
   l.tab = engine::new_tab_document(ctx, path);
+  // The shell holds the rows back a frame while a saved view waits for names.
+  l.tab.view_waits_for_names = at == ApplyAt::Names;
   bool applied = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!engine::is_done(l.tab.load_status) && std::chrono::steady_clock::now() < deadline) {
@@ -50,6 +52,7 @@ void load_restored(Loaded& l, const std::filesystem::path& path, const session::
     if (at == ApplyAt::Names && !applied && !l.tab.buffer.names.empty()) {
       ASSERT_FALSE(l.tab.buffer.has_data()) << "the names come a frame before the rows";
       applied = apply_pending_view(l.tab, saved, Instant{}).has_value();
+      if (applied) l.tab.view_waits_for_names = false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
