@@ -227,7 +227,16 @@ Result<std::unique_ptr<TableSource>> open_table_source(const std::filesystem::pa
         break;
       }
     }
-    if (head_is_utf8(sample, st.at_end)) {
+    // Before the UTF-8 check: UTF-16 of ASCII letters is valid UTF-8 too,
+    // NUL bytes and all.
+    if (const BareUtf16 order = bare_utf16_order(sample); order != BareUtf16::No) {
+      const bool le = order == BareUtf16::LittleEndian;
+      st.encoding.kind = le ? SourceEncoding::Kind::Utf16Le : SourceEncoding::Kind::Utf16Be;
+      auto dec = TextDecoder::open(le ? "UTF-16LE" : "UTF-16BE");
+      if (!dec) return tl::unexpected(dec.error());
+      st.decoder.emplace(std::move(*dec));
+      decode_chunk(*st.decoder, sample, st.buffer, st.at_end);
+    } else if (head_is_utf8(sample, st.at_end)) {
       st.buffer.append(sample.data(), sample.size());
     } else {
       auto dec = decoder_for(guess_for_head(sample));
