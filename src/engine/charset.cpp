@@ -1,7 +1,9 @@
 #include "engine/charset.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
@@ -81,6 +83,24 @@ std::string whatwg_encoding_name(std::string_view detector_name) {
     if (same == up) return std::string(same);
   if (converter_exists(up)) return up;
   return "windows-1252";
+}
+
+BareUtf16 bare_utf16_order(std::string_view head) {
+  constexpr std::size_t kWindow = 65536;
+  head = head.substr(0, std::min(head.size(), kWindow));
+  const std::size_t units = head.size() / 2;
+  if (units == 0 || std::memchr(head.data(), 0, head.size()) == nullptr) return BareUtf16::No;
+  std::size_t nul_even = 0, nul_odd = 0;
+  for (std::size_t i = 0; i < units; ++i) {
+    nul_even += head[2 * i] == 0;
+    nul_odd += head[2 * i + 1] == 0;
+  }
+  // "Nearly every": at least 90 % of the units, and at most 10 % the other way.
+  auto most = [&](std::size_t n) { return n * 10 >= units * 9; };
+  auto few = [&](std::size_t n) { return n * 10 <= units; };
+  if (most(nul_odd) && few(nul_even)) return BareUtf16::LittleEndian;
+  if (most(nul_even) && few(nul_odd)) return BareUtf16::BigEndian;
+  return BareUtf16::No;
 }
 
 std::string guess_encoding(std::string_view bytes) {

@@ -4,6 +4,7 @@
 // A TextDecoder belongs to one thread at a time (the table source's owner);
 // it keeps the bytes of a character split between two reads.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ std::string whatwg_encoding_name(std::string_view detector_name);
 
 // The detector's guess for `bytes` taken as a complete input, as a WHATWG name.
 std::string guess_encoding(std::string_view bytes);
+
+// UTF-16 text without a byte-order mark, told by its NUL bytes: in text
+// that is mostly Latin letters, digits and punctuation every second byte is
+// NUL, and almost no other. Judged on the first 64 KiB of `head`.
+enum class BareUtf16 : std::uint8_t { No, LittleEndian, BigEndian };
+BareUtf16 bare_utf16_order(std::string_view head);
 
 class TextDecoder {
  public:

@@ -94,10 +94,11 @@ void ChunkReader::decide_line_ends() {
   const std::string_view head =
       buffered().substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(
                                s_.buffer.size(), s_.options.first_chunk_bytes)));
-  if (!ends_lines_with_cr(head, s_.delimiter)) return;
-  if (!s_.has_declared_delimiter) s_.delimiter = sniff_cr_delimiter(head, s_.at_end);
+  const bool whole = s_.at_end && head.size() == s_.buffer.size();
+  if (!has_lone_cr_line_ends(head, s_.delimiter, whole)) return;
+  if (!s_.has_declared_delimiter) s_.delimiter = sniff_cr_delimiter(head, whole);
   s_.cr_line_ends.emplace(s_.delimiter);
-  s_.cr_line_ends->rewrite(s_.buffer.data(), s_.buffer.size());
+  s_.cr_line_ends->rewrite(s_.buffer.data(), 0, s_.buffer.size(), s_.at_end);
 }
 
 frame::CsvOptions ChunkReader::batch_options(bool header, bool ignore_errors) const {

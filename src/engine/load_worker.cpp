@@ -90,6 +90,12 @@ void LoadWorker::run() {
       step = recover(batch.error());
       if (step == Step::Continue && cancelled()) return;
     } else if (!*batch) {
+      // A file holding only its sep= line has no batch to tell the
+      // delimiter with; the declared one is the effective one all the same.
+      if (!delimiter_sent_ && source_->declared_delimiter()) {
+        send(load_msg::Delimiter{*source_->declared_delimiter()});
+        delimiter_sent_ = true;
+      }
       send(load_msg::End{});
       repaint();
       return;

@@ -87,17 +87,17 @@ Result<std::string> read_first_line(BufferedFile& file, const LoadOptions& optio
   return line;
 }
 
-// The directive of a first line that holds no LF (a file ending its lines
-// with a lone CR) is its text before the first CR.
+// The directive of a first line that a lone CR ends (a file ending some or
+// all of its lines so) is its text before that CR.
 SepDirective take_head_directive(std::string line) {
-  if (line.find('\n') == std::string::npos) {
-    const std::size_t cr = line.find('\r');
-    if (cr != std::string::npos) {
-      SepDirective d = take_sep_directive(line.substr(0, cr));
-      if (d.has_declared_delimiter) {
-        d.data = line.substr(cr + 1);
-        return d;
-      }
+  const std::size_t cr = line.find('\r');
+  const bool lone_cr = cr != std::string::npos && cr < line.find('\n') &&
+                       (cr + 1 == line.size() || line[cr + 1] != '\n');
+  if (lone_cr) {
+    SepDirective d = take_sep_directive(line.substr(0, cr));
+    if (d.has_declared_delimiter) {
+      d.data = line.substr(cr + 1);
+      return d;
     }
   }
   return take_sep_directive(std::move(line));
@@ -227,7 +227,16 @@ Result<std::unique_ptr<TableSource>> open_table_source(const std::filesystem::pa
         break;
       }
     }
-    if (head_is_utf8(sample, st.at_end)) {
+    // Before the UTF-8 check: UTF-16 of ASCII letters is valid UTF-8 too,
+    // NUL bytes and all.
+    if (const BareUtf16 order = bare_utf16_order(sample); order != BareUtf16::No) {
+      const bool le = order == BareUtf16::LittleEndian;
+      st.encoding.kind = le ? SourceEncoding::Kind::Utf16Le : SourceEncoding::Kind::Utf16Be;
+      auto dec = TextDecoder::open(le ? "UTF-16LE" : "UTF-16BE");
+      if (!dec) return tl::unexpected(dec.error());
+      st.decoder.emplace(std::move(*dec));
+      decode_chunk(*st.decoder, sample, st.buffer, st.at_end);
+    } else if (head_is_utf8(sample, st.at_end)) {
       st.buffer.append(sample.data(), sample.size());
     } else {
       auto dec = decoder_for(guess_for_head(sample));

@@ -49,7 +49,7 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
       if (*got == 0) st.at_end = true;
     }
     if (st.cr_line_ends)
-      st.cr_line_ends->rewrite(st.buffer.data() + before, st.buffer.size() - before);
+      st.cr_line_ends->rewrite(st.buffer.data(), before, st.buffer.size(), st.at_end);
     if (st.buffer.size() >= target || st.at_end) {
       // Started once this fill is done, not before: the first fill (a small
       // first batch) then reads directly instead of waiting for a new thread,

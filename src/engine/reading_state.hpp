@@ -46,9 +46,9 @@ struct ReadingState {
   bool first_batch = true;
   bool has_declared_delimiter = false;
   char delimiter = ',';
-  // Set once the first batch's head has shown whether the file ends its
-  // lines with a lone CR; from then on, with `cr_line_ends`, every byte that
-  // enters `buffer` has its record-ending CRs rewritten as LF.
+  // Set once the first batch's head has shown whether the file ends lines
+  // with a lone CR; from then on, with `cr_line_ends`, every byte that enters
+  // `buffer` has its lone CRs outside quotes rewritten as LF.
   bool line_ends_decided = false;
   std::optional<CrLineEnds> cr_line_ends;
   // How long a reopen waits for the probe's answer. The probe reads at most

@@ -277,11 +277,11 @@ struct RecordRest {
 
 RecordRest rest_of_record(const char* end, const ParseConfig& cfg, RawField f) {
   RecordRest r{1, false};
-  while (f.term != '\n' && f.term != 0) {
+  while (!f.at_end && f.term != '\n') {
     next_field(f.stop + 1, end, cfg.delimiter, cfg.quoting, f);
     ++r.fields;
   }
-  r.ended = f.term == '\n';
+  r.ended = !f.at_end && f.term == '\n';
   return r;
 }
 
@@ -325,7 +325,7 @@ std::optional<std::size_t> index_records(std::string_view input, std::size_t beg
     bool cut = false;
     for (;;) {
       next_field(p, stop, cfg.delimiter, cfg.quoting, f);
-      if (f.term == 0 && !to_eof) {
+      if (f.at_end && !to_eof) {
         cut = true;  // the next input holds it whole
         break;
       }
@@ -464,7 +464,7 @@ PieceResult parse_piece(std::string_view input, std::size_t begin, std::size_t e
     std::size_t col = 0;
     for (;;) {
       next_field(p, stop, cfg.delimiter, cfg.quoting, f);
-      if (f.term == 0 && !to_eof) [[unlikely]] {
+      if (f.at_end && !to_eof) [[unlikely]] {
         return cut_record(record, col);
       }
       if (static_cast<std::size_t>(f.stop - base) > bad_byte) [[unlikely]] {
@@ -526,7 +526,7 @@ std::size_t classify_records(std::string_view input, std::size_t begin, std::siz
     changed.clear();
     for (;;) {
       next_field(p, stop, cfg.delimiter, cfg.quoting, f);
-      if (f.term == 0 && !to_eof) {
+      if (f.at_end && !to_eof) {
         for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
           if (classes[it->first].all_float != it->second.all_float) ++open;
           classes[it->first] = it->second;
@@ -577,20 +577,20 @@ FirstRecord read_first_record(std::string_view input, char delimiter) {
   std::size_t fields = 1;
   for (const char* q = p;; q = f.stop + 1) {
     next_field(q, stop, delimiter, quoting, f);
-    if (f.term != delimiter) break;
+    if (f.at_end || f.term != delimiter) break;
     ++fields;
   }
   r.fields.reserve(fields);
   for (;;) {
     next_field(p, stop, delimiter, quoting, f);
     r.fields.emplace_back(field_text(f, text));
+    if (f.at_end) {
+      r.end = input.size();
+      return r;
+    }
     if (f.term == '\n') {
       r.ended = true;
       r.end = static_cast<std::size_t>(f.stop + 1 - input.data());
-      return r;
-    }
-    if (f.term == 0) {
-      r.end = input.size();
       return r;
     }
     p = f.stop + 1;

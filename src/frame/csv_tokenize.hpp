@@ -57,10 +57,13 @@ struct RawField {
   const char* end = nullptr;
   const char* stop = nullptr;  // the terminator: delimiter, LF, or the input's end
   bool quoted = false;
+  // The field runs to the input's end. Told apart from `term`: a NUL
+  // delimiter is a byte of the input like any other.
+  bool at_end = false;
   // The text differs from any slice of the input ("" inside quotes, or bytes
   // after the closing quote): it must be rebuilt with unescape().
   bool complex = false;
-  char term = 0;  // '\n', the delimiter, or 0 at the end of the input
+  char term = 0;  // '\n' or the delimiter; 0 when at_end
 };
 
 // Reads the field that starts at p (a field start). Drops a CR right before a
@@ -79,6 +82,7 @@ struct RawField {
         f.end = end;
         f.stop = end;
         f.term = 0;
+        f.at_end = true;
         return;
       }
       if (s + 1 < end && s[1] == '"') {
@@ -93,7 +97,8 @@ struct RawField {
         t = find_delim_or_lf(t, end, delimiter);
       }
       f.stop = t;
-      f.term = t < end ? *t : 0;
+      f.at_end = t == end;
+      f.term = f.at_end ? 0 : *t;
       return;
     }
   }
@@ -102,15 +107,16 @@ struct RawField {
   f.begin = p;
   const char* t = find_delim_or_lf(p, end, delimiter);
   f.stop = t;
-  f.term = t < end ? *t : 0;
-  f.end = (f.term == '\n' && t > p && t[-1] == '\r') ? t - 1 : t;
+  f.at_end = t == end;
+  f.term = f.at_end ? 0 : *t;
+  f.end = (!f.at_end && f.term == '\n' && t > p && t[-1] == '\r') ? t - 1 : t;
 }
 
 // Moves p past the field just read; true when that field ended its record
 // (p then starts the next record, or is `end` at the end of the input).
 [[gnu::always_inline]] inline bool step_past_field(const RawField& f, const char* end,
                                                    const char*& p) {
-  if (f.term == 0) {
+  if (f.at_end) {
     p = end;
     return true;
   }
@@ -143,7 +149,7 @@ void unescape(const RawField& f, Out& out) {
     }
   }
   // A CR right before the record-ending LF sits after the closing quote here.
-  if (f.term == '\n' && !in_quotes && end[-1] == '\r' && out.size() > start_size) {
+  if (!f.at_end && f.term == '\n' && !in_quotes && end[-1] == '\r' && out.size() > start_size) {
     out.resize(out.size() - 1);
   }
 }

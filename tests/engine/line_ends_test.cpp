@@ -113,20 +113,33 @@ TEST(LineEnds, ACrFileLargerThanTheFirstBatchReadsWholeInBatches) {
   }
 }
 
-TEST(LineEnds, RewriteResumesAcrossPiecesAndKeepsQuotedCrs) {
-  const std::string bytes = "a,\"x\ry\"\"\r\"\rb,c\r\"\"\r";
-  const std::string want = "a,\"x\ry\"\"\r\"\nb,c\n\"\"\n";
-  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
-    std::string s = bytes;
-    CrLineEnds ends(',');
-    ends.rewrite(s.data(), cut);
-    ends.rewrite(s.data() + cut, s.size() - cut);
-    EXPECT_EQ(s, want) << "cut at " << cut;
+TEST(LineEnds, RewriteResumesAcrossPiecesAndKeepsQuotedCrsAndCrLfPairs) {
+  struct Case {
+    std::string bytes, want;
+  };
+  const Case cases[] = {
+      {"a,\"x\ry\"\"\r\"\rb,c\r\"\"\r", "a,\"x\ry\"\"\r\"\nb,c\n\"\"\n"},
+      {"a,b\r\n1,2\r3,\"4\r\"\r\n5\r", "a,b\r\n1,2\n3,\"4\r\"\r\n5\n"},
+      {"\r\r\n\r", "\n\r\n\n"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      std::string s = c.bytes;
+      CrLineEnds ends(',');
+      ends.rewrite(s.data(), 0, cut, false);
+      ends.rewrite(s.data(), cut, s.size(), false);
+      ends.rewrite(s.data(), s.size(), s.size(), true);  // the end shows only now
+      EXPECT_EQ(s, c.want) << "cut at " << cut;
+    }
   }
-  EXPECT_TRUE(ends_lines_with_cr("a,b\r1,2\r", ','));
-  EXPECT_FALSE(ends_lines_with_cr("a,b\r\n1,2\r\n", ','));
-  EXPECT_FALSE(ends_lines_with_cr("a,\"b\r\"", ','));  // no CR outside quotes
-  EXPECT_FALSE(ends_lines_with_cr("a,b", ','));
+  EXPECT_TRUE(has_lone_cr_line_ends("a,b\r1,2\r", ',', false));
+  EXPECT_TRUE(has_lone_cr_line_ends("a,b\r\n1,2\r3,4\r\n", ',', false));
+  EXPECT_FALSE(has_lone_cr_line_ends("a,b\r\n1,2\r\n", ',', true));
+  EXPECT_FALSE(has_lone_cr_line_ends("a,\"b\r\"\n", ',', true));  // no CR outside quotes
+  EXPECT_FALSE(has_lone_cr_line_ends("a,b\n1,2\r", ',', false));  // the next byte decides
+  EXPECT_TRUE(has_lone_cr_line_ends("a,b\n1,2\r", ',', true));
+  EXPECT_FALSE(has_lone_cr_line_ends("a\rb\rc", '\r', true));  // CR declared the delimiter
+  EXPECT_FALSE(has_lone_cr_line_ends("a,b", ',', true));
 }
 
 }  // namespace

@@ -198,6 +198,15 @@ const SequenceCase kSequences[] = {
      {"Encoding:UTF-8", "DeclaredDelimiter:;", "Delimiter:;", "ColumnNames:a,price", "Chunk:3x2",
       "End"},
      "00"},
+    // No batch tells the delimiter of a file that holds only its sep= line.
+    {"SepDirectiveOnly",
+     [](FakeScript& s) {
+       s.declared = '|';
+       s.delimiter = '|';
+     },
+     {},
+     {"Encoding:UTF-8", "DeclaredDelimiter:|", "Delimiter:|", "End"},
+     "0"},
     {"OneBatch",
      [](FakeScript& s) { s.steps.push_back(batch(int_table(kNames, 3))); },
      {},

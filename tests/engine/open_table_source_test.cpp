@@ -140,6 +140,84 @@ TEST(OpenTableSource, ByteOrderMarksChooseTheDecodingAndAreDropped) {
   }
 }
 
+// UTF-16 of either byte order reads as the same table, with its mark or
+// without: the NUL in every second byte tells it before any UTF-8 check
+// (which such text passes) or guess. Larger than the sample, so the head
+// and the rest are decoded alike.
+TEST(OpenTableSource, Utf16ReadsTheSameTableWithAndWithoutAMark) {
+  TempDir dir;
+  std::string text = "name,city,n\n";
+  for (int i = 0; i < 3000; ++i)
+    text += "Renée,Zürich,1\n\"José, Sr.\",København,2\n";
+  ASSERT_GT(text.size() * 2, 65536u * 2);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Kind kind;
+    std::string label;
+  };
+  const Case cases[] = {
+      {"LE, mark", "\xFF\xFE" + testing::encode_as(text, "UTF-16LE"), Kind::Utf16Le, "UTF-16 LE"},
+      {"BE, mark", "\xFE\xFF" + testing::encode_as(text, "UTF-16BE"), Kind::Utf16Be, "UTF-16 BE"},
+      {"LE, no mark", testing::encode_as(text, "UTF-16LE"), Kind::Utf16Le, "UTF-16 LE"},
+      {"BE, no mark", testing::encode_as(text, "UTF-16BE"), Kind::Utf16Be, "UTF-16 BE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto src = testing::open_ok(dir.write("u16.csv", c.bytes));
+    ASSERT_TRUE(src);
+    EXPECT_EQ(src->source_encoding().kind, c.kind);
+    EXPECT_EQ(src->source_encoding().label(), c.label);
+    auto all = testing::read_all(*src);
+    ASSERT_FALSE(all.error) << all.error->message;
+    ASSERT_FALSE(all.batches.empty());
+    EXPECT_EQ(all.batches[0].names(), (std::vector<std::string>{"name", "city", "n"}));
+    ASSERT_EQ(all.rows(), 6000u);
+    const frame::Table& last = all.batches.back();
+    EXPECT_EQ(testing::cell(last, last.height() - 1, 0), "José, Sr.");
+    EXPECT_EQ(testing::cell(last, last.height() - 1, 1), "København");
+    EXPECT_EQ(last.column(2).type(), frame::DataType::Int64);
+  }
+}
+
+TEST(BareUtf16, EveryOrNearlyEverySecondByteNul) {
+  auto le = [](std::string_view ascii) { return testing::encode_as(ascii, "UTF-16LE"); };
+  auto be = [](std::string_view ascii) { return testing::encode_as(ascii, "UTF-16BE"); };
+  // One unit in twenty a CJK character: 95 % of the high bytes are NUL.
+  std::string mostly_latin;
+  for (int i = 0; i < 50; ++i)
+    mostly_latin += "abcdefghijklmnopqrs東";
+  std::string half_cjk;
+  for (int i = 0; i < 50; ++i)
+    half_cjk += "ab東京";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    BareUtf16 want;
+  };
+  const Case cases[] = {
+      {"LE", le("a,b\n1,2\n"), BareUtf16::LittleEndian},
+      {"BE", be("a,b\n1,2\n"), BareUtf16::BigEndian},
+      {"one unit", le("a"), BareUtf16::LittleEndian},
+      {"nearly every second byte", le(mostly_latin), BareUtf16::LittleEndian},
+      {"nearly every second byte, BE", be(mostly_latin), BareUtf16::BigEndian},
+      {"half the units without NUL", le(half_cjk), BareUtf16::No},
+      {"UTF-8 text", "a,b\n1,Zürich\n", BareUtf16::No},
+      {"a NUL-delimited UTF-8 table", std::string("a\0b\n1\0002\n", 8), BareUtf16::No},
+      {"NUL bytes only", std::string(64, '\0'), BareUtf16::No},
+      {"a single byte", "a", BareUtf16::No},
+      {"empty", "", BareUtf16::No},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(bare_utf16_order(c.bytes), c.want);
+  }
+  // Only the first 64 KiB count.
+  EXPECT_EQ(bare_utf16_order(std::string(65536, 'y') + le(std::string(40000, 'x'))), BareUtf16::No);
+  EXPECT_EQ(bare_utf16_order(le(std::string(32768, 'x')) + std::string(200000, 'y')),
+            BareUtf16::LittleEndian);
+}
+
 TEST(OpenTableSource, MarkOnlyFileIsAnEmptyUtf8BomSource) {
   TempDir dir;
   auto src = testing::open_ok(dir.write("bom.csv", "\xEF\xBB\xBF"));

@@ -38,7 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.ignore_errors = (choice & 32) != 0;
   o.truncate_long_lines = (choice & 64) != 0;
   o.final_input = (choice & 128) != 0;
-  o.infer_rows = in.byte() % 4;
+  // Bit 2 of the second byte picks a delimiter that is no usual one: NUL,
+  // CR, bytes above 0x7F, a digit.
+  static constexpr char kRareDelimiters[] = {'\0', '\r', '\x80', '\xff', '\x01', '=', '\\', '0'};
+  const std::uint8_t more = in.byte();
+  o.infer_rows = more % 4;
+  if (more & 4) o.delimiter = kRareDelimiters[(more >> 3) & 7];
   o.first_row = in.byte();
   const std::string_view text = in.rest();
 

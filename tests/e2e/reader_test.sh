@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# End-to-end checks of files the reader once could not finish, in the real
+# program under Xvfb (1280x800). Usage: reader_test.sh CASE VELMORA SHOTS_DIR
+#   nul-delimiter  files declaring NUL as their delimiter load, leave no
+#                  worker busy, and the program quits within seconds
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_program_case "$@"
+
+# Waits (at most SECONDS) until the program has used at most a tenth of a
+# core for 3 s; fails otherwise.
+cpu_goes_idle() {
+  local end hz ticks used
+  hz=$(getconf CLK_TCK)
+  end=$(($(e2e_us) + $1 * 1000000))
+  while [ "$(e2e_us)" -lt "$end" ]; do
+    ticks=$(e2e_cpu_ticks)
+    sleep 3
+    used=$(($(e2e_cpu_ticks) - ticks))
+    [ "$used" -le $((hz * 3 / 10)) ] && return 0
+  done
+  e2e_die "the program still used $used ticks in 3 s after $1 s"
+}
+
+case "$case_name" in
+  nul-delimiter)
+    # A header line without line end, and a table of one row.
+    printf 'sep=\0\nabc' >"$data/nul-header.csv"
+    printf 'sep=\0\na\0b\n1\0%s\n' 2 >"$data/nul-table.csv"
+    e2e_start "$velmora" "$data/nul-header.csv" "$data/nul-table.csv"
+    e2e_wait_title "Velmora — nul-table.csv"
+    e2e_wait_table $'1\t2'
+    cpu_goes_idle 30
+    e2e_screenshot "$shots/reader-nul-table.png"
+    e2e_key ctrl+Page_Up
+    e2e_wait_title "Velmora — nul-header.csv"
+    e2e_screenshot "$shots/reader-nul-header.png"
+    # Closing a tab waits for its load worker: one that never ends holds the quit.
+    e2e_key ctrl+q
+    e2e_until 10 e2e_exited || e2e_die "the program did not quit within 10 s"
+    e2e_wait_exit 0
+    ;;
+
+  *)
+    e2e_die "unknown case $case_name"
+    ;;
+esac
+echo "ok: $case_name"
