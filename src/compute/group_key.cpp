@@ -39,7 +39,7 @@ std::uint32_t intern_float(TextInterner& interner, double v) {
   if (std::isnan(v)) v = std::numeric_limits<double>::quiet_NaN();
   if (v == 0.0) v = 0.0;  // -0 -> +0
   return intern_in(interner, interner.float_ids, std::bit_cast<std::uint64_t>(v),
-                   [&] { return frame::display_float(v); });
+                   [&] { return frame::exact_float(v); });
 }
 
 std::string group_key_label(const GroupValue& key, const TextInterner& interner) {

@@ -5,7 +5,9 @@
 //
 // Numbers are interned by value, not by their display text: display text is
 // lossy (0.3 and 0.30000001 both show "0.3"), and grouping by it would merge
-// distinct values. The display text is only the group's label.
+// distinct values. A float's label is the display text where that reads back
+// as the value, else the shortest text that does, so distinct values never
+// share a label: labels name groups in the collapsed set and the session.
 
 #include <cstdint>
 #include <string>
@@ -35,8 +37,7 @@ struct GroupValue {
 // Interned group keys of one grouping run (all levels share one), or of one
 // loading tree for the life of the tree. Ids are dense, in first-seen order
 // from 0, and index `texts`. Texts, integers and floats are interned in
-// separate maps, so a number and a text never share an id by accident; two
-// distinct floats with the same display text get two ids with equal labels.
+// separate maps, so a number and a text never share an id by accident.
 struct TextInterner {
   std::vector<std::string> texts;
   absl::flat_hash_map<std::string, std::uint32_t> ids;

@@ -236,7 +236,10 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
     if (width_change && viewport) {
       // A scroll already asked for this frame (a restored row, a key) wins
       // over keeping the current top row.
-      if (!grid.scroll_to_row) grid.scroll_to_row = viewport->row_begin;
+      if (!grid.scroll_to_row) {
+        grid.scroll_to_row = viewport->row_begin;
+        grid.align_top = true;  // at the very top, also over pinned group headers
+      }
       // A column whose right edge lies on the left edge counts as visible:
       // keep the anchor one to the right instead of creeping left.
       const std::uint64_t c = viewport->col_begin;

@@ -29,12 +29,13 @@ ScrollTarget locate_scroll_target(std::span<const std::uint32_t> offsets,
                                   std::span<const std::size_t> visible_order,
                                   std::optional<std::uint64_t> row,
                                   std::optional<std::uint64_t> data_column,
-                                  const std::optional<TableViewport>& last_visible, bool force) {
+                                  const std::optional<TableViewport>& last_visible, bool force,
+                                  std::uint64_t pinned_rows) {
   ScrollTarget t;
   if (row) {
     if (const std::optional<std::uint64_t> dr = display_row_of(offsets, headers, *row)) {
-      const bool inside =
-          last_visible && last_visible->row_begin < *dr && *dr + 1 < last_visible->row_end;
+      const bool inside = last_visible && last_visible->row_begin + pinned_rows < *dr &&
+                          *dr + 1 < last_visible->row_end;
       t.scroll_row = force || !inside;
       t.row = *dr;
     }
@@ -56,12 +57,26 @@ void write_scroll_target(GridState& g, const ScrollTarget& t) {
   g.scroll_to_col = t.scroll_col ? std::optional<std::uint64_t>(t.col) : std::nullopt;
 }
 
-void run_search_jump(GridState& g, const NavContext& ctx) {
-  const bool jump = std::exchange(g.search_jump, false);
-  if (!jump || !g.search_hit) return;
-  write_scroll_target(g,
-                      locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible, g.search_hit->row,
-                                           g.search_hit->column, ctx.last_visible, false));
+namespace {
+
+// A target in a group that the layout on screen still shows collapsed,
+// while the layout that opens it is on its way: the scroll waits for it,
+// as the old layout has no row to scroll to.
+bool waits_for_layout(const NavContext& ctx, std::optional<std::uint64_t> row) {
+  return ctx.layout_pending && row && !display_row_of(ctx.offsets, ctx.headers, *row);
+}
+
+}  // namespace
+
+bool run_search_jump(GridState& g, const NavContext& ctx) {
+  if (!g.search_jump) return false;
+  if (g.search_hit && waits_for_layout(ctx, g.search_hit->row)) return true;
+  g.search_jump = false;
+  if (!g.search_hit) return false;
+  write_scroll_target(
+      g, locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible, g.search_hit->row,
+                              g.search_hit->column, ctx.last_visible, false, ctx.pinned_rows));
+  return false;
 }
 
 namespace {
@@ -83,15 +98,18 @@ std::uint64_t centred_top_row(const NavContext& ctx, std::uint64_t p) {
 
 }  // namespace
 
-void run_goto_request(GridState& g, const NavContext& ctx) {
-  if (!g.goto_request) return;
+bool run_goto_request(GridState& g, const NavContext& ctx) {
+  if (!g.goto_request) return false;
+  if (waits_for_layout(ctx, g.goto_request->row)) return true;
   GotoRequest req = *std::exchange(g.goto_request, std::nullopt);
   const bool centre_wanted = std::exchange(g.center_on_scroll, false);
   const bool centring = centre_wanted && ctx.last_visible && req.row.has_value();
   if (centring) req.row = centred_top_row(ctx, *req.row);
-  write_scroll_target(g, locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible, req.row,
-                                              req.column, ctx.last_visible, centring));
+  write_scroll_target(
+      g, locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible, req.row, req.column,
+                              ctx.last_visible, centring, ctx.pinned_rows));
   if (centring) g.align_top = true;
+  return false;
 }
 
 bool run_viewport_command(GridState& g, const NavContext& ctx) {
@@ -167,11 +185,11 @@ NavContext rows_in_view(const GridState& g, NavContext ctx) {
 
 bool run_grid_commands(GridState& g, const NavContext& ctx) {
   const NavContext shown = rows_in_view(g, ctx);
-  run_search_jump(g, shown);
-  run_goto_request(g, shown);
+  const bool jump_waits = run_search_jump(g, shown);
+  const bool goto_waits = run_goto_request(g, shown);
   const bool nav = run_nav_command(g, shown);
   const bool viewport = run_viewport_command(g, shown);
-  return nav || viewport;
+  return jump_waits || goto_waits || nav || viewport;
 }
 
 }  // namespace velmora::grid

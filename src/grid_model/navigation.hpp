@@ -40,13 +40,16 @@ std::optional<std::uint64_t> display_row_of(std::span<const std::uint32_t> offse
 
 // Where to scroll to see (row position, data column). A row strictly inside
 // the last visible rows is not scrolled to unless `force`; a column is
-// scrolled to unless strictly inside the last visible columns.
+// scrolled to unless strictly inside the last visible columns. The first
+// `pinned_rows` visible rows may lie under pinned group headers: a row among
+// them is scrolled to, and the scroll leaves it in place if it shows.
 ScrollTarget locate_scroll_target(std::span<const std::uint32_t> offsets,
                                   std::span<const compute::GroupHeader> headers,
                                   std::span<const std::size_t> visible_order,
                                   std::optional<std::uint64_t> row,
                                   std::optional<std::uint64_t> data_column,
-                                  const std::optional<TableViewport>& last_visible, bool force);
+                                  const std::optional<TableViewport>& last_visible, bool force,
+                                  std::uint64_t pinned_rows = 0);
 
 // Sets scroll_to_row / scroll_to_col when the target asks for them, clears them otherwise.
 void write_scroll_target(GridState& g, const ScrollTarget& t);
@@ -60,11 +63,19 @@ struct NavContext {
   std::optional<TableViewport> last_visible;  // the widget's ranges of the last frame
   std::uint64_t display_rows = 0;             // rows of the table widget
   RowTops tops;                               // y(r) of display rows
+  // Rows at the top of the body that pinned group headers may cover: the
+  // group levels of a grouped view, else 0.
+  std::uint64_t pinned_rows = 0;
+  // The grouped layout is being rebuilt for groups just opened (a search
+  // hit, a chosen row): a target in a group the layout still shows
+  // collapsed waits for it.
+  bool layout_pending = false;
 };
 
 // The command runners return true when the grid should ask for a repaint.
-void run_search_jump(GridState& g, const NavContext& ctx);
-void run_goto_request(GridState& g, const NavContext& ctx);
+// A search jump or go-to that waits for the layout stays posted (true).
+bool run_search_jump(GridState& g, const NavContext& ctx);
+bool run_goto_request(GridState& g, const NavContext& ctx);
 bool run_nav_command(GridState& g, const NavContext& ctx);
 bool run_viewport_command(GridState& g, const NavContext& ctx);
 

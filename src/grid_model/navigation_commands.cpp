@@ -243,8 +243,9 @@ bool run_nav_command(GridState& g, const NavContext& ctx) {
     const std::optional<std::uint64_t> data_col =
         scroll_to->col < cc ? std::optional<std::uint64_t>(ctx.visible[scroll_to->col])
                             : std::nullopt;
-    write_scroll_target(g, locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible,
-                                                scroll_to->row, data_col, ctx.last_visible, false));
+    write_scroll_target(
+        g, locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible, scroll_to->row, data_col,
+                                ctx.last_visible, false, ctx.pinned_rows));
   }
   // Single steps and pages animate; jumps to a row, column or table edge do not.
   const bool smooth = cmd.code <= NavCode::Translate ||

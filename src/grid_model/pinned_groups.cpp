@@ -94,6 +94,15 @@ PinnedStack choose_pinned_headers(std::span<const std::uint32_t> offsets,
   return out;
 }
 
+std::uint64_t pinned_rows_over(std::span<const std::uint32_t> offsets,
+                               std::span<const compute::GroupHeader> headers,
+                               std::uint64_t max_depth, std::uint64_t row) {
+  if (offsets.size() < 2) return 0;
+  const std::vector<RowPair> own = group_rows_in_range(offsets, row, row + 1);
+  if (!own.empty() && own.front().first < headers.size()) return headers[own.front().first].depth;
+  return max_depth + 1;
+}
+
 std::vector<HeaderEntry> visible_header_entries(std::span<const std::uint32_t> offsets,
                                                 std::uint64_t first_row, std::uint64_t end_row,
                                                 float h, float s) {

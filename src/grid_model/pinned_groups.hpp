@@ -53,6 +53,15 @@ PinnedStack choose_pinned_headers(std::span<const std::uint32_t> offsets,
                                   std::uint64_t max_depth, std::uint64_t first_row, float h,
                                   float s);
 
+// The rows of pinned headers that can lie over display row `row` while it is
+// the first row wholly below them: one per group enclosing it, that is its
+// ancestors for a header row and every level (max_depth + 1) for a member
+// row. A row scrolled into view goes this many rows below the body's top.
+// 0 unless grouped.
+std::uint64_t pinned_rows_over(std::span<const std::uint32_t> offsets,
+                               std::span<const compute::GroupHeader> headers,
+                               std::uint64_t max_depth, std::uint64_t row);
+
 // The header rows among display rows [first_row, end_row) at their
 // natural y = (row - T) x h - s.
 std::vector<HeaderEntry> visible_header_entries(std::span<const std::uint32_t> offsets,

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "grid_model/navigation.hpp"
+#include "grid_model/pinned_groups.hpp"
 
 namespace velmora::grid {
 namespace {
@@ -33,24 +34,50 @@ bool step_animation(ScrollAnimation& a, float dt) {
   return true;
 }
 
+double body_height(const GridState& g, const ScrollFrame& f) {
+  return g.body_rect ? g.body_rect->height() : f.available_height - f.header_height;
+}
+
+// Where a row lands at the top of the body: below the pinned headers of its
+// groups, as far as the body is tall enough to show the row there too.
+struct RowPlace {
+  double y = 0.0;       // the row's top in the body
+  double row_h = 0.0;   // its height
+  double bottom = 0.0;  // its offset below the body's top when at the bottom
+  double top = 0.0;     // ... when at the top, below the pinned headers
+};
+
+RowPlace row_place(const ScrollFrame& f, std::uint64_t row, double h) {
+  RowPlace p;
+  p.y = f.tops.top(row);
+  p.row_h = f.tops.top(row + 1) - p.y;
+  p.bottom = std::max(h - p.row_h, 0.0);
+  const auto pinned =
+      static_cast<double>(pinned_rows_over(f.group_offsets, f.group_headers, f.max_depth, row));
+  p.top = std::min(pinned * f.tops.default_row_height, p.bottom);
+  return p;
+}
+
+// The offset that shows the row with the least move from view top v, or
+// none when it shows already (below the pinned headers, above the bottom).
+std::optional<double> visible_offset(const RowPlace& p, double v, double h) {
+  if (p.y >= v + p.top && p.y + p.row_h <= v + h) return std::nullopt;
+  return p.y < v + p.top ? p.top : p.bottom;
+}
+
 void start_row_scroll(GridState& g, const ScrollFrame& f, std::uint64_t row, bool align_top,
                       bool align_bottom) {
-  const double h = g.body_rect ? g.body_rect->height() : f.available_height - f.header_height;
-  const double y = f.tops.top(row);
-  const double row_h = f.tops.top(row + 1) - y;
-  const double bottom_offset = std::max(h - row_h, 0.0);
-  double o = bottom_offset;
+  const double h = body_height(g, f);
+  const RowPlace p = row_place(f, row, h);
+  const double y = p.y;
+  double o = p.bottom;
   if (align_bottom) {
-    o = bottom_offset;
+    o = p.bottom;
   } else if (align_top) {
     o = 0.0;
   } else if (g.top_anchor) {
     const double v = f.tops.top(g.top_anchor->row) - g.top_anchor->offset;
-    if (y >= v && y + row_h <= v + h) {
-      o = y - v;  // fully visible: stays where it is
-    } else if (y < v) {
-      o = 0.0;
-    }
+    o = visible_offset(p, v, h).value_or(y - v);  // fully visible: stays where it is
   }
   const double s = clamp_scroll(y - o, f.tops.top(f.display_rows), h);
   const float target = static_cast<float>(y - s);
@@ -178,11 +205,38 @@ ScrollInstructions consume_scroll_requests(GridState& g, const ScrollFrame& f) {
     } else if (align_top || col) {
       a = ScrollAlignment::Start;
     }
-    out.scroll_to_rows = ScrollRequest{*row, a};
+    const double h = body_height(g, f);
+    const RowPlace p = row_place(f, *row, h);
+    // The widget would put the row at the body's top, under the pinned
+    // headers: it is placed by an anchor instead. Its minimal scroll needs
+    // the view's top, known from the last frame.
+    if (p.top > 0.0 && !align_top && !align_bottom && (col || g.top_anchor)) {
+      std::optional<double> o = p.top;
+      if (!col) {
+        const double v = f.tops.top(g.top_anchor->row) - g.top_anchor->offset;
+        o = visible_offset(p, v, h);
+      }
+      if (o) {
+        const double s = clamp_scroll(p.y - *o, f.tops.top(f.display_rows), h);
+        out.row_anchor = RowAnchor{*row, static_cast<float>(p.y - s)};
+      }
+    } else {
+      out.scroll_to_rows = ScrollRequest{*row, a};
+    }
   }
-  out.plain_scroll =
-      out.scroll_to_rows.has_value() || out.scroll_to_columns.has_value() || restore.has_value();
+  out.plain_scroll = out.scroll_to_rows.has_value() || out.scroll_to_columns.has_value() ||
+                     restore.has_value() || (out.row_anchor.has_value() && !row_animated);
   return out;
+}
+
+void keep_top_row_on_resize(GridState& g, const RowSizes& now) {
+  const std::optional<RowSizes> before = std::exchange(g.shown_row_sizes, now);
+  if (!before || *before == now || !g.top_anchor || g.restore_scroll || g.scroll_to_row) return;
+  RowAnchor a = *g.top_anchor;
+  // The part of the row above the body keeps its share of the row.
+  if (before->default_row_height > 0.0f && std::isfinite(now.default_row_height))
+    a.offset *= now.default_row_height / before->default_row_height;
+  g.restore_scroll = a;
 }
 
 namespace {

@@ -56,13 +56,27 @@ struct ScrollFrame {
   float header_height = 0.0f;
   float available_width = 1.0f;  // for the data columns (gutter excluded)
   float dt = 0.0f;
+  // A grouped view's layout (two or more offsets), so that a row scrolled
+  // into view lands below the group headers pinned over it.
+  std::span<const std::uint32_t> group_offsets;
+  std::span<const compute::GroupHeader> group_headers;
+  std::uint64_t max_depth = 0;
 };
 
 // Reads and clears the scroll requests and flags of GridState, updates the
 // animations and the previous selection. Requests left over from an earlier
 // frame are clamped to the rows and columns that exist; column requests and
-// anchors are dropped when no data column is visible.
+// anchors are dropped when no data column is visible. In a grouped view a
+// row brought in from above (a step, a jump, a row request without an
+// alignment) lands below the pinned headers of its groups, not under them;
+// a row asked at the very top (align_top: pans, restored places) does not.
 ScrollInstructions consume_scroll_requests(GridState& g, const ScrollFrame& f);
+
+// Keeps the first visible row at the top when the rows change height
+// (density, text size, wrapping, a new line estimate): the last frame's
+// anchor is put back with its offset scaled to the new row height. A scroll
+// already asked for this frame goes first. Records `now` for the next frame.
+void keep_top_row_on_resize(GridState& g, const RowSizes& now);
 
 struct SlideFrame {
   std::uint64_t row_count = 0;  // N

@@ -124,6 +124,15 @@ struct RowAnchor {
   bool operator==(const RowAnchor&) const = default;
 };
 
+// What every row's height follows besides its data: the text line, the
+// density's pad and the height of a row not measured on its own.
+struct RowSizes {
+  float line_height = 0.0f;
+  float row_pad = 0.0f;
+  float default_row_height = 0.0f;
+  bool operator==(const RowSizes&) const = default;
+};
+
 // A widget column (0 is the row-number gutter) and its left edge.
 struct ColAnchor {
   std::uint64_t col = 0;
@@ -239,7 +248,8 @@ struct GridState {
   bool align_bottom = false;
   bool keyboard_step = false;
   std::optional<RowAnchor> restore_scroll;
-  std::optional<RowAnchor> top_anchor;  // the first visible row of the last frame
+  std::optional<RowAnchor> top_anchor;      // the first visible row of the last frame
+  std::optional<RowSizes> shown_row_sizes;  // those of the last frame
   std::optional<ColAnchor> col_anchor;
   ScrollAnimation row_scroll;
   ScrollAnimation col_scroll;

@@ -343,7 +343,11 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   nav.last_visible = tab.table_viewport;
   nav.display_rows = display_count;
   nav.tops = tops;
+  const std::uint64_t max_depth = grouped ? tab.grouped_layout.max_depth : 0;
+  nav.pinned_rows = grouped ? max_depth + 1 : 0;
+  nav.layout_pending = g.layout_changed || !tab.layout_slot.empty();
   if (run_grid_commands(g, nav)) dc.kit.request_repaint();
+  keep_top_row_on_resize(g, RowSizes{geo.line_height, geo.row_pad, default_row_h});
 
   // 12. Scrolling.
   ScrollFrame sf;
@@ -354,6 +358,9 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   sf.header_height = header_h;
   sf.available_width = std::max(avail_w - gutter_w, 1.0f);
   sf.dt = static_cast<float>(input.dt);
+  sf.group_offsets = offsets;
+  sf.group_headers = headers;
+  sf.max_depth = max_depth;
   const ScrollInstructions si = consume_scroll_requests(g, sf);
   if (si.repaint) dc.kit.request_repaint();
   del.pixel_selection = si.pixel_selection;

@@ -91,8 +91,9 @@ TEST(BuildGroupLevel, StartsAtTheGivenPositionAndParent) {
                                                header("q", 12, 13, 0, 1)}));
 }
 
-// Distinct numbers must not merge because their display texts look alike; the
-// display text is only the label. -0 and +0, and all NaNs, are one value each.
+// Distinct numbers must not merge because their display texts look alike,
+// nor share a label: a label keeps the display text only where it reads back
+// as the value. -0 and +0, and all NaNs, are one value each.
 TEST(BuildGroupLevel, NumbersGroupByValue) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double other_nan = -std::numeric_limits<double>::signaling_NaN();
@@ -104,9 +105,9 @@ TEST(BuildGroupLevel, NumbersGroupByValue) {
   EXPECT_EQ(l.rows, (std::vector<std::uint32_t>{0, 4, 1, 2, 3, 5, 6, 7, 8, 9}));
   EXPECT_EQ(l.headers, (std::vector<GroupHeader>{
                            header("0.3", 0, 2),
-                           header("0.3", 2, 3),
-                           header("1.2346e8", 3, 4),
-                           header("1.2346e8", 4, 5),
+                           header("0.30000001", 2, 3),
+                           header("123456789.123", 3, 4),
+                           header("123456789.124", 4, 5),
                            header("0.0", 5, 7),
                            header("NaN", 7, 9),
                            header("NULL", 9, 10),
@@ -115,6 +116,25 @@ TEST(BuildGroupLevel, NumbersGroupByValue) {
   EXPECT_EQ(l.rows, (std::vector<std::uint32_t>{0, 1, 3, 2, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(l.headers, (std::vector<GroupHeader>{header("5", 0, 3), header("6", 3, 5),
                                                  header("7", 5, 9), header("NULL", 9, 10)}));
+}
+
+// Collapsed groups are named by label paths: collapsing one of two values
+// that display alike leaves the other open, at either level, and a label
+// found in a saved session ("0.3") still names its group.
+TEST(BuildGroupLevel, ValuesThatDisplayAlikeCollapseApart) {
+  const auto b = buffer_of(table_of(
+      {"f", "g"}, {f64_col({0.3, 0.30000001, 1.0, 1.0}), f64_col({2.5, 2.5, 0.30000001, 0.3})}));
+  const Layout one = group(b, {0}, iota_rows(4));
+  ASSERT_EQ(one.headers.size(), 3u);
+  EXPECT_EQ(collapsed_header_flags(one.headers, {group_header_path(one.headers, 1)}),
+            (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(collapsed_header_flags(one.headers, {{"0.3"}}),
+            (std::vector<bool>{true, false, false}));
+  const Layout two = group(b, {0, 1}, iota_rows(4));
+  ASSERT_EQ(two.headers.size(), 7u);  // 0.3/2.5, 0.30000001/2.5, 1.0/{0.30000001, 0.3}
+  EXPECT_NE(two.headers[5].label, two.headers[6].label);
+  EXPECT_EQ(collapsed_header_flags(two.headers, {group_header_path(two.headers, 6)}),
+            (std::vector<bool>{false, false, false, false, false, false, true}));
 }
 
 TEST(BuildGroupLevel, NothingToDo) {

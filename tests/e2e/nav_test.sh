@@ -5,6 +5,9 @@
 #   handle     dragging the selection handle two rows down moves the selection
 #   pinned     on a pinned group header, Next pages the cards, a click on a
 #              value copies it, and a click elsewhere on it collapses the group
+#   pinned-target  in a view grouped on two levels, Go to row, a search jump
+#              and Ctrl+Home bring their row in below the two pinned headers,
+#              where it shows: it is the row right under them
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -147,6 +150,65 @@ case "$case_name" in
     e2e_click 640 $pinned_y
     e2e_wait_pixel "$shots/nav-pinned-collapsed.png" 1100 $next_y "$band_rgb"
     echo "screenshot: $shots/nav-pinned-collapsed.png"
+    e2e_quit
+    ;;
+
+  pinned-target)
+    # part p0 for ids 1..150, p1 after; sub s0 to s5, 50 ids each.
+    {
+      echo 'part,sub,id,name'
+      for i in $(seq 1 300); do echo "p$(((i - 1) / 150)),s$(((i - 1) / 50)),$i,n$i"; done
+    } >"$data/levels.csv"
+    mkdir -p "$(dirname "$session")"
+    cat >"$session" <<RON
+(version: 7, tabs: [(path: "$data/levels.csv", sorts: [], filters: [],
+  group_by: [(col: (name: "part", ordinal: 0), enabled: true),
+             (col: (name: "sub", ordinal: 0), enabled: true)],
+  collapsed: [], heat: [], hidden_cols: [], col_order: [], wrap_cols: [],
+  col_widths: [], row_lines: 0, uniform_height: false, viewport_top_row: 0,
+  search: (open: false, mode: Find, query: "", case_sensitive: false, regex: false,
+           by_row: false, scope: [], goto_input: ""),
+  size: None, mtime: None, col_agg_group: [], col_type: [])], active: 0)
+RON
+    e2e_start "$velmora"
+    e2e_wait_title "levels.csv"
+    e2e_wait_last_trace 'rows=[1-9].* load=done'
+    e2e_wait_quiet
+    # The first row below the two pinned headers (p0 and its s-group): row
+    # slot 2 of the body. Its name cell copied says which row shows there.
+    below_pinned=$(row_y 2)
+    name_at_below_pinned() {
+      e2e_click "$pinned_name_x" "$below_pinned"
+      e2e_key ctrl+c
+      e2e_wait_clipboard "$1"
+    }
+    pinned_name_x=235
+    # Go to row 134 from the end of the table: the row comes in from above.
+    e2e_key ctrl+End
+    e2e_wait_quiet
+    e2e_pointer_to 300 300
+    xdotool key ctrl+g type --delay 40 '134'
+    e2e_settle_after xdotool key Return
+    e2e_screenshot "$shots/nav-pinned-target-goto.png"
+    name_at_below_pinned n134
+    # A search jump to n134 from the end of the table.
+    e2e_key Escape
+    e2e_key ctrl+End
+    e2e_wait_quiet
+    e2e_pointer_to 300 300
+    xdotool key ctrl+f type --delay 40 'n134'
+    e2e_wait_quiet
+    e2e_settle_after xdotool key Return
+    e2e_screenshot "$shots/nav-pinned-target-search.png"
+    name_at_below_pinned n134
+    # Ctrl+Home: the first row of the table, under its two header rows.
+    e2e_key Escape
+    e2e_key ctrl+End
+    e2e_wait_quiet
+    e2e_key ctrl+Home
+    e2e_wait_quiet
+    e2e_screenshot "$shots/nav-pinned-target-home.png"
+    name_at_below_pinned n1
     e2e_quit
     ;;
 

@@ -1,5 +1,7 @@
 #include "grid_model/navigation.hpp"
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,20 @@ TEST(LocateScrollTarget, GroupedRowsMapThroughExpandedGroupsOnly) {
   EXPECT_FALSE(
       locate_scroll_target(t.offsets, t.headers, t.visible, 1, std::nullopt, std::nullopt, true)
           .scroll_row);
+}
+
+// The first rows of a grouped view may lie under its pinned headers: a
+// target among them is scrolled to (the scroll leaves it where it is when
+// it shows), one further down is not.
+TEST(LocateScrollTarget, RowsPinnedHeadersMayCoverAreScrolledTo) {
+  const std::vector<std::size_t> order{0};
+  const TableViewport v = rows_cols(10, 20, 1, 2);
+  for (const auto& [row, scrolls] :
+       {std::pair<std::uint64_t, bool>{11, true}, {12, true}, {13, false}, {18, false}}) {
+    EXPECT_EQ(locate_scroll_target({}, {}, order, row, std::nullopt, v, false, 2).scroll_row,
+              scrolls)
+        << row;
+  }
 }
 
 struct NavCase {
@@ -458,6 +474,42 @@ TEST(GridCommands, ARowOnTheBodysBottomEdgeDoesNotCountAsShown) {
   page.nav_command = nav(17);  // PageDown
   EXPECT_EQ(run(page, 300.0f).cursor, (CellPos{27, 0})) << "15 rows shown, 15 rows on";
   EXPECT_EQ(run(page, 310.0f).cursor, (CellPos{28, 0}));
+}
+
+// A search hit or a chosen row in a collapsed group opens the group, and the
+// layout that shows it comes a frame or a job later: the jump stays posted
+// until then, and scrolls to the row once its layout is in place. Without a
+// layout on its way, a row no group shows is not scrolled to.
+TEST(GridCommands, AJumpIntoAGroupBeingOpenedWaitsForItsLayout) {
+  using Post = std::function<void(GridState&)>;
+  const Post jump = [](GridState& g) {
+    g.search_hit = SearchHit{1, 1};
+    g.search_jump = true;
+  };
+  const Post go_to = [](GridState& g) { g.goto_request = GotoRequest{2, std::nullopt}; };
+  for (const Post& post : {jump, go_to}) {
+    Table t = grouped_table();  // A (rows 0..3) collapsed
+    GridState g;
+    post(g);
+    NavContext ctx = t.ctx();
+    ctx.layout_pending = true;
+    EXPECT_TRUE(run_grid_commands(g, ctx)) << "the next frame is asked for";
+    EXPECT_TRUE(g.search_jump || g.goto_request.has_value());
+    EXPECT_FALSE(g.scroll_to_row.has_value());
+
+    t.offsets = {0, 4, 10};  // A opened: its rows are display rows 1..3
+    run_grid_commands(g, t.ctx());
+    EXPECT_FALSE(g.search_jump || g.goto_request.has_value());
+    ASSERT_TRUE(g.scroll_to_row.has_value());
+    EXPECT_EQ(*g.scroll_to_row, g.search_hit ? 2u : 3u);
+
+    t = grouped_table();
+    g = GridState{};
+    post(g);
+    run_grid_commands(g, t.ctx());
+    EXPECT_FALSE(g.search_jump || g.goto_request.has_value());
+    EXPECT_FALSE(g.scroll_to_row.has_value());
+  }
 }
 
 }  // namespace

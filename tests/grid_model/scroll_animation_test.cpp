@@ -1,6 +1,8 @@
 #include "grid_model/scroll_animation.hpp"
 
 #include <cmath>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,6 +99,110 @@ TEST(ScrollRequests, PlainRequestsStopAnimationsAndPickAnAlignment) {
   EXPECT_EQ(out.row_anchor, (RowAnchor{40, -3.0f}));
   EXPECT_FALSE(out.scroll_to_rows.has_value());
   EXPECT_TRUE(out.plain_scroll);
+}
+
+// Two levels: A [0, 60) with x [0, 30) and y [30, 60); B [60, 100) with z.
+// Display rows: A 0, x 1, x's rows 2..31, y 32, y's rows 33..62, B 63, z 64,
+// z's rows 65..104. A member row can have two pinned headers over it (40
+// points), y's header row one (A's).
+struct GroupedFixture : Fixture {
+  std::vector<compute::GroupHeader> headers{{"A", 0, 60, compute::kNoParent, 0},
+                                            {"x", 0, 30, 0, 1},
+                                            {"y", 30, 60, 0, 1},
+                                            {"B", 60, 100, compute::kNoParent, 0},
+                                            {"z", 60, 100, 3, 1}};
+  std::vector<std::uint32_t> offsets{0, 1, 32, 63, 64, 105};
+  ScrollFrame frame() const {
+    ScrollFrame f = Fixture::frame();
+    f.display_rows = 105;
+    f.group_offsets = offsets;
+    f.group_headers = headers;
+    f.max_depth = 1;
+    return f;
+  }
+};
+
+// A row brought into a grouped view from above, or found under the pinned
+// headers, lands right below the headers of its groups; one that shows is
+// left alone; one below goes to the bottom. A row asked at the very top
+// (pans, restored places) still goes there.
+TEST(ScrollRequests, GroupedRowsLandBelowThePinnedHeaders) {
+  const GroupedFixture fx;
+  struct Case {
+    const char* name;
+    std::uint64_t row;
+    std::optional<std::uint64_t> col;
+    bool align_top;
+    std::optional<RowAnchor> anchor;
+    std::optional<ScrollRequest> request;
+  };
+  // The view shows display rows 50..59 (its top 1000 points down).
+  const Case cases[] = {
+      {"above", 40, {}, false, RowAnchor{40, 40.0f}, {}},
+      {"under the headers", 51, {}, false, RowAnchor{51, 40.0f}, {}},
+      {"just below them", 52, {}, false, {}, {}},
+      {"below the view", 70, {}, false, RowAnchor{70, 180.0f}, {}},
+      {"first row of the table", 2, {}, false, RowAnchor{2, 40.0f}, {}},
+      {"a subgroup's header", 32, {}, false, RowAnchor{32, 20.0f}, {}},
+      {"a top-level header", 63, {}, false, {}, ScrollRequest{63, ScrollAlignment::MakeVisible}},
+      {"with a column", 52, 2, false, RowAnchor{52, 40.0f}, {}},
+      {"at the very top", 40, {}, true, {}, ScrollRequest{40, ScrollAlignment::Start}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridState g;
+    g.top_anchor = RowAnchor{50, 0.0f};
+    g.scroll_to_row = c.row;
+    g.scroll_to_col = c.col;
+    g.align_top = c.align_top;
+    const ScrollInstructions out = consume_scroll_requests(g, fx.frame());
+    EXPECT_EQ(out.row_anchor, c.anchor);
+    EXPECT_EQ(out.scroll_to_rows, c.request);
+    if (c.col) {
+      EXPECT_EQ(out.scroll_to_columns, (ScrollRequest{*c.col, ScrollAlignment::Start}));
+    }
+  }
+}
+
+// Keyboard steps follow the same rule: stepping up onto a row under the
+// pinned headers scrolls it out from under them.
+TEST(ScrollRequests, GroupedKeyboardStepsStopBelowThePinnedHeaders) {
+  const GroupedFixture fx;
+  for (const auto& [row, align_top, goal] :
+       {std::tuple<std::uint64_t, bool, float>{51, false, 40.0f},
+        {49, false, 40.0f},
+        {53, false, 60.0f},
+        {49, true, 0.0f}}) {
+    GridState g;
+    g.top_anchor = RowAnchor{50, 0.0f};
+    g.scroll_to_row = row;
+    g.align_top = align_top;
+    g.keyboard_step = true;
+    consume_scroll_requests(g, fx.frame());
+    EXPECT_EQ(g.row_scroll.goal, goal) << row;
+  }
+}
+
+// A change of row height keeps the first visible row at the top, the part of
+// it above the body in proportion; a scroll asked for in the same frame wins.
+TEST(ScrollRequests, ARowHeightChangeKeepsTheFirstVisibleRow) {
+  GridState g;
+  const RowSizes compact{18.0f, 6.0f, 24.0f};
+  const RowSizes comfortable{18.0f, 16.0f, 34.0f};
+  keep_top_row_on_resize(g, compact);
+  EXPECT_FALSE(g.restore_scroll.has_value()) << "the first frame has nothing to keep";
+  g.top_anchor = RowAnchor{172, -12.0f};
+  keep_top_row_on_resize(g, compact);
+  EXPECT_FALSE(g.restore_scroll.has_value()) << "nothing changed";
+  keep_top_row_on_resize(g, comfortable);
+  EXPECT_EQ(g.restore_scroll, (RowAnchor{172, -17.0f}));
+  EXPECT_EQ(g.shown_row_sizes, comfortable);
+
+  g.restore_scroll.reset();
+  g.scroll_to_row = 5;
+  keep_top_row_on_resize(g, compact);
+  EXPECT_FALSE(g.restore_scroll.has_value());
+  EXPECT_EQ(g.shown_row_sizes, compact);
 }
 
 TEST(ScrollRequests, StaleRequestsAreClampedAndGutterOnlyTablesGetNoColumn) {

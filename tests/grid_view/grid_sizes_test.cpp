@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +176,37 @@ TEST_F(GridSizes, TheAutoTypedOutlineMarksItsColumnByIndex) {
   ASSERT_LT(left, 1e9f) << "no outline drawn";
   const float first_right = 36.0f + stored_width(tab, 0).value_or(0.0f);  // after the gutter
   EXPECT_GT(left, first_right - 2.0f) << "the outline starts on the first column";
+}
+
+// A change of row height keeps the row at the top of the view there:
+// density, a row-lines setting and wrapping a long text column off. (The
+// view keeps its place in rows, not in points.)
+TEST_F(GridSizes, ARowHeightChangeKeepsTheFirstVisibleRow) {
+  struct Case {
+    const char* name;
+    std::function<void(engine::TabDocument&, GridDisplayPrefs&)> change;
+  };
+  const Case cases[] = {
+      {"density", [](auto&, GridDisplayPrefs& p) { p.density = ui::Density::Comfortable; }},
+      {"row lines", [](engine::TabDocument& t, auto&) { t.view.row_lines = 2; }},
+      {"wrap off", [](engine::TabDocument& t, auto&) { t.view.col_wrap[2] = false; }},
+  };
+  std::uint64_t id = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs_ = GridDisplayPrefs{};
+    engine::TabDocument tab = tab_of(id++, dated_columns(400));
+    tab.grid.restore_scroll = RowAnchor{172, 0.0f};
+    settle(tab);
+    ASSERT_TRUE(tab.grid.top_anchor.has_value());
+    ASSERT_EQ(tab.grid.top_anchor->row, 172u);
+    const float before = tab.grid.top_anchor->offset;
+    c.change(tab, prefs_);
+    settle(tab, 6);
+    ASSERT_TRUE(tab.grid.top_anchor.has_value());
+    EXPECT_EQ(tab.grid.top_anchor->row, 172u);
+    EXPECT_NEAR(tab.grid.top_anchor->offset, before, 1.0f);
+  }
 }
 
 }  // namespace
