@@ -215,6 +215,9 @@ void stamp(std::optional<Instant>& since, bool busy, const TabContext& context) 
     since.reset();
   } else if (!since) {
     since = context.now();
+    // The waiting state is due then even under a still pointer, which asks
+    // for no frame of its own.
+    context.repaint.request_repaint_after(kAggWaitShownDelay);
   }
 }
 

@@ -126,6 +126,10 @@ using DisplayRows = compute::SharedRows;
 // "Grouping…" or "Filtering…" over the grid from then on.
 inline constexpr std::chrono::milliseconds kBusyBannerDelay{300};
 
+// Aggregates missing this long show their waiting state: spinners in the
+// status bar, the pending look of the group figures.
+inline constexpr std::chrono::milliseconds kAggWaitShownDelay{500};
+
 // A width sample of every row, with the table it describes.
 struct WidthSampleRecord {
   std::vector<grid::WidthSample> samples;

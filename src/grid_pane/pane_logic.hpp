@@ -30,7 +30,7 @@ enum class ReshapeKind : std::uint8_t {
 };
 
 // The table shows a waiting state for group figures only after this.
-inline constexpr std::chrono::milliseconds kAggregatesPendingDelay{500};
+inline constexpr std::chrono::milliseconds kAggregatesPendingDelay = engine::kAggWaitShownDelay;
 
 ReshapeKind reshape_kind(const engine::TabDocument& tab);
 

@@ -19,7 +19,7 @@
 namespace velmora::ui {
 
 // How long results may be missing before the slots show spinners.
-inline constexpr Nanos kAggSpinnerDelay = std::chrono::milliseconds(500);
+inline constexpr Nanos kAggSpinnerDelay = engine::kAggWaitShownDelay;
 
 // The choice in effect (absent without a selection) and its functions
 // (General's without a selection).

@@ -2,6 +2,8 @@
 // when they start, what abandons them, stale and dead results, and starts
 // that fail.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "agg/agg_compute.hpp"
@@ -212,6 +214,33 @@ TEST(PumpAggregates, AJobThatCannotStartStaysWanted) {
 void show_groups(TabDocument& tab) {
   tab.display_rows = std::make_shared<compute::RowList>(compute::RowList{0, 1, 2, 3});
   tab.visible_groups = {{0, 0, 2}, {1, 2, 4}};
+}
+
+// Spinners and the pending look of group figures are drawn only when a frame
+// comes: each waiting spell asks for the frame in which its look is due,
+// once, so a still pointer still sees it.
+TEST(PumpAggregates, AWaitAsksForTheFrameOfItsWaitingLook) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  std::vector<Nanos> wishes;
+  tab.gui_context.repaint = RepaintHandle([&](Nanos d) { wishes.push_back(d); });
+  auto wait_wishes = [&] { return std::count(wishes.begin(), wishes.end(), kAggWaitShownDelay); };
+
+  select(tab, 0, 1, 1, 1);
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(tab.agg_busy_since);
+  EXPECT_EQ(wait_wishes(), 1);
+  pump_tab_jobs(tab);  // still waiting: no second wish
+  EXPECT_EQ(wait_wishes(), 1);
+  h.spawner.run_all();
+  pump_tab_jobs(tab);
+  ASSERT_FALSE(tab.agg_busy_since);
+
+  show_groups(tab);
+  request_group_aggregates(tab);
+  pump_tab_jobs(tab);
+  ASSERT_TRUE(tab.group_agg_busy_since);
+  EXPECT_EQ(wait_wishes(), 2);
 }
 
 TEST(PumpAggregates, GroupFiguresCountOnlyForTheirGeneration) {

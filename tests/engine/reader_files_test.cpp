@@ -44,15 +44,8 @@ Read read_file(const std::string& bytes, const char* what) {
     auto all = testing::read_all(*src);
     EXPECT_FALSE(all.error) << all.error->message;
     out.batches = all.batches.size();
-    for (const frame::Table& b : all.batches) {
-      out.names = b.names();
-      for (std::size_t r = 0; r < b.height(); ++r) {
-        std::vector<std::string> row;
-        for (std::size_t c = 0; c < b.width(); ++c)
-          row.push_back(testing::cell(b, r, c));
-        out.rows.push_back(std::move(row));
-      }
-    }
+    if (!all.batches.empty()) out.names = all.batches.back().names();
+    out.rows = testing::rows_of(all);
     out.delimiter = src->effective_delimiter().value_or(0);
     return out;
   });

@@ -112,4 +112,18 @@ inline ReadAll read_all(TableSource& s, bool ignore_errors = false) {
   return out;
 }
 
+// Every row of the batches as shown texts, in order.
+inline std::vector<std::vector<std::string>> rows_of(const ReadAll& all) {
+  std::vector<std::vector<std::string>> rows;
+  for (const frame::Table& b : all.batches) {
+    for (std::size_t r = 0; r < b.height(); ++r) {
+      std::vector<std::string> row;
+      for (std::size_t c = 0; c < b.width(); ++c)
+        row.push_back(cell(b, r, c));
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
 }  // namespace velmora::engine::testing
