@@ -30,6 +30,14 @@ void set_true(const ScrollExtent& e, double t, ScrollMemory& m, Vec2& area) {
   m.last_area_offset = area.y;
 }
 
+// The area offset that puts body offset `top` at the viewport's top. It
+// rounds up where the float cannot hold `top`: rounded down, a sliver of the
+// row above would stay in view and count as the first visible row.
+float offset_for_top(double top) {
+  const auto f = static_cast<float>(top);
+  return static_cast<double>(f) < top ? std::nextafter(f, INFINITY) : f;
+}
+
 }  // namespace
 
 ScrollExtent scroll_extent(double body_height, double viewport_h, double viewport_w) {
@@ -159,7 +167,7 @@ void apply_scroll_requests(TableConfig& config, const RequestGeometry& g, bool c
       config.scroll_to_rows.reset();
     } else if (!config.scroll_to_columns) {
       if (r.align == ScrollAlign::Start) {
-        area.y = static_cast<float>(row_top(r.first));
+        area.y = offset_for_top(row_top(r.first));
         config.scroll_to_rows.reset();
       } else if (r.align == ScrollAlign::End) {
         area.y = static_cast<float>(row_top(next_row(r.last)) - e.viewport_h);
@@ -173,7 +181,7 @@ void apply_scroll_requests(TableConfig& config, const RequestGeometry& g, bool c
     if (capped_scroll) {
       set_true(e, y, m, area);
     } else {
-      area.y = static_cast<float>(y);
+      area.y = offset_for_top(y);
     }
     config.row_anchor.reset();
   }
@@ -217,7 +225,8 @@ void resolve_leftover_requests(TableConfig& config, const RequestGeometry& g, Ve
   if (rows) {
     double lo = row_top(rows->first);
     double hi = g.fixed.y + row_top(next_row(rows->last));
-    area.y = static_cast<float>(into_view(lo, hi, area.y, g.inner.y, align));
+    const double y = into_view(lo, hi, area.y, g.inner.y, align);
+    area.y = y == lo ? offset_for_top(y) : static_cast<float>(y);
   }
   config.scroll_to_columns.reset();
   config.scroll_to_rows.reset();

@@ -47,15 +47,22 @@ class GridHarness : public ::testing::Test {
   // One presented frame drawing `tab` over the whole display.
   void show(engine::TabDocument& tab) {
     using namespace runner;
-    if (kit_.fonts().needs_rebuild()) kit_.fonts().rebuild(*ImGui::GetIO().Fonts, 1.0f);
+    if (kit_.fonts().needs_rebuild() || fonts_ppp_ != pixels_per_point_) {
+      kit_.fonts().rebuild(*ImGui::GetIO().Fonts, pixels_per_point_);
+      fonts_ppp_ = pixels_per_point_;
+    }
     FrameInput in = collector_.take_frame(now_, 1.0f);
     now_ += dt_;
     in.dt = dt_;
-    Frame frame(in, Frame::Info{}, RepaintHandle(), widgets_);
+    Frame::Info info;
+    info.pixels_per_point = pixels_per_point_;
+    info.interface_scale = pixels_per_point_;
+    Frame frame(in, info, RepaintHandle(), widgets_);
     ImGuiIO& io = ImGui::GetIO();
     PassSteps steps;
     steps.begin = [&](int pass) {
-      feed_imgui(io, collector_, in, {display_.x, display_.y, 1.0f, pass == 0 ? dt_ : 1e-4f});
+      feed_imgui(io, collector_, in,
+                 {display_.x, display_.y, pixels_per_point_, pass == 0 ? dt_ : 1e-4f});
       ImGui::NewFrame();
       hide_consumed_from_imgui(io, collector_, in);
       ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -137,7 +144,8 @@ class GridHarness : public ::testing::Test {
     show(tab);
   }
 
-  ImVec2 display_{800, 600};
+  ImVec2 display_{800, 600};       // points
+  float pixels_per_point_ = 1.0f;  // the UI size
   float dt_ = 1.0f / 60;
   double now_ = 1.0;
   runner::InputCollector collector_;
@@ -149,6 +157,7 @@ class GridHarness : public ::testing::Test {
 
  private:
   ImGuiContext* ctx_ = nullptr;
+  float fonts_ppp_ = 1.0f;
 };
 
 }  // namespace velmora::grid::testing

@@ -179,29 +179,41 @@ TEST_F(GridSizes, TheAutoTypedOutlineMarksItsColumnByIndex) {
 }
 
 // A change of row height keeps the row at the top of the view there:
-// density, a row-lines setting and wrapping a long text column off. (The
-// view keeps its place in rows, not in points.)
+// density, a row-lines setting, wrapping a long text column off, the text
+// size and the UI size. (The view keeps its place in rows, not in points; a
+// row top that a float offset cannot hold leaves no sliver of the row above.)
 TEST_F(GridSizes, ARowHeightChangeKeepsTheFirstVisibleRow) {
   struct Case {
     const char* name;
-    std::function<void(engine::TabDocument&, GridDisplayPrefs&)> change;
+    float text_before;
+    std::function<void(engine::TabDocument&)> change;
+  };
+  const auto ui_size = [this](float s) {
+    pixels_per_point_ = s;
+    display_ = ImVec2(800 / s, 600 / s);
   };
   const Case cases[] = {
-      {"density", [](auto&, GridDisplayPrefs& p) { p.density = ui::Density::Comfortable; }},
-      {"row lines", [](engine::TabDocument& t, auto&) { t.view.row_lines = 2; }},
-      {"wrap off", [](engine::TabDocument& t, auto&) { t.view.col_wrap[2] = false; }},
+      {"density", 1.0f, [this](auto&) { prefs_.density = ui::Density::Comfortable; }},
+      {"row lines", 1.0f, [](engine::TabDocument& t) { t.view.row_lines = 2; }},
+      {"wrap off", 1.0f, [](engine::TabDocument& t) { t.view.col_wrap[2] = false; }},
+      {"text 130 %", 1.0f, [this](auto&) { prefs_.cell_font_scale = 1.3f; }},
+      {"text 130 % to 90 %", 1.3f, [this](auto&) { prefs_.cell_font_scale = 0.9f; }},
+      {"UI 150 %", 1.0f, [&](auto&) { ui_size(1.5f); }},
+      {"UI 125 % at text 130 %", 1.3f, [&](auto&) { ui_size(1.25f); }},
   };
   std::uint64_t id = 50;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prefs_ = GridDisplayPrefs{};
+    prefs_.cell_font_scale = c.text_before;
+    ui_size(1.0f);
     engine::TabDocument tab = tab_of(id++, dated_columns(400));
     tab.grid.restore_scroll = RowAnchor{172, 0.0f};
     settle(tab);
     ASSERT_TRUE(tab.grid.top_anchor.has_value());
-    ASSERT_EQ(tab.grid.top_anchor->row, 172u);
+    EXPECT_EQ(tab.grid.top_anchor->row, 172u) << "restored";
     const float before = tab.grid.top_anchor->offset;
-    c.change(tab, prefs_);
+    c.change(tab);
     settle(tab, 6);
     ASSERT_TRUE(tab.grid.top_anchor.has_value());
     EXPECT_EQ(tab.grid.top_anchor->row, 172u);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vl_table/layout.hpp"
 #include "vl_table/scroll_math.hpp"
 
 namespace vl_table {
@@ -250,6 +251,35 @@ TEST_F(Requests, LeftOverRequestsMoveOnlyTheirAxes) {
   c.scroll_to_rows = ScrollToRows{5, 5, ScrollAlign::MakeVisible};
   resolve_leftover_requests(c, geo(20000), area, top);
   EXPECT_EQ(area.y, 100.0f);
+}
+
+// Rows of 76.2 points (a text size of 130 %): the top of row 172 is no
+// float. A start-aligned request, a leftover one and an anchor each leave
+// that row the first one shown, with no sliver of row 171 above it.
+TEST_F(Requests, ARowPutAtTheTopIsTheFirstRowShown) {
+  const RowTopFn tall = [](std::uint64_t r) {
+    return static_cast<double>(76.2f) * static_cast<double>(r);
+  };
+  const RequestGeometry g = geo(tall(400));
+  auto first_shown = [&](const Vec2& area) {
+    return visible_rows(400, 0.0, 270.0, area.y, 0.0, tall).start;
+  };
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    TableConfig c;
+    ScrollMemory m;
+    Vec2 area;
+    if (how == 0) c.scroll_to_rows = ScrollToRows{172, 172, ScrollAlign::Start};
+    if (how == 1) {
+      c.scroll_to_rows = ScrollToRows{172, 172, ScrollAlign::Start};
+      c.scroll_to_columns = ScrollToColumns{3, 3, ScrollAlign::Start};
+    }
+    if (how == 2) c.row_anchor = RowAnchor{172, 0.0f};
+    apply_scroll_requests(c, g, false, m, area, tall);
+    resolve_leftover_requests(c, g, area, tall);
+    EXPECT_EQ(first_shown(area), 172u);
+    EXPECT_NEAR(area.y, tall(172), 0.01);
+  }
 }
 
 TEST(ScrollBars, PredictionFollowsImGui) {
