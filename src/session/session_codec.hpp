@@ -13,6 +13,13 @@
 
 namespace velmora::session::codec {
 
+// A text that a file gave (a column name, a cell value, a query typed from
+// one): a RON string when it is valid UTF-8, otherwise a byte string, as RON
+// strings cannot hold other bytes. `read_text_value` takes either back, so such a
+// text no longer costs its tab its place in the session.
+ron::Value text_value(const std::string& text);
+Result<std::string> read_text_value(const ron::In& in);
+
 ron::Value col_ref_value(const ColRef& c);
 Result<ColRef> read_col_ref(const ron::In& in);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/unicode.hpp"
 #include "session/session_codec.hpp"
 
 namespace velmora::session::codec {
@@ -28,7 +29,7 @@ Value filter_operand_value(const SessionFilterValue& fv) {
     case 0:
       return Value::newtype_variant("Num", Value::f64(std::get<0>(fv.v)));
     case 1:
-      return Value::newtype_variant("Str", Value::str(std::get<1>(fv.v)));
+      return Value::newtype_variant("Str", text_value(std::get<1>(fv.v)));
     case 2: {
       const SessionRange& r = std::get<2>(fv.v);
       return Value::tuple_variant("Range", {Value::f64(r.first), Value::f64(r.second)});
@@ -54,7 +55,7 @@ Result<SessionFilterValue> read_filter_operand(const ron::In& in) {
     case 1: {
       auto body = var->newtype();
       if (!body) return tl::unexpected(body.error());
-      auto s = body->str();
+      auto s = read_text_value(*body);
       if (!s) return tl::unexpected(s.error());
       out.v = std::move(*s);
       break;
@@ -79,15 +80,24 @@ Result<SessionFilterValue> read_filter_operand(const ron::In& in) {
 
 }  // namespace
 
+Value text_value(const std::string& text) {
+  return is_valid_utf8(text) ? Value::str(text) : Value::bytes(text);
+}
+
+Result<std::string> read_text_value(const ron::In& in) {
+  if (in.value().is(ron::Kind::Bytes)) return in.value().text();
+  return in.str();
+}
+
 Value col_ref_value(const ColRef& c) {
-  return Value::record().field("name", Value::str(c.name)).field("ordinal", Value::u64(c.ordinal));
+  return Value::record().field("name", text_value(c.name)).field("ordinal", Value::u64(c.ordinal));
 }
 
 Result<ColRef> read_col_ref(const ron::In& in) {
   auto f = in.record("ColRef", kColRefFields);
   if (!f) return tl::unexpected(f.error());
   ColRef c;
-  f->req(0, c.name, ron::read_str);
+  f->req(0, c.name, read_text_value);
   f->req(1, c.ordinal, ron::read_u64);
   if (auto d = f->done(); !d) return tl::unexpected(d.error());
   return c;

@@ -27,7 +27,7 @@ Value opt_u64(const std::optional<std::uint64_t>& v) {
 
 Value tab_value(const SessionTab& t) {
   auto strings = [](const std::vector<std::string>& path) {
-    return ron::list_from(path, [](const std::string& s) { return Value::str(s); });
+    return ron::list_from(path, text_value);
   };
   return Value::record()
       .field("path", Value::str(t.path))
@@ -58,7 +58,7 @@ Result<SessionTab> read_tab(const ron::In& in) {
   f->req(1, t.sorts, ron::list_of(read_sort));
   f->req(2, t.filters, ron::list_of(read_filter));
   f->req(3, t.group_by, ron::list_of(read_group));
-  f->req(4, t.collapsed, ron::list_of(ron::list_of(ron::read_str)));
+  f->req(4, t.collapsed, ron::list_of(ron::list_of(read_text_value)));
   f->req(5, t.heat, ron::list_of(read_heat));
   f->req(6, t.hidden_cols, ron::list_of(read_col_ref));
   f->req(7, t.col_order, ron::list_of(read_col_ref));
@@ -87,27 +87,16 @@ Result<Session> read_session(const ron::In& in) {
   return s;
 }
 
-// Whether every text in the value has a RON form.
-bool all_utf8(const Value& v) {
-  if (v.is(ron::Kind::Str)) return is_valid_utf8(v.text());
-  for (const Value& item : v.items())
-    if (!all_utf8(item)) return false;
-  for (const ron::Field& f : v.fields())
-    if (!all_utf8(f.value)) return false;
-  for (const ron::MapEntry& e : v.entries())
-    if (!all_utf8(e.key) || !all_utf8(e.value)) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string write_session_text(const Session& s) {
   Value tabs = Value::list();
   std::vector<bool> saved;
   for (const SessionTab& t : s.tabs) {
-    Value tab = tab_value(t);
-    saved.push_back(all_utf8(tab));
-    if (saved.back()) tabs.push(std::move(tab));
+    // Paths are kept as text, so a path that is not valid UTF-8 leaves its
+    // tab out; every other text has a form that reads back (text_value).
+    saved.push_back(is_valid_utf8(t.path));
+    if (saved.back()) tabs.push(tab_value(t));
   }
   // `active` keeps naming the same tab among those saved; the first one when
   // the active tab itself was left out. A value past the end is kept.
@@ -122,7 +111,7 @@ std::string write_session_text(const Session& s) {
                    .field("version", Value::u64(s.version))
                    .field("tabs", std::move(tabs))
                    .field("active", Value::u64(active));
-  // Every text left is valid UTF-8, so writing cannot fail.
+  // Every string left is valid UTF-8, so writing cannot fail.
   auto text = ron::write(root, ron::Style::Pretty);
   return text ? std::move(*text) : std::string();
 }

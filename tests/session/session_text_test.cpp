@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/unicode.hpp"
 #include "session_fixture.hpp"
 
 namespace velmora::session {
@@ -344,14 +345,43 @@ TEST(SessionText, TabWithInvalidUtf8IsLeftOutAlone) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->active, 0u);
 
-  // Invalid text anywhere in the tab (a filter operand here) counts the same.
-  a.filters = {{ref("x"), SessionFilterOp::Eq, {std::string("\xFF")}, true}};
-  s.tabs = {a, b};
-  s.active = 0;
-  back = read_session_text(write_session_text(s));
-  ASSERT_TRUE(back);
-  ASSERT_EQ(back->tabs.size(), 1u);
-  EXPECT_EQ(back->tabs[0].path, "/data/b.csv");
+}
+
+// Texts a file gave (column names, cell values, queries) need not be valid
+// UTF-8; each is written as a byte string and reads back byte for byte, so
+// the tab keeps its place and its view. The written text stays UTF-8.
+TEST(SessionText, TextsThatAreNotUtf8ReadBackExactly) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a Latin-1 letter", "gar\xE7on"},
+      {"a lead byte cut from its character", "gar\xC3"},
+      {"a lone continuation byte", "\xA7"},
+      {"bytes no UTF-8 has, quote and backslash", "\xFF\xFE\"q\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SessionTab t = full_tab();
+    t.sorts[0].col = ref(c.text);
+    t.filters[1].value = {c.text};
+    t.filters[1].col = ref(c.text, 1);
+    t.collapsed = {{c.text, "x"}};
+    t.hidden_cols = {ref(c.text)};
+    t.col_widths[0].col = ref(c.text);
+    t.search.query = c.text;
+    t.search.goto_input = c.text;
+    t.search.scope = {ref(c.text)};
+    Session s;
+    s.tabs = {t};
+    const std::string text = write_session_text(s);
+    EXPECT_TRUE(is_valid_utf8(text));
+    auto back = read_session_text(text);
+    ASSERT_TRUE(back) << back.error().message;
+    ASSERT_EQ(back->tabs.size(), 1u);
+    EXPECT_EQ(back->tabs[0], t);
+  }
 }
 
 struct Edit {
