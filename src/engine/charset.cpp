@@ -85,21 +85,78 @@ std::string whatwg_encoding_name(std::string_view detector_name) {
   return "windows-1252";
 }
 
+namespace {
+
+// What the head reads as in one byte order, unit by unit.
+struct Utf16Reading {
+  bool valid = true;          // no NUL or control unit but TAB, LF, CR; surrogates paired
+  std::size_t structure = 0;  // line ends, delimiter candidates and quotes
+  std::size_t ascii = 0;      // units below 0x80
+};
+
+Utf16Reading read_as_utf16(std::string_view head, std::size_t units, bool little) {
+  auto unit_at = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(head[2 * i]);
+    const auto b = static_cast<unsigned char>(head[2 * i + 1]);
+    return little ? static_cast<unsigned>(a | b << 8) : static_cast<unsigned>(a << 8 | b);
+  };
+  Utf16Reading r;
+  for (std::size_t i = 0; i < units; ++i) {
+    const unsigned u = unit_at(i);
+    if (u >= 0xD800 && u < 0xDC00) {
+      // A pair cut by the end of the window is no fault of the text.
+      if (i + 1 == units) break;
+      const unsigned low = unit_at(++i);
+      if (low < 0xDC00 || low >= 0xE000) return Utf16Reading{false};
+      continue;
+    }
+    if ((u >= 0xDC00 && u < 0xE000) || u >= 0xFFFE) return Utf16Reading{false};
+    if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') return Utf16Reading{false};
+    if (u >= 0x80) continue;
+    ++r.ascii;
+    if (u == '\n' || u == '\r' || u == '\t' || u == ',' || u == ';' || u == '|' || u == '"')
+      ++r.structure;
+  }
+  return r;
+}
+
+bool starts_with_sep(std::string_view head) {
+  if (head.size() < 4) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(head[0]) == 's' && lower(head[1]) == 'e' && lower(head[2]) == 'p' && head[3] == '=';
+}
+
+}  // namespace
+
 BareUtf16 bare_utf16_order(std::string_view head) {
   constexpr std::size_t kWindow = 65536;
   head = head.substr(0, std::min(head.size(), kWindow));
   const std::size_t units = head.size() / 2;
-  if (units == 0 || std::memchr(head.data(), 0, head.size()) == nullptr) return BareUtf16::No;
-  std::size_t nul_even = 0, nul_odd = 0;
-  for (std::size_t i = 0; i < units; ++i) {
-    nul_even += head[2 * i] == 0;
-    nul_odd += head[2 * i + 1] == 0;
+  if (units == 0 || starts_with_sep(head) || std::memchr(head.data(), 0, head.size()) == nullptr)
+    return BareUtf16::No;
+  const Utf16Reading le = read_as_utf16(head, units, true);
+  const Utf16Reading be = read_as_utf16(head, units, false);
+  // An order is plausible when its reading is clean text and either its
+  // structure characters (each one an ASCII byte paired with a NUL) come at
+  // least once per 1024 units, or nearly every unit is ASCII (text without
+  // line ends or delimiters). Letters outside Latin pair with no NUL, so
+  // counting NULs alone misses Cyrillic, Greek or CJK tables.
+  auto plausible = [&](const Utf16Reading& r) {
+    return r.valid &&
+           ((r.structure > 0 && r.structure * 1024 >= units) || r.ascii * 10 >= units * 9);
+  };
+  const bool le_ok = plausible(le);
+  const bool be_ok = plausible(be);
+  if (le_ok && be_ok) {
+    // Both readings clean: the one whose structure is the text's wins.
+    if (le.structure != be.structure)
+      return le.structure > be.structure ? BareUtf16::LittleEndian : BareUtf16::BigEndian;
+    if (le.ascii != be.ascii)
+      return le.ascii > be.ascii ? BareUtf16::LittleEndian : BareUtf16::BigEndian;
+    return BareUtf16::No;
   }
-  // "Nearly every": at least 90 % of the units, and at most 10 % the other way.
-  auto most = [&](std::size_t n) { return n * 10 >= units * 9; };
-  auto few = [&](std::size_t n) { return n * 10 <= units; };
-  if (most(nul_odd) && few(nul_even)) return BareUtf16::LittleEndian;
-  if (most(nul_even) && few(nul_odd)) return BareUtf16::BigEndian;
+  if (le_ok) return BareUtf16::LittleEndian;
+  if (be_ok) return BareUtf16::BigEndian;
   return BareUtf16::No;
 }
 

@@ -23,9 +23,11 @@ std::string whatwg_encoding_name(std::string_view detector_name);
 // The detector's guess for `bytes` taken as a complete input, as a WHATWG name.
 std::string guess_encoding(std::string_view bytes);
 
-// UTF-16 text without a byte-order mark, told by its NUL bytes: in text
-// that is mostly Latin letters, digits and punctuation every second byte is
-// NUL, and almost no other. Judged on the first 64 KiB of `head`.
+// UTF-16 text without a byte-order mark, judged on the first 64 KiB of
+// `head`: in one byte order its line ends, delimiters and quotes are each an
+// ASCII byte paired with a NUL, and the whole reads as UTF-16 (surrogates
+// paired, no NUL or control unit but TAB, LF and CR). A head that begins with
+// the bytes "sep=" (any letter case) is never UTF-16: it is a delimiter line.
 enum class BareUtf16 : std::uint8_t { No, LittleEndian, BigEndian };
 BareUtf16 bare_utf16_order(std::string_view head);
 

@@ -228,8 +228,10 @@ Result<std::unique_ptr<TableSource>> open_table_source(const std::filesystem::pa
       }
     }
     // Before the UTF-8 check: UTF-16 of ASCII letters is valid UTF-8 too,
-    // NUL bytes and all.
-    if (const BareUtf16 order = bare_utf16_order(sample); order != BareUtf16::No) {
+    // NUL bytes and all. A file whose first line declared its delimiter
+    // began with the bytes "sep=", which no UTF-16 text does.
+    const BareUtf16 order = dir.has_declared_delimiter ? BareUtf16::No : bare_utf16_order(sample);
+    if (order != BareUtf16::No) {
       const bool le = order == BareUtf16::LittleEndian;
       st.encoding.kind = le ? SourceEncoding::Kind::Utf16Le : SourceEncoding::Kind::Utf16Be;
       auto dec = TextDecoder::open(le ? "UTF-16LE" : "UTF-16BE");

@@ -180,6 +180,87 @@ TEST(OpenTableSource, Utf16ReadsTheSameTableWithAndWithoutAMark) {
   }
 }
 
+// Tables in scripts whose letters pair with no NUL byte in UTF-16 (only the
+// line ends, delimiters, quotes and digits do), in both byte orders, with a
+// mark and without: each reads as UTF-16 and every cell arrives whole.
+TEST(OpenTableSource, Utf16TablesInAnyScriptAreReadWithOrWithoutAMark) {
+  TempDir dir;
+  using Rows = std::vector<std::vector<std::string>>;
+  struct Text {
+    const char* what;
+    std::string text;
+    Rows rows;  // header first
+  };
+  const Text texts[] = {
+      {"Latin",
+       "name,city\nRenée,Zürich\n\"José, Sr.\",København\n",
+       {{"name", "city"}, {"Renée", "Zürich"}, {"José, Sr.", "København"}}},
+      {"Cyrillic",
+       "имя,город\nИван1,Москва\nОльга,\"Санкт-Петербург\"\n",
+       {{"имя", "город"}, {"Иван1", "Москва"}, {"Ольга", "Санкт-Петербург"}}},
+      {"Greek",
+       "όνομα;πόλη\nΓιώργος;Αθήνα\nΕλένη;Θεσσαλονίκη\n",
+       {{"όνομα", "πόλη"}, {"Γιώργος", "Αθήνα"}, {"Ελένη", "Θεσσαλονίκη"}}},
+      {"CJK",
+       "名前\t都市\n山田太郎\t東京都\n李小龍\t香港\n",
+       {{"名前", "都市"}, {"山田太郎", "東京都"}, {"李小龍", "香港"}}},
+  };
+  struct Form {
+    const char* what;
+    const char* encoding;
+    const char* mark;
+    Kind kind;
+  };
+  const Form forms[] = {
+      {"LE, mark", "UTF-16LE", "\xFF\xFE", Kind::Utf16Le},
+      {"BE, mark", "UTF-16BE", "\xFE\xFF", Kind::Utf16Be},
+      {"LE, no mark", "UTF-16LE", "", Kind::Utf16Le},
+      {"BE, no mark", "UTF-16BE", "", Kind::Utf16Be},
+  };
+  for (const Text& t : texts) {
+    for (const Form& f : forms) {
+      SCOPED_TRACE(std::string(t.what) + ", " + f.what);
+      auto src = testing::open_ok(
+          dir.write("u16.csv", std::string(f.mark) + testing::encode_as(t.text, f.encoding)));
+      ASSERT_TRUE(src);
+      EXPECT_EQ(src->source_encoding().kind, f.kind);
+      auto all = testing::read_all(*src);
+      ASSERT_FALSE(all.error) << all.error->message;
+      ASSERT_EQ(all.batches.size(), 1u);
+      Rows got = testing::rows_of(all);
+      got.insert(got.begin(), all.batches[0].names());
+      EXPECT_EQ(got, t.rows);
+    }
+  }
+}
+
+// A file that begins with its sep= line is never UTF-16, even when the
+// declared delimiter is NUL and one-character fields put a NUL in nearly
+// every second byte.
+TEST(OpenTableSource, SepLineFileIsNeverUtf16) {
+  TempDir dir;
+  std::string body;
+  for (int r = 0; r < 40; ++r) {
+    for (char c = 'a'; c < 'a' + 12; ++c) {
+      body += static_cast<char>(r == 0 ? c : '0' + r % 10);
+      body += c == 'a' + 11 ? '\n' : '\0';
+    }
+  }
+  for (const char* line : {"sep=", "SEP="}) {
+    SCOPED_TRACE(line);
+    auto src = testing::open_ok(
+        dir.write("nul.csv", std::string(line) + std::string(1, '\0') + "\n" + body));
+    ASSERT_TRUE(src);
+    EXPECT_EQ(src->source_encoding().kind, Kind::Utf8);
+    EXPECT_EQ(src->declared_delimiter(), '\0');
+    auto all = testing::read_all(*src);
+    ASSERT_FALSE(all.error) << all.error->message;
+    ASSERT_EQ(all.rows(), 39u);
+    EXPECT_EQ(all.batches[0].width(), 12u);
+    EXPECT_EQ(testing::cell(all.batches.back(), all.batches.back().height() - 1, 11), "9");
+  }
+}
+
 TEST(BareUtf16, EveryOrNearlyEverySecondByteNul) {
   auto le = [](std::string_view ascii) { return testing::encode_as(ascii, "UTF-16LE"); };
   auto be = [](std::string_view ascii) { return testing::encode_as(ascii, "UTF-16BE"); };
@@ -207,6 +288,21 @@ TEST(BareUtf16, EveryOrNearlyEverySecondByteNul) {
       {"NUL bytes only", std::string(64, '\0'), BareUtf16::No},
       {"a single byte", "a", BareUtf16::No},
       {"empty", "", BareUtf16::No},
+      {"Cyrillic LE", le("имя,город\nИван1,Москва\n"), BareUtf16::LittleEndian},
+      {"Cyrillic BE", be("имя,город\nИван1,Москва\n"), BareUtf16::BigEndian},
+      {"Greek LE", le("όνομα;πόλη\nΓιώργος;Αθήνα\n"), BareUtf16::LittleEndian},
+      {"CJK BE", be("名前\t都市\n山田\t東京\n"), BareUtf16::BigEndian},
+      {"astral characters LE", le("😀,𝄞\n1,2\n"), BareUtf16::LittleEndian},
+      {"a surrogate pair cut by the window's end", le("a,b\n😀").substr(0, 10),
+       BareUtf16::LittleEndian},
+      {"a lone low surrogate", le("a,b\n") + std::string("\x00\xDC", 2) + le("c\n"), BareUtf16::No},
+      {"a control unit", le("a,b\n") + std::string("\x01\x00", 2) + le("c\n"), BareUtf16::No},
+      {"begins with the bytes sep=",
+       "sep=" + std::string(1, '\0') + "\na" + std::string(1, '\0') + "b\n", BareUtf16::No},
+      {"begins with the bytes SEP=", "SEP=" + le(",a,b,c,d,e\n"), BareUtf16::No},
+      {"a UTF-8 table with one NUL after a comma",
+       "x" + std::string("a,b\n1,", 6) + std::string(1, '\0') + std::string(4000, 'z') + "\n",
+       BareUtf16::No},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
