@@ -59,6 +59,12 @@ std::unique_ptr<TableSource> make_chunk_reader(ReadingState state) {
 
 std::optional<char> ChunkReader::declared_delimiter() const {
   if (!s_.has_declared_delimiter) return std::nullopt;
+  return effective_delimiter();
+}
+
+// The tab is told the declared byte, not the stand-in the reader splits on.
+std::optional<char> ChunkReader::effective_delimiter() const {
+  if (s_.wide_delimiter) return s_.wide_delimiter->declared();
   return s_.delimiter;
 }
 

@@ -39,7 +39,7 @@ class ChunkReader final : public TableSource {
                                                  const CancelFlag& cancel) override;
   std::optional<char> declared_delimiter() const override;
   SourceEncoding source_encoding() const override { return s_.encoding; }
-  std::optional<char> effective_delimiter() const override { return s_.delimiter; }
+  std::optional<char> effective_delimiter() const override;
   void ensure_schema(bool ignore_errors) override;
   bool is_numeric_column(const std::string& name) const override;
   bool force_text_column(const std::string& name) override;

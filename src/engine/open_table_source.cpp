@@ -10,6 +10,7 @@
 #include "core/cancel.hpp"
 #include "core/unicode.hpp"
 #include "engine/chunk_reader.hpp"
+#include "engine/wide_delimiter.hpp"
 
 namespace velmora::engine {
 
@@ -101,6 +102,28 @@ SepDirective take_head_directive(std::string line) {
     }
   }
   return take_sep_directive(std::move(line));
+}
+
+// A declared byte outside ASCII names a character of the file's encoding,
+// not of UTF-8: such a file is decoded (never passed through as UTF-8), and
+// the reader splits on the character (wide_delimiter.hpp).
+bool declares_non_ascii(const SepDirective& d) {
+  return d.has_declared_delimiter && static_cast<unsigned char>(d.delimiter) >= 0x80;
+}
+
+// Once the buffer holds the first decoded text: the declared byte becomes
+// its character in the decoder's encoding.
+void apply_declared_character(ReadingState& st) {
+  if (!st.has_declared_delimiter || static_cast<unsigned char>(st.delimiter) < 0x80 || !st.decoder)
+    return;
+  std::string character = declared_character(st.delimiter, st.decoder->encoding());
+  if (character.size() == 1) {
+    st.delimiter = character[0];
+    return;
+  }
+  st.wide_delimiter.emplace(st.delimiter, std::move(character));
+  st.delimiter = kWideDelimiterByte;
+  st.buffer.resize(st.wide_delimiter->rewrite(st.buffer.data(), 0, st.buffer.size()));
 }
 
 }  // namespace
@@ -202,11 +225,16 @@ Result<std::unique_ptr<TableSource>> open_table_source(const std::filesystem::pa
   st.delimiter = dir.delimiter;
 
   if (has_mark) {
-    if (st.encoding.kind == SourceEncoding::Kind::Utf8Bom) {
+    if (st.encoding.kind == SourceEncoding::Kind::Utf8Bom && !declares_non_ascii(dir)) {
       st.buffer.append(dir.data.data(), dir.data.size());
     } else {
+      // A marked UTF-8 file that declares a byte outside ASCII goes through
+      // a UTF-8 decoder too, whose output holds whole characters only.
       const bool le = st.encoding.kind == SourceEncoding::Kind::Utf16Le;
-      auto dec = TextDecoder::open(le ? "UTF-16LE" : "UTF-16BE");
+      const char* name = st.encoding.kind == SourceEncoding::Kind::Utf8Bom ? "UTF-8"
+                         : le                                              ? "UTF-16LE"
+                                                                           : "UTF-16BE";
+      auto dec = TextDecoder::open(name);
       if (!dec) return tl::unexpected(dec.error());
       st.decoder.emplace(std::move(*dec));
       decode_chunk(*st.decoder, dir.data, st.buffer, false);
@@ -238,7 +266,7 @@ Result<std::unique_ptr<TableSource>> open_table_source(const std::filesystem::pa
       if (!dec) return tl::unexpected(dec.error());
       st.decoder.emplace(std::move(*dec));
       decode_chunk(*st.decoder, sample, st.buffer, st.at_end);
-    } else if (head_is_utf8(sample, st.at_end)) {
+    } else if (!declares_non_ascii(dir) && head_is_utf8(sample, st.at_end)) {
       st.buffer.append(sample.data(), sample.size());
     } else {
       auto dec = decoder_for(guess_for_head(sample));
@@ -251,6 +279,7 @@ Result<std::unique_ptr<TableSource>> open_table_source(const std::filesystem::pa
     // one use of the probe's answer; a decoding source never needs it.
     if (st.encoding.kind == SourceEncoding::Kind::Utf8) start_probe(st);
   }
+  apply_declared_character(st);
   st.options = std::move(options);
   st.reader.emplace(std::move(*file));
   return make_chunk_reader(std::move(st));
@@ -274,6 +303,7 @@ Result<std::unique_ptr<TableSource>> open_table_source_in_encoding(
   st.delimiter = dir.delimiter;
   st.decoder.emplace(std::move(*dec));
   decode_chunk(*st.decoder, dir.data, st.buffer, false);
+  apply_declared_character(st);
   st.reader.emplace(std::move(*file));
   return make_chunk_reader(std::move(st));
 }

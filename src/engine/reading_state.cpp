@@ -48,6 +48,8 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
       if (!got) return tl::unexpected(got.error());
       if (*got == 0) st.at_end = true;
     }
+    if (st.wide_delimiter)
+      st.buffer.resize(st.wide_delimiter->rewrite(st.buffer.data(), before, st.buffer.size()));
     if (st.cr_line_ends)
       st.cr_line_ends->rewrite(st.buffer.data(), before, st.buffer.size(), st.at_end);
     if (st.buffer.size() >= target || st.at_end) {

@@ -21,6 +21,7 @@
 #include "engine/line_ends.hpp"
 #include "engine/probe_thread.hpp"
 #include "engine/table_source.hpp"
+#include "engine/wide_delimiter.hpp"
 #include "frame/pod_vector.hpp"
 #include "frame/types.hpp"
 
@@ -46,6 +47,11 @@ struct ReadingState {
   bool first_batch = true;
   bool has_declared_delimiter = false;
   char delimiter = ',';
+  // Set when the declared delimiter is a character outside ASCII; `delimiter`
+  // is then kWideDelimiterByte, and every byte that enters `buffer` has been
+  // rewritten by it. Only ever with a decoder, whose output holds whole
+  // characters.
+  std::optional<WideDelimiter> wide_delimiter;
   // Set once the first batch's head has shown whether the file ends lines
   // with a lone CR; from then on, with `cr_line_ends`, every byte that enters
   // `buffer` has its lone CRs outside quotes rewritten as LF.
