@@ -25,6 +25,11 @@
 #               it sorts as text (1, 10, 100; copied cells), as saved
 #   text-restart-big  the same restart on a 400,000-row file, from a session
 #               holding the Text type and the sort
+#   sep-character-restart  a windows-1252 file whose sep= line declares "§"
+#               (0xA7): three columns of whole text ("ç" intact, copied), the
+#               quit keeps its tab, and a sort on a column named "numéro"
+#               added to the session comes back after a restart and is saved
+#               again
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -259,6 +264,32 @@ PY
     e2e_quit
     saved_field col_type | grep -q 'kind:Text' || e2e_die "Text not saved again: $(saved_field col_type)"
     [ "$(id_sort)" = "$want_sort" ] || e2e_die "sort not saved again: $(saved_field sorts)"
+    ;;
+
+  sep-character-restart)
+    rows=695
+    # Numbers counting down, so the restored ascending sort shows the last
+    # line of the file first.
+    awk -v n=$rows 'BEGIN { print "sep=§"; print "numéro§nom§ville"
+      for (i = 1; i <= n; i++) printf "%d§garçon %d§\"Besançon § %d\"\n", n + 1 - i, i, i }' |
+      iconv -f UTF-8 -t WINDOWS-1252 >"$data/para.csv"
+    want=$(awk -v n=$rows 'BEGIN { for (i = 1; i <= n; i++)
+      printf "%d\tgarçon %d\tBesançon § %d%s", n + 1 - i, i, i, i < n ? "\n" : "" }')
+    e2e_start "$velmora" "$data/para.csv"
+    e2e_wait_last_trace 'load=done'
+    e2e_wait_table "$want"
+    e2e_screenshot "$shots/session-sep-character.png"
+    e2e_quit
+    grep -q "path: \"$data/para.csv\"" "$session" || e2e_die "the tab was not saved: $(cat "$session")"
+    sed -i 's/sorts: \[\],/sorts: [(col: (name: "numéro", ordinal: 0), dir: Asc, enabled: true)],/' \
+      "$session"
+    e2e_start "$velmora"
+    e2e_wait_last_trace 'load=done'
+    e2e_wait_table "$(echo "$want" | tac)"
+    e2e_screenshot "$shots/session-sep-character-restored.png"
+    e2e_quit
+    saved_field sorts | grep -q '(col:(name:"numéro",ordinal:0,),dir:Asc,enabled:true,)' ||
+      e2e_die "sort not saved again: $(saved_field sorts)"
     ;;
 
   reload-moved)
