@@ -3,6 +3,9 @@
 # program under Xvfb (1280x800). Usage: reader_test.sh CASE VELMORA SHOTS_DIR
 #   nul-delimiter  files declaring NUL as their delimiter load, leave no
 #                  worker busy, and the program quits within seconds
+#   utf16-scripts  Cyrillic and CJK tables in UTF-16 LE and BE without a mark
+#                  show their text (copied), and a sep= file of one-character
+#                  fields delimited by NUL shows its rows
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -39,6 +42,29 @@ case "$case_name" in
     e2e_key ctrl+q
     e2e_until 10 e2e_exited || e2e_die "the program did not quit within 10 s"
     e2e_wait_exit 0
+    ;;
+
+  utf16-scripts)
+    printf 'имя,город\nИван1,Москва\nОльга,Омск\n' | iconv -f UTF-8 -t UTF-16LE >"$data/ru-le.csv"
+    printf '名前,都市\n山田,東京\n李,香港\n' | iconv -f UTF-8 -t UTF-16BE >"$data/cjk-be.csv"
+    # Ten one-character columns: a NUL in nearly every second byte.
+    printf 'sep=\0\n' >"$data/nul-sep.csv"
+    for r in a 1 2; do
+      printf "$r\0%s\0%s\0%s\0%s\0%s\0%s\0%s\0%s\0%s\n" b c d e f g h i j >>"$data/nul-sep.csv"
+    done
+    e2e_start "$velmora" "$data/nul-sep.csv" "$data/cjk-be.csv" "$data/ru-le.csv"
+    e2e_wait_title "Velmora — ru-le.csv"
+    e2e_wait_table $'Иван1\tМосква\nОльга\tОмск'
+    e2e_screenshot "$shots/reader-utf16-cyrillic.png"
+    e2e_key ctrl+Page_Up
+    e2e_wait_title "Velmora — cjk-be.csv"
+    e2e_wait_table $'山田\t東京\n李\t香港'
+    e2e_screenshot "$shots/reader-utf16-cjk.png"
+    e2e_key ctrl+Page_Up
+    e2e_wait_title "Velmora — nul-sep.csv"
+    e2e_wait_table $'1\tb\tc\td\te\tf\tg\th\ti\tj\n2\tb\tc\td\te\tf\tg\th\ti\tj'
+    e2e_screenshot "$shots/reader-sep-nul.png"
+    e2e_quit
     ;;
 
   *)
