@@ -8,10 +8,10 @@
 // stays data. A unit separator that the text itself holds separates fields
 // too.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "frame/csv_scan.hpp"
 
@@ -30,8 +30,7 @@ std::string declared_character(char declared, std::string_view encoding);
 class WideDelimiter {
  public:
   // `character`: the declared one's UTF-8 text, at least two bytes.
-  WideDelimiter(char declared, std::string character)
-      : declared_(declared), character_(std::move(character)) {}
+  WideDelimiter(char declared, std::string character);
 
   // Rewrites bytes [from, size) of `buffer`, which hold whole UTF-8
   // characters (a decoder's output), in place; returns the new size, never
@@ -42,9 +41,13 @@ class WideDelimiter {
   char declared() const { return declared_; }
 
  private:
+  // The first byte at or after `i` that special_ holds, or `size`.
+  std::size_t next_special(const char* buffer, std::size_t i, std::size_t size) const;
+
   char declared_;
   std::string character_;
   frame::ScanState state_ = frame::ScanState::FieldStart;
+  std::array<bool, 256> special_{};  // bytes that can change the state or be rewritten
 };
 
 }  // namespace velmora::engine
