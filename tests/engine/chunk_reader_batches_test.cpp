@@ -72,7 +72,7 @@ TEST(SniffDelimiter, AWideTabFileWithQuotedCommasReadsAllItsColumns) {
   const std::size_t width = 94;
   std::string bytes;
   for (std::size_t c = 0; c < width; ++c)
-    bytes += (c ? "\t" : "") + std::string(c == 1 ? "NAME" : "c" + std::to_string(c));
+    bytes += (c ? "\t" : "") + std::string(c == 1 ? "\"NAME, FULL\"" : "c" + std::to_string(c));
   bytes += "\n";
   const int rows = 40;
   for (int r = 0; r < rows; ++r) {
@@ -90,7 +90,7 @@ TEST(SniffDelimiter, AWideTabFileWithQuotedCommasReadsAllItsColumns) {
   EXPECT_EQ(src->effective_delimiter(), '\t');
   ASSERT_EQ(all.rows(), static_cast<std::size_t>(rows));
   ASSERT_EQ(all.batches.front().width(), width);
-  EXPECT_EQ(all.batches.front().names()[1], "NAME");
+  EXPECT_EQ(all.batches.front().names()[1], "NAME, FULL");
   EXPECT_EQ(testing::cell(all.batches.front(), 7, 1), "ABBOTT, AMELIA 7");
   EXPECT_EQ(testing::cell(all.batches.front(), 7, 93), std::to_string(7 * 93));
 }
