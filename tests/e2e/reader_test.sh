@@ -3,6 +3,8 @@
 # program under Xvfb (1280x800). Usage: reader_test.sh CASE VELMORA SHOTS_DIR
 #   nul-delimiter  files declaring NUL as their delimiter load, leave no
 #                  worker busy, and the program quits within seconds
+#   as-written     ids beyond 64 bits, quoted commas in a ';' file and a
+#                  stray CR copy as Python's csv module reads them
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -38,6 +40,27 @@ case "$case_name" in
     # Closing a tab waits for its load worker: one that never ends holds the quit.
     e2e_key ctrl+q
     e2e_until 10 e2e_exited || e2e_die "the program did not quit within 10 s"
+    e2e_wait_exit 0
+    ;;
+
+  as-written)
+    printf 'acct,amount\n12345678901234567890,1\n12345678901234567891,2\n9007199254740993,3\n' \
+      >"$data/ids.csv"
+    printf 'a;"b, c";d\n1;"x, y";3\n4;"5, 6";6\n' >"$data/quoted.csv"
+    printf 'id;txt;n\n1;ab\rcd;3\n4;x;5\n' >"$data/cr.csv"
+    e2e_start "$velmora" "$data/ids.csv" "$data/quoted.csv" "$data/cr.csv"
+    e2e_wait_title "Velmora — cr.csv"
+    e2e_wait_table $'1\tab\t\ncd\t3\t\n4\tx\t5'
+    e2e_screenshot "$shots/reader-as-written-cr.png"
+    e2e_key ctrl+Page_Up
+    e2e_wait_title "Velmora — quoted.csv"
+    e2e_wait_table $'1\tx, y\t3\n4\t5, 6\t6'
+    e2e_screenshot "$shots/reader-as-written-quoted.png"
+    e2e_key ctrl+Page_Up
+    e2e_wait_title "Velmora — ids.csv"
+    e2e_wait_table $'12345678901234567890\t1\n12345678901234567891\t2\n9007199254740993\t3'
+    e2e_screenshot "$shots/reader-as-written-ids.png"
+    e2e_key ctrl+q
     e2e_wait_exit 0
     ;;
 
