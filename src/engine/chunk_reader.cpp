@@ -101,8 +101,8 @@ void ChunkReader::decide_line_ends() {
       buffered().substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(
                                s_.buffer.size(), s_.options.first_chunk_bytes)));
   const bool whole = s_.at_end && head.size() == s_.buffer.size();
-  if (!has_lone_cr_line_ends(head, s_.delimiter, whole)) return;
-  if (!s_.has_declared_delimiter) s_.delimiter = sniff_cr_delimiter(head, whole);
+  if (!s_.has_declared_delimiter) s_.delimiter = sniff_delimiter(head, whole);
+  if (s_.delimiter == '\r') return;  // declared: a CR separates fields then
   s_.cr_line_ends.emplace(s_.delimiter);
   s_.cr_line_ends->rewrite(s_.buffer.data(), 0, s_.buffer.size(), s_.at_end);
 }
@@ -147,7 +147,7 @@ Result<std::optional<frame::Table>> ChunkReader::next_batch(bool ignore_errors,
     if (!started) return tl::unexpected(std::move(started.error()));
     if (started->consumed() > 0) {
       s_.rows_emitted += started->rows();
-      drop_front(s_.buffer, started->consumed());
+      consume_front(s_, started->consumed());
       in_flight_ = std::move(*started);
       return hand_over_in_flight(cancel);
     }
@@ -159,18 +159,6 @@ Result<std::optional<frame::Table>> ChunkReader::next_batch(bool ignore_errors,
   if (!*cut) return std::nullopt;
   std::size_t n = **cut;
 
-  if (s_.first_batch && !s_.has_declared_delimiter) {
-    char sniffed = sniff_delimiter(buffered().substr(0, n), s_.at_end);
-    if (sniffed != s_.delimiter) {
-      // Where records end depends on the delimiter (a quote opens a field only
-      // at its start), so cut again under the sniffed one.
-      s_.delimiter = sniffed;
-      cut = cut_growing(cancel);
-      if (!cut) return tl::unexpected(std::move(cut.error()));
-      if (!*cut) return std::nullopt;
-      n = **cut;
-    }
-  }
   if (ignore_errors) n = replace_invalid_utf8(n);
   const std::string_view region = buffered().substr(0, n);
   if (s_.first_batch) choose_forced_text_columns(region, ignore_errors);
@@ -190,7 +178,7 @@ Result<std::optional<frame::Table>> ChunkReader::accept(frame::Table table, std:
     s_.first_batch = false;
   }
   s_.rows_emitted += table.height();
-  drop_front(s_.buffer, cut);
+  consume_front(s_, cut);
   return std::optional<frame::Table>(std::move(table));
 }
 
@@ -229,7 +217,7 @@ void ChunkReader::start_next_batch(const CancelFlag& cancel) {
   auto started = frame::start_read_csv(buffered(), o);
   if (!started || started->consumed() == 0) return;
   s_.rows_emitted += started->rows();
-  drop_front(s_.buffer, started->consumed());
+  consume_front(s_, started->consumed());
   in_flight_ = std::move(*started);
 }
 
@@ -295,6 +283,7 @@ std::size_t ChunkReader::replace_invalid_utf8(std::size_t cut) {
   const std::size_t new_cut = fixed.size();
   fixed.append(s_.buffer.data() + cut, s_.buffer.size() - cut);
   s_.buffer = std::move(fixed);
+  if (s_.cr_line_ends) s_.cr_line_ends->front_replaced(cut, new_cut);
   return new_cut;
 }
 

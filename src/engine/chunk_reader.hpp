@@ -62,8 +62,9 @@ class ChunkReader final : public TableSource {
   frame::CsvOptions batch_options(bool header, bool ignore_errors) const;
   // The buffer target of a batch after the first.
   std::uint64_t later_batch_bytes() const;
-  // Once, on the first batch's head: a file that ends its lines with a lone
-  // CR has them rewritten as LF from here on (see line_ends.hpp).
+  // Once, on the first batch's head: sniffs the delimiter of an undeclared
+  // file, then has every lone CR outside quotes, here and in every byte read
+  // later, rewritten as LF (see line_ends.hpp).
   void decide_line_ends();
   void choose_forced_text_columns(std::string_view region, bool ignore_errors);
   // Replaces malformed UTF-8 in the first `cut` bytes by U+FFFD; the new cut.

@@ -71,4 +71,10 @@ void drop_front(frame::PodVector<char>& buffer, std::size_t n) {
   buffer.resize(rest);
 }
 
+void consume_front(ReadingState& state, std::size_t n) {
+  n = std::min(n, state.buffer.size());
+  drop_front(state.buffer, n);
+  if (state.cr_line_ends) state.cr_line_ends->front_replaced(n, 0);
+}
+
 }  // namespace velmora::engine

@@ -52,9 +52,10 @@ struct ReadingState {
   // rewritten by it. Only ever with a decoder, whose output holds whole
   // characters.
   std::optional<WideDelimiter> wide_delimiter;
-  // Set once the first batch's head has shown whether the file ends lines
-  // with a lone CR; from then on, with `cr_line_ends`, every byte that enters
-  // `buffer` has its lone CRs outside quotes rewritten as LF.
+  // Set once the first batch's head has fixed the delimiter; from then on,
+  // with `cr_line_ends` (absent only when CR is the declared delimiter),
+  // every byte that enters `buffer` has its lone CRs outside quotes
+  // rewritten as LF.
   bool line_ends_decided = false;
   std::optional<CrLineEnds> cr_line_ends;
   // How long a reopen waits for the probe's answer. The probe reads at most
@@ -74,5 +75,8 @@ Result<void> fill_read_buffer(ReadingState& state, std::uint64_t target, const C
 
 // Moves the bytes after the first `n` to the buffer's front.
 void drop_front(frame::PodVector<char>& buffer, std::size_t n);
+
+// Consumes the first `n` bytes of `buffer`, which end at a record boundary.
+void consume_front(ReadingState& state, std::size_t n);
 
 }  // namespace velmora::engine

@@ -541,13 +541,14 @@ std::size_t classify_records(std::string_view input, std::size_t begin, std::siz
           k.has_value = true;
           if (!(k.all_int && parse_int64(t))) {
             k.all_int = false;
+            k.all_int_text = k.all_int_text && is_integer_text(t);
             if (!parse_float64(t)) {
               k.all_float = false;
               --open;
             }
           }
           if (k.has_value != before.has_value || k.all_int != before.all_int ||
-              k.all_float != before.all_float) {
+              k.all_float != before.all_float || k.all_int_text != before.all_int_text) {
             changed.emplace_back(col, before);
           }
         }
@@ -562,7 +563,8 @@ std::size_t classify_records(std::string_view input, std::size_t begin, std::siz
 
 DataType inferred_type(const ColumnClass& c) {
   if (!c.has_value || !c.all_float) return DataType::Utf8;
-  return c.all_int ? DataType::Int64 : DataType::Float64;
+  if (c.all_int) return DataType::Int64;
+  return c.all_int_text ? DataType::Utf8 : DataType::Float64;
 }
 
 FirstRecord read_first_record(std::string_view input, char delimiter) {

@@ -146,6 +146,10 @@ struct ColumnClass {
   bool has_value = false;  // a non-null value was seen
   bool all_int = true;     // every value parses with parse_int64
   bool all_float = true;   // every value parses with parse_float64
+  // Every value is an integer text ([+-]digits), of any size. Together with
+  // !all_int: some integer lies beyond 64 bits, and a double would lose its
+  // digits (two ids could become one value), so the column stays text.
+  bool all_int_text = true;
 };
 
 // Classifies the values of at most max_rows records of input[begin, end) into
@@ -156,7 +160,8 @@ std::size_t classify_records(std::string_view input, std::size_t begin, std::siz
                              std::vector<ColumnClass>& classes);
 
 // Int64 when every value was an integer, Float64 when every value was a
-// number, else (or with no value at all) Utf8.
+// number and not every one an integer text, else (or with no value at all)
+// Utf8.
 DataType inferred_type(const ColumnClass& c);
 
 struct FirstRecord {

@@ -295,6 +295,7 @@ std::vector<DataType> infer_types(std::string_view input, std::vector<std::size_
       for (std::size_t c = 0; c < ncols; ++c) {
         merged[c].has_value |= classes[c].has_value;
         merged[c].all_int &= classes[c].all_int;
+        merged[c].all_int_text &= classes[c].all_int_text;
         merged[c].all_float &= classes[c].all_float;
       }
     }

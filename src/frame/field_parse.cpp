@@ -33,6 +33,14 @@ std::optional<std::int64_t> parse_int64(std::string_view s) {
   return static_cast<std::int64_t>(mag);
 }
 
+bool is_integer_text(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 namespace {
 bool iequals(std::string_view a, std::string_view lower) {
   if (a.size() != lower.size()) return false;

@@ -15,6 +15,8 @@
 namespace velmora::frame {
 
 std::optional<std::int64_t> parse_int64(std::string_view s);
+// [+-]? digits, of any length: an integer whether or not 64 bits hold it.
+bool is_integer_text(std::string_view s);
 // Correctly rounded; values beyond the double range become ±inf.
 std::optional<double> parse_float64(std::string_view s);
 

@@ -43,7 +43,7 @@ Classified classify(std::uint64_t index, const frame::Column& column) {
   std::vector<const FormatTrial*> qualifying;
   std::vector<NumberFormat> formats;
   for (const auto& t : trials) {
-    if (!t) continue;
+    if (!t || has_integers_beyond_int64(*t)) continue;
     qualifying.push_back(&*t);
     formats.push_back(t->format);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Column type detection: whether a text column holds numbers, under which
 // candidate format, which of its texts stand for missing values, and whether
-// every value is a whole number that fits int64.
+// every value is a whole number that fits int64. A format that reads the
+// column as whole numbers some of which int64 cannot hold does not qualify.
 //
 // Pure computation; the columns are only read. Safe on any thread (the scans
 // run in parallel on TBB's pool).
@@ -36,7 +37,15 @@ struct FormatTrial {
   // Every accepted value is a whole number (all fraction digits 0) that fits
   // int64, judged on the digits; true when nothing was accepted.
   bool all_integer = true;
+  // Every accepted value is a whole number of any magnitude.
+  bool all_whole = true;
 };
+
+// Whole numbers some of which int64 cannot hold: a double would lose their
+// digits (two ids could become one value), so such a column stays text.
+inline bool has_integers_beyond_int64(const FormatTrial& t) {
+  return t.all_whole && !t.all_integer;
+}
 
 struct TokenCount {
   std::string text;

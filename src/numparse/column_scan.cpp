@@ -69,13 +69,14 @@ class SeparatorBytes {
 
 struct Verdict {
   bool accepted = false;
-  bool whole = false;  // whole number within int64
+  bool whole = false;      // whole number within int64
+  bool any_whole = false;  // whole number of any magnitude
 };
 
 Verdict judge(std::string_view text, NumberFormat f) {
   std::optional<Shape> shape = scan(text, f);
   if (!shape) return {};
-  return {true, fits_int64(*shape, f)};
+  return {true, fits_int64(*shape, f), whole(*shape)};
 }
 
 // Two accepting formats read the same digits (every non-digit byte is a
@@ -105,6 +106,7 @@ struct Partial {
   FailureMap failures;
   std::uint64_t parsed = 0;
   bool all_integer = true;
+  bool all_whole = true;
 };
 
 }  // namespace
@@ -138,6 +140,7 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
       if (v.accepted) {
         ++t.parsed;
         t.all_integer = t.all_integer && v.whole;
+        t.all_whole = t.all_whole && v.any_whole;
         return true;
       }
       // A trial given up is never read again, so the failure that ends it
@@ -197,6 +200,7 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
       Partial& part = per_piece[k];
       trial.parsed += part.parsed;
       trial.all_integer = trial.all_integer && part.all_integer;
+      trial.all_whole = trial.all_whole && part.all_whole;
       if (trial.failures.empty()) {
         trial.failures = std::move(part.failures);
         trial.failures.reserve(distinct);

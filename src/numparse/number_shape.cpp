@@ -94,14 +94,14 @@ std::optional<Shape> scan(std::string_view text, NumberFormat f) {
   return out;
 }
 
-namespace {
-
 bool whole(const Shape& n) {
   for (char c : n.frac) {
     if (c != '0') return false;
   }
   return true;
 }
+
+namespace {
 
 // Magnitude of the integer digits when it has at most 19 significant digits
 // (below 10^19, so it fits uint64).

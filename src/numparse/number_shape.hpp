@@ -21,6 +21,9 @@ struct Shape {
 // Trims, checks the grammar and splits; nullopt when the text is not a number.
 std::optional<Shape> scan(std::string_view text, NumberFormat format);
 
+// Every fraction digit is 0 (or there is none), whatever the magnitude.
+bool whole(const Shape& n);
+
 // Exact value when every fraction digit is 0 and the magnitude fits int64.
 std::optional<std::int64_t> exact_integer(const Shape& n, NumberFormat format);
 

@@ -6,6 +6,8 @@
 #   utf16-scripts  Cyrillic and CJK tables in UTF-16 LE and BE without a mark
 #                  show their text (copied), and a sep= file of one-character
 #                  fields delimited by NUL shows its rows
+#   as-written     ids beyond 64 bits, quoted commas in a ';' file and a
+#                  stray CR copy as Python's csv module reads them
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -65,6 +67,27 @@ case "$case_name" in
     e2e_wait_table $'1\tb\tc\td\te\tf\tg\th\ti\tj\n2\tb\tc\td\te\tf\tg\th\ti\tj'
     e2e_screenshot "$shots/reader-sep-nul.png"
     e2e_quit
+    ;;
+
+  as-written)
+    printf 'acct,amount\n12345678901234567890,1\n12345678901234567891,2\n9007199254740993,3\n' \
+      >"$data/ids.csv"
+    printf 'a;"b, c";d\n1;"x, y";3\n4;"5, 6";6\n' >"$data/quoted.csv"
+    printf 'id;txt;n\n1;ab\rcd;3\n4;x;5\n' >"$data/cr.csv"
+    e2e_start "$velmora" "$data/ids.csv" "$data/quoted.csv" "$data/cr.csv"
+    e2e_wait_title "Velmora — cr.csv"
+    e2e_wait_table $'1\tab\t\ncd\t3\t\n4\tx\t5'
+    e2e_screenshot "$shots/reader-as-written-cr.png"
+    e2e_key ctrl+Page_Up
+    e2e_wait_title "Velmora — quoted.csv"
+    e2e_wait_table $'1\tx, y\t3\n4\t5, 6\t6'
+    e2e_screenshot "$shots/reader-as-written-quoted.png"
+    e2e_key ctrl+Page_Up
+    e2e_wait_title "Velmora — ids.csv"
+    e2e_wait_table $'12345678901234567890\t1\n12345678901234567891\t2\n9007199254740993\t3'
+    e2e_screenshot "$shots/reader-as-written-ids.png"
+    e2e_key ctrl+q
+    e2e_wait_exit 0
     ;;
 
   *)

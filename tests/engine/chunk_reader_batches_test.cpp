@@ -42,9 +42,57 @@ TEST(SniffDelimiter, PicksTheFirstCandidateWithStableFieldCounts) {
       {"a,b;c\n1,2;3\n", ','},            // ',' is tried first
       {"a;b\n1;2", ',', false},           // the unended last line is not counted...
       {"a;b\n1;2", ';', true},            // ...unless the region ends the file
+      // Every quote byte flips the quote count, whichever candidate is
+      // tried: a comma inside quotes splits nothing for ','.
+      {"a;\"b, c\";d\n1;\"x, y\";3\n4;\"5, 6\";6\n", ';'},
+      {"a\t\"b, c\"\td\n1\t\"x, y\"\t3\n4\t\"5, 6\"\t6\n", '\t'},
+      {"a|\"b, c\"|d\n1|\"x, y\"|3\n4|\"5, 6\"|6\n", '|'},
+      {"a;\"b, c;d\";e\n1;\"x, y;z\";3\n", ';'},
+      {"a;\"b, c\nd\";e\n1;\"x, y\nz\";3\n", ';'},
+      {"a;b\n\"p\"\"q, r\";2\n", ';'},  // a doubled quote flips the count twice
+      // A CR outside quotes ends a line whether or not an LF follows; a
+      // lone one inside an unquoted field cuts its record into two short
+      // ones, which the sniff allows beside it only.
+      {"a;b\r1;2\r3;4\r", ';'},
+      {"a;b\r\n1;2\r\n", ';'},
+      {"id;txt;n\n1;ab\rcd;3\n4;x;5\n", ';'},
+      {"a;b;c\n1;2\n3;4;5\n", ','},           // short without a CR: no candidate
+      {"a,b;c\r1;2\r3;4\r", ';'},             // ',' has no line of the first's width
+      {"a;\"b\rc\";d\n1;\"x\ry\";3\n", ';'},  // a CR inside quotes is data
+      {"a;b\n1;2\r", ',', false},             // the next byte decides a last CR
+      {"a;b\n1;2\r", ';', true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sniff_delimiter(c.region, c.count_unended), c.want) << c.region;
+}
+
+// A tab-separated export whose every line holds a quoted name with a comma:
+// the commas inside quotes never make it a two-column ',' file.
+TEST(SniffDelimiter, AWideTabFileWithQuotedCommasReadsAllItsColumns) {
+  const std::size_t width = 94;
+  std::string bytes;
+  for (std::size_t c = 0; c < width; ++c)
+    bytes += (c ? "\t" : "") + std::string(c == 1 ? "\"NAME, FULL\"" : "c" + std::to_string(c));
+  bytes += "\n";
+  const int rows = 40;
+  for (int r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < width; ++c) {
+      if (c) bytes += "\t";
+      bytes += c == 1 ? "\"ABBOTT, AMELIA " + std::to_string(r) + "\"" : std::to_string(r * c);
+    }
+    bytes += "\n";
+  }
+  TempDir dir;
+  auto src = testing::open_ok(dir.write("wide.tsv", bytes), LoadOptions{});
+  ASSERT_TRUE(src);
+  auto all = testing::read_all(*src);
+  ASSERT_FALSE(all.error) << all.error->message;
+  EXPECT_EQ(src->effective_delimiter(), '\t');
+  ASSERT_EQ(all.rows(), static_cast<std::size_t>(rows));
+  ASSERT_EQ(all.batches.front().width(), width);
+  EXPECT_EQ(all.batches.front().names()[1], "NAME, FULL");
+  EXPECT_EQ(testing::cell(all.batches.front(), 7, 1), "ABBOTT, AMELIA 7");
+  EXPECT_EQ(testing::cell(all.batches.front(), 7, 93), std::to_string(7 * 93));
 }
 
 TEST(AddedColumnNames, SuffixesANumberUntilTheNameIsFree) {

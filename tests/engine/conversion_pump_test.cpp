@@ -96,6 +96,33 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoTypeCase{" null ", frame::DataType::Int64, "1 column auto-typed"},
                       AutoTypeCase{"n.a.", frame::DataType::Utf8, std::nullopt}));
 
+// A column of ids read as text (a late value that did not fit, or a
+// placeholder) is typed at the end of the load unless a double would change
+// some of its digits: one id beyond 64 bits keeps the whole column text.
+TEST(ConversionAutoTypeWideIntegers, IdsBeyond64BitsKeepEveryDigit) {
+  const struct {
+    std::vector<std::optional<std::string>> tail;  // after the ids 1 to 7
+    frame::DataType want;
+  } cases[] = {
+      {{"12345678901234567890", "12345678901234567891", "98765432109876543210"},
+       frame::DataType::Utf8},
+      {{"9007199254740993", "-12345678901234567890", "N/A"}, frame::DataType::Utf8},
+      {{"9007199254740993", "8", "N/A"}, frame::DataType::Int64},
+      {{"1.5", "12345678901234567890", "9"}, frame::DataType::Float64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.tail[1]);
+    std::vector<std::optional<std::string>> cells = {"1", "2", "3", "4", "5", "6", "7"};
+    cells.insert(cells.end(), c.tail.begin(), c.tail.end());
+    PumpHarness h;
+    TabDocument tab = loaded(h, text_chunk(cells));
+    ASSERT_EQ(type_of(tab, 1), c.want);
+    if (c.want != frame::DataType::Utf8) continue;
+    for (std::size_t r = 0; r < cells.size(); ++r)
+      EXPECT_EQ(std::get<std::string_view>(tab.buffer.frame->column(1).value(r)), *cells[r]);
+  }
+}
+
 TEST(ConversionNullLike, TrimmedPlaceholdersInAnyCase) {
   for (std::string_view t : {"-", "*", ".", "?", "na", "N/a", "NaN", "Null", " NONE\t"})
     EXPECT_TRUE(is_null_like(t)) << t;

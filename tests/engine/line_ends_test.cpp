@@ -1,7 +1,9 @@
-// Files whose lines end in a lone CR: the head decides, record-ending CRs are
-// read as line ends, a CR inside quotes stays data, and every file with an
-// LF line end reads as before.
+// One rule for line ends, wherever in the file a CR stands: outside quotes a
+// CR ends a record whether or not an LF follows (CR LF is one end), inside
+// quotes it stays data. The expected tables are Python's csv module's
+// readings of the same bytes (short rows padded with nulls).
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,19 @@ TEST(LineEnds, EachKindOfLineEndReadsTheSameTable) {
        {{"1", "2"}}},
       {"the delimiter is sniffed over CR lines", "a;b\r1;\"x;\ry\"\r", ab, {{"1", "x;\ry"}}, ';'},
       {"a directive ended by CR", "sep=|\ra|b\r1|2\r", ab, {{"1", "2"}}, '|'},
+      {"a lone CR inside an unquoted field of an LF file ends its record",
+       "id;txt;n\n1;ab\rcd;3\n4;x;5\n6;y;7\n",
+       {"id", "txt", "n"},
+       {{"1", "ab", ""}, {"cd", "3", ""}, {"4", "x", "5"}, {"6", "y", "7"}},
+       ';'},
+      {"CR LF, LF and lone CR mixed",
+       "a,b\r\n1,x\n2,y\r3,z\r\n",
+       ab,
+       {{"1", "x"}, {"2", "y"}, {"3", "z"}}},
+      {"a CR after a closing quote ends the record",
+       "a,b\r\n1,\"x\"\r2,y\n",
+       ab,
+       {{"1", "x"}, {"2", "y"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,14 +140,63 @@ TEST(LineEnds, RewriteResumesAcrossPiecesAndKeepsQuotedCrsAndCrLfPairs) {
       EXPECT_EQ(s, c.want) << "cut at " << cut;
     }
   }
-  EXPECT_TRUE(has_lone_cr_line_ends("a,b\r1,2\r", ',', false));
-  EXPECT_TRUE(has_lone_cr_line_ends("a,b\r\n1,2\r3,4\r\n", ',', false));
-  EXPECT_FALSE(has_lone_cr_line_ends("a,b\r\n1,2\r\n", ',', true));
-  EXPECT_FALSE(has_lone_cr_line_ends("a,\"b\r\"\n", ',', true));  // no CR outside quotes
-  EXPECT_FALSE(has_lone_cr_line_ends("a,b\n1,2\r", ',', false));  // the next byte decides
-  EXPECT_TRUE(has_lone_cr_line_ends("a,b\n1,2\r", ',', true));
-  EXPECT_FALSE(has_lone_cr_line_ends("a\rb\rc", '\r', true));  // CR declared the delimiter
-  EXPECT_FALSE(has_lone_cr_line_ends("a,b", ',', true));
+  // Where the front is consumed between pieces (at a record boundary), the
+  // quote state carries on from there.
+  struct Consumed {
+    std::string first, second, want;
+    std::size_t consumed;
+  };
+  const Consumed consumed[] = {
+      {"a,b\n\"x\r", "y\"\rz\r", "\"x\ry\"\nz\n", 4},                // inside quotes across it
+      {"a,b\n1,\"q\"\n", "2,\"p\rq\"\r3\r", "2,\"p\rq\"\n3\n", 10},  // all of it consumed
+  };
+  for (const Consumed& c : consumed) {
+    SCOPED_TRACE(c.want);
+    std::string s = c.first;
+    CrLineEnds ends(',');
+    ends.rewrite(s.data(), 0, s.size(), false);
+    const std::size_t from = s.size() - c.consumed;
+    s.erase(0, c.consumed);
+    ends.front_replaced(c.consumed, 0);
+    s += c.second;
+    ends.rewrite(s.data(), from, s.size(), true);
+    EXPECT_EQ(s, c.want);
+  }
+}
+
+// Wherever a lone CR stands, the first batch or long after it, it reads the
+// same: the record it ends is two rows, in every batch size.
+TEST(LineEnds, ALoneCrFarIntoTheFileEndsItsRecordAsInTheHead) {
+  const int n = 30000;
+  const std::set<int> split{3, 25000, 29998};  // in the head, far after it, near the end
+  const std::set<int> quoted{5, 20000};        // a CR inside quotes stays data everywhere
+  std::string bytes = "id;txt;n\n";
+  Rows want;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = std::to_string(i);
+    if (split.count(i)) {
+      bytes += id + ";ab\rcd;" + id + "\n";
+      want.push_back({id, "ab", ""});
+      want.push_back({"cd", id, ""});
+    } else if (quoted.count(i)) {
+      bytes += id + ";\"p\rq\";" + id + "\n";
+      want.push_back({id, "p\rq", id});
+    } else {
+      bytes += id + ";x;" + id + "\n";
+      want.push_back({id, "x", id});
+    }
+  }
+  ASSERT_GT(bytes.size(), 262144u);
+  LoadOptions small;
+  small.first_chunk_bytes = 1000;
+  small.chunk_bytes = 4096;
+  for (const LoadOptions& options : {LoadOptions{}, small}) {
+    SCOPED_TRACE(options.first_chunk_bytes);
+    Table t = read_file(bytes, options);
+    EXPECT_EQ(t.delimiter, ';');
+    EXPECT_EQ(t.names, (std::vector<std::string>{"id", "txt", "n"}));
+    EXPECT_EQ(t.rows, want);
+  }
 }
 
 }  // namespace

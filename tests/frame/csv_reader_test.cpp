@@ -28,25 +28,30 @@ const Value kNull = std::monostate{};
 
 TEST(CsvReader, InfersInt64ThenFloat64ThenString) {
   Table t = read_ok(
-      "i,f,s,none,big,exact\n"
-      "1,1.5,x,,9223372036854775808,9007199254740993\n"
-      "-2,2,7,,1,-9223372036854775808\n"
-      ",inf,y,,2,1\n",
+      "i,f,s,none,big,exact,bigf\n"
+      "1,1.5,x,,9223372036854775808,9007199254740993,12345678901234567890\n"
+      "-2,2,7,,1,-9223372036854775808,0.5\n"
+      ",inf,y,,-12345678901234567891,1,1\n",
       {});
   ASSERT_EQ(t.height(), 3u);
   EXPECT_EQ(t.schema(), (Schema{{"i", DataType::Int64},
                                 {"f", DataType::Float64},
                                 {"s", DataType::Utf8},
-                                {"none", DataType::Utf8},    // all null: String
-                                {"big", DataType::Float64},  // beyond i64, still a number
-                                {"exact", DataType::Int64}}));
+                                {"none", DataType::Utf8},  // all null: String
+                                // Integers beyond i64 keep their digits as text.
+                                {"big", DataType::Utf8},
+                                {"exact", DataType::Int64},
+                                // Fractions make a float column all the same.
+                                {"bigf", DataType::Float64}}));
   EXPECT_EQ(cell(t, 0, 0), Value(std::int64_t{1}));
   EXPECT_EQ(cell(t, 2, 0), kNull);
   EXPECT_EQ(cell(t, 1, 1), Value(2.0));
   EXPECT_EQ(cell(t, 2, 1), Value(INFINITY));
   EXPECT_EQ(cell(t, 1, 2), text("7"));
   EXPECT_EQ(cell(t, 0, 3), kNull);
-  EXPECT_EQ(cell(t, 0, 4), Value(9223372036854775808.0));
+  EXPECT_EQ(cell(t, 0, 4), text("9223372036854775808"));
+  EXPECT_EQ(cell(t, 2, 4), text("-12345678901234567891"));
+  EXPECT_EQ(cell(t, 0, 6), Value(12345678901234567890.0));
   // Parsed exactly, never through a double (which would give ...992).
   EXPECT_EQ(cell(t, 0, 5), Value(std::int64_t{9007199254740993}));
   EXPECT_EQ(cell(t, 1, 5), Value(std::numeric_limits<std::int64_t>::min()));

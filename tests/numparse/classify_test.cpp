@@ -1,5 +1,6 @@
 #include "numparse/classify.hpp"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -124,26 +125,43 @@ TEST(ClassifyTextColumn, LargeColumnsAcrossPieces) {
       classify_text_column(0, text_column(numbered(200000, "word")))));
 }
 
+// Whole numbers are read as int64 or not at all: one that int64 cannot hold
+// would come out of a double with other digits (two ids merging into one
+// value), so its column stays text. Fractions still make a float column.
 TEST(ClassifyTextColumn, IntegerTargetOnlyWhenEveryValueFitsInt64) {
   const struct {
     Cells cells;
-    frame::DataType want;
+    std::optional<frame::DataType> want;  // none: not numeric, the column stays text
   } rows[] = {
       {{"3.0", "4"}, frame::DataType::Int64},
       {{"9007199254740993"}, frame::DataType::Int64},
       {{"9223372036854775807", "-9223372036854775808"}, frame::DataType::Int64},
-      {{"1", "9223372036854775808"}, frame::DataType::Float64},  // 2^63 does not fit
-      {{"10000000000000000000"}, frame::DataType::Float64},
+      {{"1", "9223372036854775808"}, std::nullopt},  // 2^63 does not fit
+      {{"-9223372036854775809"}, std::nullopt},
+      {{"10000000000000000000"}, std::nullopt},
+      {{"12345678901234567890", "12345678901234567891", "98765432109876543210"}, std::nullopt},
+      {{"9007199254740993", "12345678901234567890.00"}, std::nullopt},
+      {repeat("12345678901234567890", 1) + numbered(9) + Cells{"N/A"}, std::nullopt},
       {{"1", "2.5"}, frame::DataType::Float64},
+      {{"2.5", "12345678901234567890"}, frame::DataType::Float64},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(*r.cells.back());
     frame::Column col = text_column(r.cells);
-    EXPECT_EQ(as_numeric(classify_text_column(0, col)).target_type, r.want);
+    const ColumnClass cls = classify_text_column(0, col);
+    if (!r.want) {
+      EXPECT_TRUE(std::holds_alternative<NotNumeric>(cls));
+      EXPECT_TRUE(has_integers_beyond_int64(try_number_format(col, kFormatPoint)));
+      continue;
+    }
+    EXPECT_EQ(as_numeric(cls).target_type, *r.want);
     const bool integer = r.want == frame::DataType::Int64;
     EXPECT_EQ(try_number_format(col, kFormatPoint).all_integer, integer);
     EXPECT_EQ(all_integer_under(col, kFormatPoint), integer);
   }
+  // The grouped form of such a number under the one format that reads it.
+  EXPECT_TRUE(std::holds_alternative<NotNumeric>(
+      classify_text_column(0, text_column({"12,345,678,901,234,567,890", "1,234,567"}))));
 }
 
 TEST(TryNumberFormat, CountsParsedAndUntrimmedFailures) {
