@@ -9,10 +9,14 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 
 namespace velmora::buffer {
 
 namespace {
+
+// From this many numeric values a batch's ranges are taken in parallel.
+constexpr std::size_t kParallelRangeValues = std::size_t{1} << 16;
 
 // NaN never wins: a NaN accumulator takes the candidate, a NaN candidate
 // never replaces a number.
@@ -23,12 +27,18 @@ void take_max(double& acc, double v) {
   if (std::isnan(acc) || v > acc) acc = v;
 }
 
-// Calls take(v[i]) for every valid row i of c, reading the bitmap a word at a
-// time: the loads stream and a row costs no branch of its own, where a per-row
-// validity test made the ranges of a loaded chunk cost more than its parse.
-template <class T, class Take>
-void for_valid_values(const frame::Chunk& c, const T* v, Take&& take) {
+// Takes the range of every valid row of c into (lo, hi), reading the bitmap
+// a word at a time: the loads stream and a row costs no branch of its own. A
+// null row takes the bounds' start values instead (lo_start for lo, hi_start
+// for hi), which change neither, so a word with a few nulls runs the same
+// loop as a full one instead of a bit-by-bit walk.
+template <class T>
+void take_valid_range(const frame::Chunk& c, const T* v, T lo_start, T hi_start, T& lo, T& hi) {
   const std::size_t n = c.length;
+  auto take = [&](T x) {
+    lo = x < lo ? x : lo;
+    hi = x > hi ? x : hi;
+  };
   if (c.null_count == 0) {
     for (std::size_t i = 0; i < n; ++i)
       take(v[i]);
@@ -38,13 +48,15 @@ void for_valid_values(const frame::Chunk& c, const T* v, Take&& take) {
     const std::size_t rows = std::min<std::size_t>(64, n - base);
     std::uint64_t bits = c.validity[base >> 6];
     if (rows < 64) bits &= (std::uint64_t{1} << rows) - 1;
-    if (bits == ~std::uint64_t{0}) {
-      for (std::size_t i = base; i < base + 64; ++i)
-        take(v[i]);
-      continue;
+    if (bits == 0) continue;
+    for (std::size_t i = 0; i < rows; ++i) {
+      const bool valid = (bits >> i) & 1;
+      const T x = v[base + i];
+      const T for_lo = valid ? x : lo_start;
+      const T for_hi = valid ? x : hi_start;
+      lo = for_lo < lo ? for_lo : lo;
+      hi = for_hi > hi ? for_hi : hi;
     }
-    for (; bits; bits &= bits - 1)
-      take(v[base + static_cast<std::size_t>(std::countr_zero(bits))]);
   }
 }
 
@@ -58,20 +70,14 @@ ColumnRange chunk_range(const frame::Chunk& c) {
       using T = std::remove_cvref_t<decltype(*v)>;
       T lo = std::numeric_limits<T>::max();
       T hi = std::numeric_limits<T>::min();
-      for_valid_values(c, v, [&](T x) {
-        lo = x < lo ? x : lo;
-        hi = x > hi ? x : hi;
-      });
+      take_valid_range(c, v, lo, hi, lo, hi);
       return MinMax{static_cast<double>(lo), static_cast<double>(hi)};
     });
   }
   if (c.type != frame::DataType::Float64) return std::nullopt;
   double lo = std::numeric_limits<double>::infinity();
   double hi = -lo;
-  for_valid_values(c, c.floats.data(), [&](double x) {
-    lo = x < lo ? x : lo;
-    hi = x > hi ? x : hi;
-  });
+  take_valid_range(c, c.floats.data(), lo, hi, lo, hi);
   if (lo > hi) return MinMax{std::nan(""), std::nan("")};
   return MinMax{lo, hi};
 }
@@ -109,10 +115,19 @@ void set_column_names(TableBuffer& buffer, SharedList<std::string> names,
 }
 
 std::vector<ColumnRange> batch_min_max(std::span<const frame::Column> columns) {
-  std::vector<ColumnRange> out;
-  out.reserve(columns.size());
+  // A batch of the load is taken on the load's thread while the workers
+  // wait for the next one: its numeric columns are spread over them.
+  std::vector<ColumnRange> out(columns.size());
+  std::size_t values = 0;
   for (const frame::Column& c : columns)
-    out.push_back(column_range(c));
+    values += frame::is_numeric(c.type()) ? c.size() : 0;
+  if (values < kParallelRangeValues) {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      out[i] = column_range(columns[i]);
+    return out;
+  }
+  tbb::parallel_for(std::size_t{0}, columns.size(),
+                    [&](std::size_t i) { out[i] = column_range(columns[i]); });
   return out;
 }
 

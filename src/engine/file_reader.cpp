@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 
 namespace velmora::engine {
 
@@ -294,6 +295,71 @@ Result<std::size_t> BufferedFile::read(char* dst, std::size_t n) {
   std::memcpy(dst, buf_.get() + pos_, take);
   pos_ += take;
   return take;
+}
+
+Result<std::size_t> BufferedFile::read_spread(char* dst, std::size_t n) {
+  std::size_t done = 0;
+  const std::size_t buffered = std::min(n, len_ - pos_);
+  std::memcpy(dst, buf_.get() + pos_, buffered);
+  pos_ += buffered;
+  done += buffered;
+  if (ahead_) {
+    ahead_->stop();
+    while (done < n) {
+      std::optional<Result<std::size_t>> got = ahead_->take(dst + done, n - done);
+      if (!got) break;  // the queue is used up: the file offset is just past it
+      if (!*got) return tl::unexpected(std::move(got->error()));
+      if (**got == 0) return done;  // the read-ahead met the end
+      done += **got;
+    }
+  }
+  const std::size_t rest = n - done;
+  const off_t at = rest >= kSpreadReadBytes && fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+  if (at < 0) {
+    while (done < n) {
+      auto got = raw_read(dst + done, n - done);
+      if (!got) {
+        if (done) return done;  // the next read meets the error again
+        return got;
+      }
+      if (*got == 0) break;
+      done += *got;
+    }
+    return done;
+  }
+  struct Part {
+    std::size_t len = 0;
+    int error = 0;
+  };
+  const std::size_t count = (rest + kSpreadReadBytes - 1) / kSpreadReadBytes;
+  std::vector<Part> parts(count);
+  char* const out = dst + done;
+  tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+    const std::size_t lo = i * kSpreadReadBytes;
+    const std::size_t want = std::min(kSpreadReadBytes, rest - lo);
+    Part& p = parts[i];
+    while (p.len < want) {
+      const ssize_t got =
+          ::pread(fd_, out + lo + p.len, want - p.len, at + static_cast<off_t>(lo + p.len));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) p.error = errno;
+      if (got <= 0) break;
+      p.len += static_cast<std::size_t>(got);
+    }
+  });
+  // Only the parts before the first short one follow on from each other; the
+  // file offset moves past them, so a later read starts where they end.
+  std::size_t read = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    read += parts[i].len;
+    const std::size_t want = std::min(kSpreadReadBytes, rest - i * kSpreadReadBytes);
+    if (parts[i].len == want) continue;
+    if (parts[i].error && done + read == 0)
+      return tl::unexpected(read_error(path_, parts[i].error));
+    break;
+  }
+  ::lseek(fd_, at + static_cast<off_t>(read), SEEK_SET);
+  return done + read;
 }
 
 Result<void> BufferedFile::read_line(std::string& out, std::size_t max) {

@@ -19,6 +19,7 @@ inline constexpr std::size_t kReadBufferBytes = 8192;
 inline constexpr std::size_t kReadStepBytes = 65536;          // the most one read asks for
 inline constexpr std::size_t kReadAheadPieceBytes = 1 << 20;  // one background read
 inline constexpr std::size_t kReadAheadPieces = 8;            // kept ready: one 8 MiB batch
+inline constexpr std::size_t kSpreadReadBytes = 1 << 20;      // from here read_spread splits
 
 class ReadAhead;
 
@@ -36,6 +37,14 @@ class BufferedFile {
   // Reads at most `n` bytes; 0 at the end of the file. A request of at least
   // the buffer's size with an empty buffer goes straight to the file.
   Result<std::size_t> read(char* dst, std::size_t n);
+
+  // As `read`, but fills all `n` bytes unless the file ends or fails first,
+  // and a request of at least kSpreadReadBytes goes to the file in parts of
+  // that size read at once on TBB's threads: the copy out of the page cache
+  // is then no longer a stage one thread runs while the others wait, and the
+  // bytes land in `dst` directly instead of being copied from a read-ahead
+  // piece. Stops the read-ahead first; what it queued comes first, in order.
+  Result<std::size_t> read_spread(char* dst, std::size_t n);
 
   // Appends every byte up to and including the first LF, or up to the end of
   // the file, but at most `max` bytes.

@@ -22,6 +22,7 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
     return {};
   }
   std::array<char, kReadStepBytes> scratch_storage;
+  bool spread = false;  // the last read was spread: nothing is left to read ahead
   while (true) {
     if (is_cancelled(cancel)) {
       st.reader->stop_read_ahead();
@@ -40,10 +41,15 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
         decode_chunk(*st.decoder, std::string_view(scratch_storage.data(), *got), st.buffer, false);
       }
     } else {
-      // Undecoded text goes straight into the buffer's tail.
+      // Undecoded text goes straight into the buffer's tail, a big fill in
+      // parts read at once.
       const std::size_t old = st.buffer.size();
-      st.buffer.resize(old + want);
-      auto got = st.reader->read(st.buffer.data() + old, want);
+      const std::uint64_t left = target - old;
+      spread = left >= kSpreadReadBytes;
+      const std::size_t n = spread ? static_cast<std::size_t>(left) : want;
+      st.buffer.resize(old + n);
+      auto got = spread ? st.reader->read_spread(st.buffer.data() + old, n)
+                        : st.reader->read(st.buffer.data() + old, n);
       st.buffer.resize(old + (got ? *got : 0));
       if (!got) return tl::unexpected(got.error());
       if (*got == 0) st.at_end = true;
@@ -58,7 +64,7 @@ Result<void> fill_read_buffer(ReadingState& st, std::uint64_t target, const Canc
       // and the next bytes are read while this batch is parsed. Not while the
       // window starts: the load waits then, and 8 MiB of fresh pieces would
       // take page faults and CPU from the first frame for no gain.
-      if (!st.at_end && !startup_hold().is_closed()) st.reader->start_read_ahead();
+      if (!st.at_end && !spread && !startup_hold().is_closed()) st.reader->start_read_ahead();
       return {};
     }
   }

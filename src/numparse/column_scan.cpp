@@ -130,6 +130,9 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
     const frame::Chunk& c = *piece.chunk;
     std::array<Partial, kMaxTrials>& out = partials[p];
     std::array<bool, kMaxTrials> active{};
+    // Failures not yet added to failed_cells: a shared counter bumped per
+    // failed cell made the threads queue on its cache line.
+    std::array<std::uint64_t, kMaxTrials> unshared{};
     std::size_t n_active = nf;
     for (std::size_t k = 0; k < nf; ++k)
       active[k] = true;
@@ -145,10 +148,7 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
       }
       // A trial given up is never read again, so the failure that ends it
       // is not stored: a column of words costs no map entry per format.
-      if (limits) {
-        const std::uint64_t failed = failed_cells[k].fetch_add(1, std::memory_order_relaxed) + 1;
-        if (static_cast<double>(limits->non_null - failed) < need) return false;
-      }
+      if (limits) ++unshared[k];
       auto it = t.failures.find(absl::string_view(text.data(), text.size()));
       if (it != t.failures.end()) {
         ++it->second;
@@ -164,11 +164,23 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
       active[k] = false;
       --n_active;
     };
+    // Adds this piece's new failures to the column's; false when trial k can
+    // no longer qualify.
+    auto share = [&](std::size_t k) {
+      if (!limits || unshared[k] == 0) return true;
+      const std::uint64_t failed =
+          failed_cells[k].fetch_add(unshared[k], std::memory_order_relaxed) + unshared[k];
+      unshared[k] = 0;
+      return static_cast<double>(limits->non_null - failed) >= need;
+    };
 
     for (std::size_t i = piece.lo; i < piece.hi && n_active > 0; ++i) {
       if (limits && (i - piece.lo) % kStopCheckRows == 0) {
         for (std::size_t k = 0; k < nf; ++k) {
-          if (active[k] && gave_up[k].load(std::memory_order_relaxed)) {
+          if (!active[k]) continue;
+          if (!share(k)) {
+            drop(k);
+          } else if (gave_up[k].load(std::memory_order_relaxed)) {
             active[k] = false;
             --n_active;
           }
@@ -184,6 +196,9 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
         if (!active[k]) continue;
         if (!record(k, text, shared ? common : judge(text, formats[k]))) drop(k);
       }
+    }
+    for (std::size_t k = 0; k < nf; ++k) {
+      if (active[k] && !share(k)) drop(k);
     }
   });
 

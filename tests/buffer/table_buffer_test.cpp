@@ -202,6 +202,31 @@ TEST(BatchMinMax, SkipsNullsAcrossBitmapWords) {
   }
 }
 
+// A batch big enough to be taken in parallel gives each column the bounds it
+// has on its own.
+TEST(BatchMinMax, ABigBatchGivesEachColumnItsOwnBounds) {
+  std::vector<std::optional<std::int64_t>> ints;
+  std::vector<std::optional<double>> floats;
+  for (int i = 0; i < 40000; ++i) {
+    ints.push_back(i % 7 == 3 ? std::nullopt
+                              : std::optional<std::int64_t>((i * 7919) % 100003 - 50000));
+    floats.push_back(i % 11 == 5 ? std::nullopt
+                                 : std::optional(i == 777 ? kNaN : 0.25 * ((i * 31) % 4099)));
+  }
+  const std::vector<frame::Column> cols{int_column(ints), text_column({"x"}), float_column(floats),
+                                        int_column(ints)};
+  const std::vector<ColumnRange> all = batch_min_max(cols);
+  ASSERT_EQ(all.size(), cols.size());
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    const ColumnRange alone = batch_min_max({&cols[i], 1})[0];
+    ASSERT_EQ(all[i].has_value(), alone.has_value()) << i;
+    if (alone) {
+      EXPECT_TRUE(same_bounds(all[i], alone->min, alone->max)) << i;
+    }
+  }
+  EXPECT_TRUE(same_bounds(all[2], 0, 0.25 * 4098));
+}
+
 TEST(RecomputeColumnRanges, RebuildsFromTheWholeTable) {
   TableBuffer b;
   ASSERT_TRUE(append_batch(b, people({1, 2}, {"a", "b"})));

@@ -148,5 +148,45 @@ TEST(ReadAhead, StartsOnlyOnceTheStartupHoldIsOpen) {
   ASSERT_EQ(std::string(st.buffer.data(), st.buffer.size()), text);
 }
 
+// A spread read hands out what the line buffer and the read-ahead already
+// hold, then the file from where they end, whole and in order, whatever the
+// request's size against the parts it is read in; the next read goes on
+// after it.
+TEST(ReadAhead, SpreadReadsComeInFileOrderAfterWhatIsBuffered) {
+  TempDir dir;
+  const std::string text = many_pieces_csv();
+  const auto path = dir.write("big.csv", text);
+  struct Case {
+    bool read_ahead;
+    std::size_t first, spread;
+  };
+  for (Case c : {Case{false, 0, 3 * kSpreadReadBytes + 777}, Case{false, 5000, kSpreadReadBytes},
+                 Case{true, 100, 2 * kSpreadReadBytes + 1}, Case{true, 100, text.size() + 4096}}) {
+    SCOPED_TRACE(c.spread);
+    auto file = BufferedFile::open(path);
+    ASSERT_TRUE(file.has_value());
+    std::string got;
+    ASSERT_TRUE(file->read_line(got, 1 << 20).has_value());  // fills the line buffer
+    std::string part(c.first, '\0');
+    auto first = file->read(part.data(), part.size());
+    ASSERT_TRUE(first.has_value());
+    got.append(part.data(), *first);
+    if (c.read_ahead) file->start_read_ahead();
+    std::string spread(c.spread, '\0');
+    auto n = file->read_spread(spread.data(), spread.size());
+    ASSERT_TRUE(n.has_value());
+    EXPECT_EQ(*n, std::min(c.spread, text.size() - got.size()));
+    got.append(spread.data(), *n);
+    for (;;) {
+      std::string rest(70000, '\0');
+      auto more = file->read(rest.data(), rest.size());
+      ASSERT_TRUE(more.has_value());
+      if (*more == 0) break;
+      got.append(rest.data(), *more);
+    }
+    ASSERT_EQ(got, text);
+  }
+}
+
 }  // namespace
 }  // namespace velmora::engine

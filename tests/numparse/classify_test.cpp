@@ -123,6 +123,20 @@ TEST(ClassifyTextColumn, LargeColumnsAcrossPieces) {
 
   EXPECT_TRUE(std::holds_alternative<NotNumeric>(
       classify_text_column(0, text_column(numbered(200000, "word")))));
+
+  // A few words repeated across the pieces: the share of parsed cells over
+  // the whole column decides, at the threshold and one cell past it.
+  for (std::size_t extra : {0, 1}) {
+    Cells words = numbered(180000);
+    const char* kWords[] = {"n/a", "-", "none"};
+    for (std::size_t i = 0; i < words.size(); i += 10)
+      words[i] = kWords[(i / 10) % 3];
+    for (std::size_t i = 0; i < extra; ++i)
+      words[5 + 10 * i] = "-";
+    EXPECT_EQ(std::holds_alternative<Numeric>(classify_text_column(0, text_column(words))),
+              extra == 0)
+        << extra;
+  }
 }
 
 // Whole numbers are read as int64 or not at all: one that int64 cannot hold
