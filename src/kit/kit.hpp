@@ -43,6 +43,7 @@ struct RegionState {
 struct LayerState {
   std::vector<bool> area_clipped;  // per begun area: whether it pushed a clip rectangle
   std::vector<RegionState> regions;
+  WidgetId last_ended_area = 0;  // the window of the area end_area ended last
 };
 
 struct KitFrameInput {
