@@ -8,6 +8,8 @@
 #                Enter on "Compact Numbers" ticks it on
 #   grid-arrows  with no menu open the arrows move the cell cursor, and again
 #                after a menu closed with Escape (copied cells)
+#   copy-empty   Ctrl+C in the still empty Find or Go to field keeps the copied
+#                cell on the clipboard; with text typed it copies the text
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -85,6 +87,24 @@ case "$case_name" in
     e2e_key Down Left
     e2e_key ctrl+c
     e2e_wait_clipboard 3
+    e2e_quit
+    ;;
+
+  copy-empty)
+    start
+    e2e_click $name_x $row0_y
+    e2e_key ctrl+c
+    e2e_wait_clipboard apple
+    for opener in ctrl+f ctrl+g; do
+      e2e_settle_after xdotool key $opener
+      e2e_settle_after xdotool key ctrl+c
+      [ "$(e2e_clipboard)" = apple ] || e2e_die "$opener, Ctrl+C: clipboard '$(e2e_clipboard)'"
+      e2e_settle_after xdotool key Escape
+    done
+    e2e_settle_after xdotool key ctrl+f
+    xdotool type --delay 40 pe
+    e2e_settle_after xdotool key ctrl+c
+    e2e_wait_clipboard pe
     e2e_quit
     ;;
 
