@@ -138,7 +138,12 @@ bool fit_measures_changed(const GridLayoutCache& cache, const FitParams& params)
   return cache.text_scale_at_fit != finite_scale(params.scale) ||
          cache.pixels_per_point_at_fit != finite_scale(params.pixels_per_point) ||
          cache.scroll_bar_at_fit != std::max(finite_or(params.scroll_bar, 0.0f), 0.0f) ||
-         cache.compact_at_fit != params.compact_numbers;
+         cache.compact_at_fit != params.compact_numbers ||
+         cache.ch_at_fit != fit_digit_width(params);
+}
+
+float fit_digit_width(const FitParams& params) {
+  return usable_ch(params.ch, finite_scale(params.scale));
 }
 
 void fit_columns_into(FittedWidths& out, const ColumnWidthStats& stats, const FitParams& params) {
@@ -233,6 +238,7 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
     cache.pixels_per_point_at_fit = finite_scale(params.pixels_per_point);
     cache.scroll_bar_at_fit = std::max(finite_or(params.scroll_bar, 0.0f), 0.0f);
     cache.compact_at_fit = params.compact_numbers;
+    cache.ch_at_fit = fit_digit_width(params);
     if (width_change && viewport) {
       // A scroll already asked for this frame (a restored row, a key) wins
       // over keeping the current top row.

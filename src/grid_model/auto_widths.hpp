@@ -90,9 +90,13 @@ struct FitParams {
 bool fit_due(const std::optional<FittedWidths>& fitted, const GridLayoutCache& cache,
              float available_width);
 
-// Whether the text scale, the interface scale, the vertical scroll bar or
-// compact numbers differ from those of the last fit: a fit is due at once then.
+// Whether the text scale, the interface scale, the vertical scroll bar,
+// compact numbers or the digit width differ from those of the last fit: a fit
+// is due at once then. The digit width changes alone when the font of a new
+// text size is baked: the frame before measured a neighbouring size scaled.
 bool fit_measures_changed(const GridLayoutCache& cache, const FitParams& params);
+// The digit width a fit with these parameters divides by.
+float fit_digit_width(const FitParams& params);
 
 // The fit itself: per-view widths between the minimum and a per-view
 // maximum, then the leftover width handed out smallest need first. The

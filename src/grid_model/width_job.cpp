@@ -62,6 +62,7 @@ void take_result(GridLayoutCache& cache, std::optional<FittedWidths>& fitted,
     cache.pixels_per_point_at_fit = r.pixels_per_point;
     cache.scroll_bar_at_fit = r.scroll_bar;
     cache.compact_at_fit = r.compact_numbers;
+    cache.ch_at_fit = r.ch;
     cache.fit_serial = view::next_cache_serial();
     adopt_storage(cache, r);
   }
@@ -119,6 +120,7 @@ std::optional<WidthJobResult> build_width_statistics(frame::Table table,
   r.pixels_per_point = finite_scale(fit.pixels_per_point);
   r.scroll_bar = std::max(finite_or_zero(fit.scroll_bar), 0.0f);
   r.compact_numbers = fit.compact_numbers;
+  r.ch = fit_digit_width(fit);
   r.head = std::move(head);
   r.head_rows = head_rows;
   // Touched here (resized, then emptied where the frame appends).

@@ -97,6 +97,7 @@ struct WidthJobResult {
   float pixels_per_point = 0.0f;
   float scroll_bar = 0.0f;
   bool compact_numbers = false;
+  float ch = 0.0f;
   // The tab's head sample, lent to the job while it runs and handed back.
   std::vector<WidthSample> head;
   std::uint64_t head_rows = 0;
@@ -152,6 +153,9 @@ struct GridLayoutCache {
   float pixels_per_point_at_fit = 0.0f;
   float scroll_bar_at_fit = 0.0f;
   bool compact_at_fit = false;
+  // The digit width ch of the last fit: a font of the size shown, baked after
+  // the fit measured a stand-in, gives another ch and a refit.
+  float ch_at_fit = 0.0f;
   // Names the fitted widths in force: set anew by every fit.
   std::uint64_t fit_serial = 0;
   // The display order with the view's own group-by rules (what the toolbar,

@@ -32,12 +32,14 @@ void Kit::begin_frame(KitFrameInput in) {
   auto_counters_.clear();
   opened_urls_.clear();
   popups_at_begin_ = GImGui->OpenPopupStack.Size;
+  row_focus_.begin_frame();
   if (!tooltips_.touched) tooltips_.hover_id = 0;
   tooltips_.touched = false;
 }
 
 void Kit::end_frame() {
   close_top_popup_on_escape();
+  row_focus_.end_frame();
   request_frames_imgui_needs();
   shadow_toolkit_popups(*this);
 }

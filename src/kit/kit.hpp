@@ -21,6 +21,7 @@
 #include "kit/font_set.hpp"
 #include "kit/layout_cache.hpp"
 #include "kit/response.hpp"
+#include "kit/row_focus.hpp"
 #include "kit/theme.hpp"
 
 namespace velmora::kit {
@@ -42,6 +43,7 @@ struct RegionState {
 struct LayerState {
   std::vector<bool> area_clipped;  // per begun area: whether it pushed a clip rectangle
   std::vector<RegionState> regions;
+  WidgetId last_ended_area = 0;  // the window of the area end_area ended last
 };
 
 struct KitFrameInput {
@@ -65,6 +67,7 @@ class Kit {
   ResponseMemory& responses() { return responses_; }
   TooltipState& tooltips() { return tooltips_; }
   LayerState& layers() { return layers_; }
+  RowFocus& row_focus() { return row_focus_; }
 
   void begin_frame(KitFrameInput in = {});
   void end_frame();
@@ -98,6 +101,7 @@ class Kit {
   ResponseMemory responses_;
   TooltipState tooltips_;
   LayerState layers_;
+  RowFocus row_focus_;
   KitStyle style_;
   KitFrameInput frame_in_;
   std::unordered_map<WidgetId, int> auto_counters_;

@@ -44,6 +44,7 @@ Rect end_area(Kit& kit) {
   if (clipped) ImGui::PopClipRect();
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   Rect r{from_im(w->Pos), {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
+  kit.layers().last_ended_area = w->ID;
   ImGui::End();
   return r;
 }

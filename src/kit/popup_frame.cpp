@@ -62,6 +62,7 @@ void begin_popup_area(Kit& kit, WidgetId id, const AreaOptions& options, float c
   AreaOptions o = options;
   o.background = false;
   begin_area(kit, id, o);
+  kit.row_focus().offer_panel();
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   const Rect r{from_im(w->Pos), {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
   ImDrawList* dl = w->DrawList;

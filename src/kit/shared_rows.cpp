@@ -128,12 +128,19 @@ Response wide_button(Kit& kit, const RowButtonSpec& spec) {
   float height = row_height_of(t, left, right);
   Response r = allocate(kit, {width, height}, Sense::Click, spec.id, spec.enabled);
   if (spec.widget_id) register_hover_area(kit, *spec.widget_id, r.rect);
+  RowFocus::Row focus;
+  if (r.enabled) focus = kit.row_focus().row(r.id, r.rect, r.hovered);
+  if (focus.activated) {
+    r.clicked = true;  // Space or Enter on the focused row works as a click
+    kit.responses().store(r);
+  }
   if (!ImGui::IsItemVisible()) return r;
 
-  const ui::WidgetVisuals& v = !r.enabled                      ? t.noninteractive
-                               : r.held                        ? t.active
-                               : r.hovered || spec.highlighted ? t.hovered
-                                                               : t.inactive;
+  const bool lit = r.hovered || spec.highlighted || focus.focused;
+  const ui::WidgetVisuals& v = !r.enabled ? t.noninteractive
+                               : r.held   ? t.active
+                               : lit      ? t.hovered
+                                          : t.inactive;
   bool selected = spec.selected.value_or(false);
   float opacity = r.enabled ? 1.0f : 0.5f;
   ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -106,14 +106,19 @@ void count_badge(Kit& kit, ImDrawList* draw_list, const Rect& rect, bool show_nu
 // Pure rules of the two closers, given this frame's primary press.
 bool popup_should_close(bool pressed, std::optional<Vec2> pointer,
                         const std::optional<Response>& widget, const Rect& popup);
-bool panel_should_close(bool pressed, bool any_popup_open, std::optional<Vec2> pointer,
+// A panel stays open on a press inside it, on its anchor (edges included) or
+// in a popup it opened (a choice list reaching past its edge); a popup of
+// anyone else, or one the press itself opens (a menu-bar title), does not
+// keep it open.
+bool panel_should_close(bool pressed, bool pressed_in_panel_popup, std::optional<Vec2> pointer,
                         const Rect& panel, const Rect& anchor);
 
 // Closes popup `popup_id` on a primary press outside the widget and the popup.
 void close_popup_on_click_outside(Kit& kit, WidgetId popup_id,
                                   const std::optional<Response>& widget, const Rect& popup);
-// Clears `open` on a primary press outside the panel and its anchor, unless a
-// popup (a choice list from inside the panel) is open.
+// Clears `open` on a primary press outside the panel, its anchor and the
+// popups the panel opened. Call it right after the panel's area ended
+// (end_popup_area), whose window it judges the popups by.
 void close_panel_on_click_outside(Kit& kit, bool& open, const Rect& panel, const Rect& anchor);
 
 Response centered_spinner(Kit& kit, const Rect& rect, const SpinnerOptions& options = {});

@@ -32,10 +32,16 @@ ui::Rgba spinner_color(const Kit& kit, const SpinnerOptions& o) {
 }
 }  // namespace
 
+// A spinner only reports whether the pointer is over it: a hover item of
+// its own would take ImGui 1.86's hover from the item its owner registers
+// over it for a hover text, which then never shows.
 Response spinner(Kit& kit, const SpinnerOptions& options) {
-  Response r = allocate(kit, {options.size, options.size}, Sense::Hover);
-  if (ImGui::IsItemVisible()) {
-    paint_spinner(ImGui::GetWindowDrawList(), r.rect, spinner_color(kit, options), kit.time());
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const Rect rect = Rect::from_size(from_im(pos), {options.size, options.size});
+  ImGui::ItemSize(ImVec2(options.size, options.size));
+  Response r = register_hover_area(kit, kit.auto_id(), rect);
+  if (ImGui::IsRectVisible(to_im(rect.min), to_im(rect.max))) {
+    paint_spinner(ImGui::GetWindowDrawList(), rect, spinner_color(kit, options), kit.time());
     kit.request_repaint();
   }
   return r;
@@ -45,7 +51,7 @@ Response spinner_in(Kit& kit, const Rect& rect, const SpinnerOptions& options) {
   Vec2 c = rect.center();
   float h = options.size * 0.5f;
   Rect r{{c.x - h, c.y - h}, {c.x + h, c.y + h}};
-  Response resp = interact(kit, kit.auto_id(), r, Sense::Hover);
+  Response resp = register_hover_area(kit, kit.auto_id(), r);
   paint_spinner(ImGui::GetWindowDrawList(), r, spinner_color(kit, options), kit.time());
   kit.request_repaint();
   return resp;

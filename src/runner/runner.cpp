@@ -54,7 +54,10 @@ const char* get_clipboard(void*) {
   return text.c_str();
 }
 
+// ImGui's text fields copy their whole text when nothing is selected; an
+// empty field has nothing to copy, so the clipboard keeps what it had.
 void set_clipboard(void*, const char* text) {
+  if (text == nullptr || *text == '\0') return;
   SDL_SetClipboardText(text);
 }
 

@@ -8,6 +8,7 @@
 
 #include "app_model/tabs.hpp"
 #include "kit/imgui_util.hpp"
+#include "kit/shared_widgets.hpp"
 #include "runner/frame.hpp"
 #include "toolbar/toolbar_row.hpp"
 #include "toolbar/toolbar_views.hpp"
@@ -31,17 +32,6 @@ PanelInput panel_input(kit::DrawContext& dc) {
     in.pointer = std::array<float, 2>{p.x, p.y};
   }
   return in;
-}
-
-// Whether the window under the pointer is a popup opened from `panel` (or
-// from one of its own popups). The hovered window was found when the frame
-// began, so a popup the press opens in this frame is never it.
-bool pointer_in_popup_of(const ImGuiWindow* panel) {
-  const ImGuiWindow* w = GImGui->HoveredWindow ? GImGui->HoveredWindow->RootWindow : nullptr;
-  if (!w || !(w->Flags & ImGuiWindowFlags_Popup)) return false;
-  for (; w; w = w->ParentWindow)
-    if (w == panel) return true;
-  return false;
 }
 
 kit::WidgetId panel_widget_id(ToolbarPanel panel) {
@@ -92,11 +82,11 @@ void toolbar_host(kit::DrawContext& dc, app::AppState& app, const Rect& row,
     if (panel == ToolbarPanel::Filter)
       clear_filter_selection_on_press(app.filter_panel.selected, in);
     begin_toolbar_panel(dc, panel_widget_id(panel), {at.x, at.y}, !at.downward, width);
-    PanelInput here = in;
-    here.pressed_in_panel_popup = in.main_pressed && pointer_in_popup_of(ImGui::GetCurrentWindow());
     panel_content(dc, app, panel, width, filter_panel);
     const Rect rect = end_toolbar_panel(dc);
-    if (panel_closes(here, rect, anchor)) *flags.of(panel) = false;
+    bool open = !panel_closes_on_key(in);
+    kit::close_panel_on_click_outside(dc.kit, open, rect, anchor);
+    if (!open) *flags.of(panel) = false;
   }
 }
 

@@ -163,7 +163,10 @@ ToolbarMenu toolbar_menu_button(kit::DrawContext& dc, kit::WidgetId button_id,
       kit.request_repaint();
     ImGui::EndPopup();
   }
-  if (close == MenuClose::OnAnyClick && main_click_inside(popup_rect)) kit::close_popup(popup_id);
+  // A row worked from the keyboard closes it as a click on it does.
+  if (close == MenuClose::OnAnyClick &&
+      (main_click_inside(popup_rect) || (out.open && kit.row_focus().activated_this_frame())))
+    kit::close_popup(popup_id);
   kit::close_popup_on_click_outside(kit, popup_id, r, popup_rect);
   kit::close_popup_on_escape(popup_id);
   if (!kit::is_popup_open(popup_id)) out.open = false;

@@ -81,15 +81,8 @@ PanelPlacement place_panel(const Rect& anchor, const Rect& content, float width)
   return p;
 }
 
-bool pressed_outside(const PanelInput& in, const Rect& panel, const Rect& anchor) {
-  if (!in.main_pressed || in.pressed_in_panel_popup) return false;
-  if (!in.pointer) return true;
-  const float x = (*in.pointer)[0], y = (*in.pointer)[1];
-  return !panel.contains({x, y}) && !anchor.contains({x, y});
-}
-
-bool panel_closes(const PanelInput& in, const Rect& panel, const Rect& anchor) {
-  return in.escape_pressed || pressed_outside(in, panel, anchor);
+bool panel_closes_on_key(const PanelInput& in) {
+  return in.escape_pressed;
 }
 
 void clear_filter_selection_on_press(std::optional<std::uint64_t>& selected, const PanelInput& in) {

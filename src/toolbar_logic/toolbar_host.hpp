@@ -71,22 +71,15 @@ PanelPlacement place_panel(const Rect& anchor, const Rect& content, float width)
 // This frame's pointer and keyboard facts the close rules read.
 struct PanelInput {
   bool escape_pressed = false;
-  bool main_pressed = false;  // the main button went down this frame
-  bool any_pressed = false;   // any button went down this frame
-  // The press landed in a toolkit popup the judged panel opened (a combo
-  // list reaching past its edge). A popup of anyone else, or one the press
-  // itself opens (a menu-bar title), does not count.
-  bool pressed_in_panel_popup = false;
+  bool main_pressed = false;                    // the main button went down this frame
+  bool any_pressed = false;                     // any button went down this frame
   std::optional<std::array<float, 2>> pointer;  // latest position, if known
 };
 
-// A main-button press outside the panel's own popups, at an unknown position
-// or outside both rectangles.
-bool pressed_outside(const PanelInput& in, const Rect& panel, const Rect& anchor);
-
-// Escape (also with a toolkit popup open over the panel: both close), or a
-// press outside both the panel and its anchor.
-bool panel_closes(const PanelInput& in, const Rect& panel, const Rect& anchor);
+// Escape closes every open panel, also with a toolkit popup open over it
+// (both close). A press outside is the kit's rule
+// (kit::close_panel_on_click_outside).
+bool panel_closes_on_key(const PanelInput& in);
 
 // Before the filter panel is drawn: a row picked from a pill stays selected
 // only until the next press of any button, inside the panel or not. Cleared

@@ -6,6 +6,9 @@
 #   widths-scale    widths fitted at UI 200 % and Text 150 %, then UI 100 % and
 #                   five Ctrl+Minus: the grid is drawn as a fresh start at those
 #                   scales draws it (headers on one line, dates whole)
+#   widths-zoom     from a fresh home, Ctrl+= four times (Text 140 %) fits the
+#                   widths to that size's own font: the grid is drawn as after
+#                   going on to 150 % and back (headers whole, amounts grouped)
 #   scroll-bar      a long file in a window made narrower: the columns end where
 #                   the vertical scroll bar begins, no horizontal bar is drawn
 #   filter-between, filter-between-200  the filter editor's "between" row at
@@ -107,6 +110,28 @@ case "$case_name" in
       1280 560 0 150)
     [ "${diff%%.*}" -lt 2000 ] 2>/dev/null ||
       e2e_die "the grid at Text $text differs from a fresh start in $diff pixels"
+    ;;
+
+  widths-zoom)
+    awk 'BEGIN { print "city,amount,code"
+      for (i = 1; i <= 40; i++) printf "%s,%.2f,c%d\n", (i % 2 ? "Lyon" : "Oslo"), 2254258.25 - i, i }' \
+      >"$data/cities.csv"
+    e2e_start "$velmora" "$data/cities.csv"
+    wait_rows cities.csv
+    for _ in 1 2 3 4; do e2e_settle_after e2e_key ctrl+equal; done
+    e2e_pointer_to 1000 700
+    e2e_screenshot "$shots/sizes-widths-zoom-140.png"
+    e2e_settle_after e2e_key ctrl+equal
+    e2e_settle_after e2e_key ctrl+minus
+    e2e_pointer_to 1000 700
+    e2e_screenshot "$shots/sizes-widths-zoom-back.png"
+    e2e_quit
+    text=$(prefs_field cell_font_scale)
+    awk -v s="$text" 'BEGIN { exit !(s > 1.399 && s < 1.401) }' || e2e_die "Text size is $text, not 1.4"
+    diff=$(FUZZ=8 area_diff "$shots/sizes-widths-zoom-140.png" "$shots/sizes-widths-zoom-back.png" \
+      1280 560 0 100)
+    [ "${diff%%.*}" -lt 200 ] 2>/dev/null ||
+      e2e_die "the grid after four Ctrl+= differs from 150 % and back in $diff pixels"
     ;;
 
   scroll-bar)

@@ -325,7 +325,7 @@ TEST(Refit, ColumnRequestIsClampedToTheColumnsShownNow) {
 // or the vertical scroll bar fits again at once, to what a first fit at the
 // new measures gives, and keeps the view's top-left cell. So does compact
 // display, which fits a number of six decimals for two.
-TEST(Refit, AChangedScaleOrScrollBarFitsAgainAtOnce) {
+TEST(Refit, AChangedScaleScrollBarOrDigitWidthFitsAgainAtOnce) {
   const ColumnWidthStats stats =
       stats_of({{7, 10, 10, false}, {0, 11, 11, true}, {12, 3, 60, false}},
                {kText, NumericShape{4, 6, 0, 0}, kText});
@@ -339,6 +339,9 @@ TEST(Refit, AChangedScaleOrScrollBarFitsAgainAtOnce) {
       {"interface_scale", {900, 36, 7.2f, 1.0f, false, false, 1.25f, 0.0f}},
       {"scroll_bar_appears", {900, 36, 7.2f, 1.0f, false, false, 1.0f, 12.0f}},
       {"compact_numbers", {900, 36, 7.2f, 1.0f, true, false, 1.0f, 0.0f}},
+      // The font of the size shown is baked: its own "0" replaces the
+      // neighbouring size's scaled advance the first frame measured.
+      {"digit_width", {900, 36, 7.25f, 1.0f, false, false, 1.0f, 0.0f}},
   };
   const std::optional<TableViewport> vp = TableViewport{1, 1, 2, 4, 30, 60};
   for (const Case& c : cases) {

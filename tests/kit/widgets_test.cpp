@@ -14,6 +14,7 @@
 #include "kit/indent.hpp"
 #include "kit/interact.hpp"
 #include "kit/layers.hpp"
+#include "kit/popup_frame.hpp"
 #include "kit/region.hpp"
 #include "kit/rows.hpp"
 #include "kit/shared_widgets.hpp"
@@ -368,6 +369,33 @@ TEST(Widgets, SpinnerKeepsFramesComing) {
   EXPECT_FALSE(h.kit.take_repaint().now);
 }
 
+// The hover text of a spinner belongs to the item its owner registers over
+// it (the status bar's "Loading the file"): the spinner must not take the
+// hover first, whichever way it is drawn.
+TEST(Widgets, ASpinnerLeavesTheHoverToTheItemOverIt) {
+  Headless h;
+  const Rect at{{100, 100}, {113, 113}};
+  for (const bool in_rect : {true, false}) {
+    Response spun, over;
+    auto ui = [&] {
+      if (in_rect) {
+        spun = spinner_in(h.kit, at, {});
+      } else {
+        ImGui::SetCursorScreenPos(ImVec2(at.min.x, at.min.y));
+        SpinnerOptions o;
+        o.size = at.width();
+        spun = spinner(h.kit, o);
+      }
+      over = interact(h.kit, ImGui::GetID("hover text owner"), at, Sense::Hover);
+    };
+    h.pointer(106, 106);
+    h.frame(ui);
+    h.frame(ui);
+    EXPECT_TRUE(spun.hovered) << in_rect;
+    EXPECT_TRUE(over.hovered) << in_rect;
+  }
+}
+
 TEST(Widgets, RightToLeftAndWrappingRows) {
   Headless h;
   std::vector<Rect> rtl, wrapped;
@@ -503,11 +531,62 @@ TEST(ClosingRules, PopupsAndPanels) {
   EXPECT_FALSE(popup_should_close(true, Vec2{300, 300}, std::nullopt, popup));  // no response
 
   EXPECT_FALSE(panel_should_close(false, false, Vec2{300, 300}, popup, anchor));
-  EXPECT_FALSE(panel_should_close(true, true, Vec2{300, 300}, popup, anchor));  // a popup is open
+  // The press landed in a popup the panel opened (a choice list past its edge).
+  EXPECT_FALSE(panel_should_close(true, true, Vec2{300, 300}, popup, anchor));
   EXPECT_TRUE(panel_should_close(true, false, std::nullopt, popup, anchor));
   EXPECT_FALSE(panel_should_close(true, false, Vec2{150, 80}, popup, anchor));  // anchor edge
   EXPECT_FALSE(panel_should_close(true, false, Vec2{100, 150}, popup, anchor));
   EXPECT_TRUE(panel_should_close(true, false, Vec2{99, 150}, popup, anchor));
+}
+
+// The panel closer judges popups by who opened them: a press in a choice list
+// the panel opened keeps it open; a press on a menu-bar title, whose menu the
+// press opens, or in a popup of anyone else closes it.
+TEST(ClosingRules, APanelStaysOpenOnlyForItsOwnPopups) {
+  Headless h;
+  const WidgetId panel_id = 0x5041;
+  bool panel_open = true;
+  bool own = true;  // the panel's choice list is open, else someone else's popup
+  Rect popup_rect;
+  const Rect anchor{{20, 20}, {60, 40}};
+  auto popup = [&](const char* name, ImVec2 at) {
+    if (!ImGui::IsPopupOpen(name)) ImGui::OpenPopup(name);
+    ImGui::SetNextWindowPos(at);
+    if (ImGui::BeginPopup(name)) {
+      ImGui::Dummy(ImVec2(80, 80));
+      const ImVec2 p = ImGui::GetWindowPos(), sz = ImGui::GetWindowSize();
+      popup_rect = {from_im(p), {p.x + sz.x, p.y + sz.y}};
+      ImGui::EndPopup();
+    }
+  };
+  auto ui = [&] {
+    if (!own) popup("other", ImVec2(600, 300));  // from the main window
+    if (!panel_open) return;
+    AreaOptions o;
+    o.pos = {100, 100};
+    begin_popup_area(h.kit, panel_id, o, 150);
+    ImGui::Dummy(ImVec2(150, 60));
+    if (own) popup("own", ImVec2(300, 500));  // reaching past the panel's edge
+    const Rect panel_rect = end_popup_area(h.kit);
+    close_panel_on_click_outside(h.kit, panel_open, panel_rect, anchor);
+  };
+  auto press_in_popup = [&] {
+    for (int i = 0; i < 4; ++i)
+      h.frame(ui);
+    ASSERT_TRUE(popup_rect.is_positive());
+    h.pointer(popup_rect.center().x, popup_rect.center().y);
+    h.frame(ui);
+    h.button(true);
+    h.frame(ui);
+    h.button(false);
+    h.frame(ui);
+  };
+  press_in_popup();
+  EXPECT_TRUE(panel_open) << "a press in the panel's own choice list";
+  own = false;
+  popup_rect = {};
+  press_in_popup();
+  EXPECT_FALSE(panel_open) << "a press in a popup the panel did not open";
 }
 
 TEST(SharedWidgets, IconLabelJobAndAccentButton) {

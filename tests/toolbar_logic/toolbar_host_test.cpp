@@ -72,36 +72,17 @@ TEST(ToolbarHost, RowHeightPanelFollowsItsBoxClicksAndTheTab) {
   EXPECT_FALSE(f.row_height);
 }
 
+// A press outside is the kit's rule (tests/kit, ClosingRules); the host adds
+// Escape, which closes every open panel of the frame wherever the pointer is.
 TEST(ToolbarHost, CloseDecisions) {
-  const Rect panel{100, 100, 300, 300};
-  const Rect anchor{250, 60, 300, 92};
-  auto press_at = [](float x, float y) {
-    PanelInput in;
-    in.main_pressed = in.any_pressed = true;
-    in.pointer = std::array<float, 2>{x, y};
-    return in;
-  };
-  EXPECT_FALSE(panel_closes(PanelInput{}, panel, anchor));
-  EXPECT_FALSE(panel_closes(press_at(150, 150), panel, anchor)) << "inside the panel";
-  EXPECT_FALSE(panel_closes(press_at(260, 70), panel, anchor))
-      << "on the button: the click toggles";
-  EXPECT_TRUE(panel_closes(press_at(500, 500), panel, anchor));
-  PanelInput combo = press_at(500, 500);
-  combo.pressed_in_panel_popup = true;
-  EXPECT_FALSE(panel_closes(combo, panel, anchor)) << "a combo list reaching beyond the panel";
-  PanelInput nowhere = press_at(0, 0);
-  nowhere.pointer.reset();
-  EXPECT_TRUE(panel_closes(nowhere, panel, anchor));
-  PanelInput secondary;
-  secondary.any_pressed = true;
-  secondary.pointer = std::array<float, 2>{500, 500};
-  EXPECT_FALSE(panel_closes(secondary, panel, anchor)) << "only the main button closes";
-
-  // Escape closes every open panel of the frame, wherever the pointer is.
+  EXPECT_FALSE(panel_closes_on_key(PanelInput{}));
+  PanelInput press;
+  press.main_pressed = press.any_pressed = true;
+  press.pointer = std::array<float, 2>{500, 500};
+  EXPECT_FALSE(panel_closes_on_key(press));
   PanelInput esc;
   esc.escape_pressed = true;
-  EXPECT_TRUE(panel_closes(esc, panel, anchor));
-  EXPECT_TRUE(panel_closes(esc, Rect{500, 500, 700, 700}, Rect{600, 400, 700, 432}));
+  EXPECT_TRUE(panel_closes_on_key(esc));
 }
 
 TEST(ToolbarHost, FilterRowSelectionLastsUntilAnyPress) {
