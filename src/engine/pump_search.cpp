@@ -19,6 +19,7 @@
 #include "core/job.hpp"
 #include "engine/jobs.hpp"
 #include "engine/pump_steps.hpp"
+#include "engine/tab_search.hpp"
 #include "search/matcher.hpp"
 #include "search/progress.hpp"
 #include "search/query.hpp"
@@ -87,8 +88,10 @@ void run_search_step(TabDocument& tab, bool applied_frame) {
     p.wanted = true;
   }
 
+  bool found_more = false;
   if (std::optional<search::SearchResult> r = poll_job_result(tab.search_slot, kSearchLabel)) {
-    search::apply_search_result(p, std::move(*r));  // a stale result changes nothing
+    // A stale result changes nothing.
+    found_more = search::apply_search_result(p, std::move(*r));
   }
 
   const std::optional<search::SearchQuery> q =
@@ -97,6 +100,7 @@ void run_search_step(TabDocument& tab, bool applied_frame) {
     // Bar closed or in go-to mode: no search state at all.
     if (!p.hits.empty() || !tab.search_slot.empty()) reset_tab_search(tab);
     p.wanted = false;
+    p.waiting_step.reset();
     clear_current_match(tab.grid);
     return;
   }
@@ -108,8 +112,12 @@ void run_search_step(TabDocument& tab, bool applied_frame) {
   if (!search::can_match(q->matcher)) {
     // Empty query or a pattern that does not compile: nothing to find.
     reset_tab_search(tab);
+    p.waiting_step.reset();
     return;
   }
+  // A step that waits for its match takes the new rows; it waits on while
+  // they hold none and rows are left.
+  if (found_more && p.waiting_step) step_search_match(tab, *p.waiting_step);
   if (tab.search_slot.empty()) start_next_chunk(tab, *q);
 }
 

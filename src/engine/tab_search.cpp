@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "search/query.hpp"
 #include "search/step.hpp"
 #include "view/column_settings.hpp"
 
@@ -17,9 +18,21 @@ std::optional<std::uint64_t> step_search_match(TabDocument& tab, bool backward) 
                              tab.search};
   const std::optional<std::uint64_t> row =
       search::step_search_match(tab.grid, tab.view, in, backward);
-  // Display rows are 32-bit positions, so the row always fits.
-  if (row) expand_groups_containing_row(tab, static_cast<std::uint32_t>(*row));
+  tab.search.waiting_step.reset();
+  if (row) {
+    // Display rows are 32-bit positions, so the row always fits.
+    expand_groups_containing_row(tab, static_cast<std::uint32_t>(*row));
+  } else if (search_may_find_more(tab)) {
+    tab.search.waiting_step = backward;
+  }
   return row;
+}
+
+bool search_may_find_more(const TabDocument& tab) {
+  const std::optional<search::SearchQuery> q =
+      search::current_search_query(tab.grid.search, tab.view, tab.buffer.column_count());
+  return q && search::can_match(q->matcher) && !q->columns.empty() && tab.display_rows &&
+         tab.search.scanned() < tab.display_rows->size();
 }
 
 }  // namespace velmora::engine

@@ -15,7 +15,13 @@ namespace velmora::engine {
 // says; sets the grid's search_hit, search_match_number and search_jump and
 // opens any collapsed group hiding the match's row. The display row of the
 // new match, or none when nothing changed (no query, nothing found yet, no
-// further match in a search that is still running).
+// further match in a search that is still running). A step that finds
+// nothing while the search may still find more waits for it: the pump takes
+// it again as results come (SearchProgress::waiting_step).
 std::optional<std::uint64_t> step_search_match(TabDocument& tab, bool backward);
+
+// The search of the bar can still find matches: its query can match in some
+// column and display rows are left to search.
+bool search_may_find_more(const TabDocument& tab);
 
 }  // namespace velmora::engine

@@ -224,7 +224,8 @@ FittedWidths fit_columns(const ColumnWidthStats& stats, const FitParams& params)
 
 bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& cache,
                           GridState& grid, const std::optional<TableViewport>& viewport,
-                          std::uint64_t visible_count, const FitParams& params) {
+                          std::uint64_t display_rows, std::uint64_t visible_count,
+                          const FitParams& params) {
   const float w = finite_or(params.available_width, 0.0f);
   const bool due = fit_due(fitted, cache, w) || fit_measures_changed(cache, params);
   if (due) {
@@ -243,8 +244,19 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
       // A scroll already asked for this frame (a restored row, a key) wins
       // over keeping the current top row.
       if (!grid.scroll_to_row) {
-        grid.scroll_to_row = viewport->row_begin;
-        grid.align_top = true;  // at the very top, also over pinned group headers
+        // A view that ends with the table's last row and has its top row
+        // partly above the body (the scroll clamped at the end) keeps the
+        // end: the top row at the top would cut the last row.
+        const bool at_end = display_rows > 0 && viewport->row_end >= display_rows &&
+                            grid.top_anchor && grid.top_anchor->row == viewport->row_begin &&
+                            grid.top_anchor->offset < 0.0f;
+        if (at_end) {
+          grid.scroll_to_row = display_rows - 1;
+          grid.align_bottom = true;
+        } else {
+          grid.scroll_to_row = viewport->row_begin;
+          grid.align_top = true;  // at the very top, also over pinned group headers
+        }
       }
       // A column whose right edge lies on the left edge counts as visible:
       // keep the anchor one to the right instead of creeping left.

@@ -107,13 +107,16 @@ void fit_columns_into(FittedWidths& out, const ColumnWidthStats& stats, const Fi
 
 // The widths step of a frame: fits when due or when its measures changed
 // (recording W and them), asks for a scroll
-// back to the top-left cell after a refit caused by a width change, and
-// records W for the next frame's check. `viewport` is the range the widget
-// reported last frame; `visible_count` the visible column count now (column
-// requests are clamped to it and dropped when it is 0). True when it fitted.
+// back to the top-left cell after a refit caused by a width change (or, in
+// a view scrolled to the table's end, back to the last row at the bottom),
+// and records W for the next frame's check. `viewport` is the range the
+// widget reported last frame; `display_rows` the table's rows now;
+// `visible_count` the visible column count now (column requests are clamped
+// to it and dropped when it is 0). True when it fitted.
 bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& cache,
                           GridState& grid, const std::optional<TableViewport>& viewport,
-                          std::uint64_t visible_count, const FitParams& params);
+                          std::uint64_t display_rows, std::uint64_t visible_count,
+                          const FitParams& params);
 
 // The widths step of a frame that cannot fit yet (its statistics are being
 // built): only W is recorded for the next frame's check.

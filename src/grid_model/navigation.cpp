@@ -81,19 +81,21 @@ bool run_search_jump(GridState& g, const NavContext& ctx) {
 
 namespace {
 
-// The row to put at the top so that `p` lands in the middle of a view as tall
-// as the last frame's visible rows.
-std::uint64_t centred_top_row(const NavContext& ctx, std::uint64_t p) {
+// The display row to put at the top so that display row `d` lands in the
+// middle of a view as tall as the last frame's visible rows. Grouped views
+// count the rows shown (group header rows included), so a row above in a
+// collapsed group never swallows the scroll.
+std::uint64_t centred_top_row(const NavContext& ctx, std::uint64_t d) {
   const TableViewport& v = *ctx.last_visible;
   if (ctx.offsets.size() >= 2) {  // grouped: no row-height index, count rows
-    if (v.row_end < v.row_begin) return p;
+    if (v.row_end < v.row_begin) return d;
     const std::uint64_t half = (v.row_end - v.row_begin) / 2;
-    return p > half ? p - half : 0;
+    return d > half ? d - half : 0;
   }
   const double h = ctx.tops.top(v.row_end) - ctx.tops.top(v.row_begin);
-  const double t = ctx.tops.top(p) - h / 2.0;
-  if (p == 0 || !(t > 0.0)) return 0;
-  return ctx.tops.last_row_at_or_above(t, p);
+  const double t = ctx.tops.top(d) - h / 2.0;
+  if (d == 0 || !(t > 0.0)) return 0;
+  return ctx.tops.last_row_at_or_above(t, d);
 }
 
 }  // namespace
@@ -101,13 +103,13 @@ std::uint64_t centred_top_row(const NavContext& ctx, std::uint64_t p) {
 bool run_goto_request(GridState& g, const NavContext& ctx) {
   if (!g.goto_request) return false;
   if (waits_for_layout(ctx, g.goto_request->row)) return true;
-  GotoRequest req = *std::exchange(g.goto_request, std::nullopt);
+  const GotoRequest req = *std::exchange(g.goto_request, std::nullopt);
   const bool centre_wanted = std::exchange(g.center_on_scroll, false);
   const bool centring = centre_wanted && ctx.last_visible && req.row.has_value();
-  if (centring) req.row = centred_top_row(ctx, *req.row);
-  write_scroll_target(
-      g, locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible, req.row, req.column,
-                              ctx.last_visible, centring, ctx.pinned_rows));
+  ScrollTarget t = locate_scroll_target(ctx.offsets, ctx.headers, ctx.visible, req.row, req.column,
+                                        ctx.last_visible, centring, ctx.pinned_rows);
+  if (centring && t.scroll_row) t.row = centred_top_row(ctx, t.row);
+  write_scroll_target(g, t);
   if (centring) g.align_top = true;
   return false;
 }

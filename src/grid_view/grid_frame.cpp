@@ -218,8 +218,8 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
     note_width_without_fit(tab.layout_cache, fit);
     if (!tab.layout_cache.columns.valid) return result;
   } else {
-    update_fitted_widths(tab.fitted_widths, tab.layout_cache, g, tab.table_viewport, visible.size(),
-                         fit);
+    update_fitted_widths(tab.fitted_widths, tab.layout_cache, g, tab.table_viewport, display_count,
+                         visible.size(), fit);
   }
   reset_table_state_widths(tables, table_id);
 

@@ -102,6 +102,11 @@ std::optional<std::size_t> find_goto_column(std::span<const std::size_t> visible
   for (std::size_t c : visible) {
     if (c < names.size() && ascii_iequal(names[c], t)) return c;
   }
+  // Then the hidden columns: a go-to that names one still goes to its row.
+  // Every visible match was taken above, so the first match here is hidden.
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    if (ascii_iequal(names[c], t)) return c;
+  }
   return std::nullopt;
 }
 

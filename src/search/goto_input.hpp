@@ -23,8 +23,9 @@ std::optional<grid::GotoRequest> parse_goto_input(std::string_view text, std::ui
                                                   std::span<const std::size_t> visible);
 
 // A 1-based display position ("3", "+3") or the first visible column whose
-// name equals the trimmed text ignoring ASCII letter case. A number never
-// falls back to a name.
+// name equals the trimmed text ignoring ASCII letter case, else the first
+// hidden one in data order (the caller selects nothing in it but still goes
+// to the row). A number never falls back to a name.
 std::optional<std::size_t> find_goto_column(std::span<const std::size_t> visible,
                                             std::span<const std::string> names,
                                             std::string_view text);

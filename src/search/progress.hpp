@@ -33,6 +33,12 @@ struct SearchProgress {
   std::uint64_t row_matches = 0;
   std::uint64_t generation = 0;  // bumped whenever the search starts over
   bool wanted = false;           // start over from the first display row
+  // A step (Enter, the match buttons) that found nothing while rows were
+  // still unsearched, backward or not: it is taken again as results come,
+  // until it lands or the search is complete. Kept when the search starts
+  // over, so an Enter pressed with the last keystroke goes to the first
+  // match of the query typed.
+  std::optional<bool> waiting_step;
 
   // A scattered pass over the rest of the order, from display position
   // `hits.size()` (see ScatteredPass): its counts are in the totals as it

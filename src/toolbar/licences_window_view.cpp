@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/imgui_util.hpp"
+#include "kit/indent.hpp"
 #include "kit/rows.hpp"
 #include "kit/scroll_area.hpp"
 #include "kit/text_layout.hpp"
@@ -88,17 +89,22 @@ void licence_text_field(kit::Kit& kit, const Palette& palette, const LicenceEntr
   ImGui::PopFont();
 }
 
+// The opened entry's block, in the toolkit's indent with its guide line:
+// every package, wrapped to the list's width, then the licence text.
 void packages_block(kit::Kit& kit, const Palette& palette, const LicenceEntry& entry,
                     std::size_t index) {
   std::string joined;
   for (const std::string& p : entry.packages)
     joined += (joined.empty() ? "" : ", ") + p;
-  ImGui::Indent();
-  const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  small_label(kit, joined, palette[pal::kSecondaryText]);
-  vertical_space(4);
-  licence_text_field(kit, palette, entry, index, width);
-  ImGui::Unindent();
+  ImGui::PushID("vl_lic_pkgs");
+  {
+    kit::IndentGuide indent(kit);
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    small_label(kit, joined, palette[pal::kSecondaryText], width);
+    vertical_space(4);
+    licence_text_field(kit, palette, entry, index, width);
+  }
+  ImGui::PopID();
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ void column(kit::Kit& kit, const Palette& palette, const std::vector<ShortcutSec
   }
 }
 
+// The body's height as rows of one line each: the first frame's estimate.
 float column_height(kit::Kit& kit, const std::vector<ShortcutSection>& sections) {
   float h = 0;
   for (const ShortcutSection& s : sections)
@@ -85,7 +86,15 @@ bool shortcuts_window(kit::Kit& kit, const Palette& palette, float screen_width,
 
   const ShortcutTable& table = app::shortcut_table();
   const ShortcutStyle style = platform_shortcut_style(false);
-  const float natural = std::max(column_height(kit, table.left), column_height(kit, table.right));
+  // The body's own height is known once it is drawn, its descriptions
+  // wrapped to their cells: kept for the next frame (the dialog finds its
+  // size over a few frames anyway); the first frame estimates it by rows.
+  ImGuiStorage* memory = ImGui::GetStateStorage();
+  const ImGuiID measured_id = ImGui::GetID("##vl_shortcuts_measured");
+  const float measured = memory->GetFloat(measured_id, 0.0f);
+  const float natural =
+      measured > 0.0f ? measured
+                      : std::max(column_height(kit, table.left), column_height(kit, table.right));
   // Heading, spaces, the close button and the window's margins take the rest.
   const float chrome = 2 * s.WindowPadding.y + 70.0f;
   const float body_h = std::min(natural, std::max(size.max_height - chrome, 100.0f));
@@ -97,11 +106,17 @@ bool shortcuts_window(kit::Kit& kit, const Palette& palette, float screen_width,
   ImGui::BeginGroup();
   column(kit, palette, table.left, style, col_w);
   ImGui::EndGroup();
+  const float left_h = ImGui::GetItemRectSize().y;
   ImGui::SetCursorPos(ImVec2(top.x + col_w + s.ItemSpacing.x, top.y));
   ImGui::BeginGroup();
   column(kit, palette, table.right, style, col_w);
   ImGui::EndGroup();
+  const float drawn = std::max(left_h, ImGui::GetItemRectSize().y);
   kit::end_scroll_area(kit);
+  if (drawn != natural) {
+    memory->SetFloat(measured_id, drawn);
+    kit.request_repaint();
+  }
   vertical_space(4);
   return window_close_button(kit);
 }

@@ -24,8 +24,9 @@ void heading_label(kit::Kit& kit, std::string_view text) {
   kit::text_label(kit, text, styled(kit, t.heading, t.text));
 }
 
-void small_label(kit::Kit& kit, std::string_view text, Rgba color) {
-  kit::text_label(kit, text, styled(kit, kit.style().values.small, color));
+void small_label(kit::Kit& kit, std::string_view text, Rgba color, float wrap_width) {
+  kit::text_label(kit, text, styled(kit, kit.style().values.small, color),
+                  wrap_width > 0 ? wrap_width : kit::kUnbounded);
 }
 
 void body_label(kit::Kit& kit, std::string_view text, Rgba color, float wrap_width) {

@@ -11,7 +11,7 @@
 namespace velmora::ui {
 
 void heading_label(kit::Kit& kit, std::string_view text);
-void small_label(kit::Kit& kit, std::string_view text, Rgba color);
+void small_label(kit::Kit& kit, std::string_view text, Rgba color, float wrap_width = 0);
 void body_label(kit::Kit& kit, std::string_view text, Rgba color, float wrap_width = 0);
 void vertical_space(float height);
 

@@ -162,11 +162,25 @@ Result<bool> apply_staged_update(const ApplyOptions& options) {
   return fail(options.replace ? options.replace(*target, args) : replace_process(*target, args));
 }
 
+std::vector<std::string> search_path_candidates(std::string_view name, const char* search_path) {
+  // exec's own default when PATH is unset.
+  const std::string_view dirs = search_path ? search_path : "/bin:/usr/bin";
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t colon = dirs.find(':', start);
+    const std::string_view dir = dirs.substr(
+        start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
+    // An empty entry is the working directory.
+    out.push_back(dir.empty() ? std::string(name) : std::string(dir) + "/" + std::string(name));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  return out;
+}
+
 Error replace_process(const fs::path& program, const std::vector<std::string>& args) {
-  // Run exactly the file named: a bare name means the working directory,
-  // never a search of PATH.
-  std::string path = program.native();
-  if (path.find('/') == std::string::npos) path = "./" + path;
+  const std::string& path = program.native();
   std::string argv0 = program.native();
   std::vector<std::string> rest = args;
   std::vector<char*> argv{argv0.data()};
@@ -177,7 +191,23 @@ Error replace_process(const fs::path& program, const std::vector<std::string>& a
   // the new image. Ours are close-on-exec already: the session slot's lock
   // stays held until the exec succeeds and goes with this image then.
   ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-  ::execv(path.c_str(), argv.data());
+  if (path.find('/') != std::string::npos) {
+    ::execv(path.c_str(), argv.data());
+    return os_error("start " + program.native());
+  }
+  // A bare name is looked up on the search path as execvp does, without its
+  // fallback of running a file it cannot execute through /bin/sh.
+  int refused = 0;
+  for (const std::string& candidate : search_path_candidates(path, std::getenv("PATH"))) {
+    ::execv(candidate.c_str(), argv.data());
+    if (errno == EACCES) {
+      refused = EACCES;
+    } else if (errno != ENOENT && errno != ENOTDIR && errno != ESTALE && errno != ENODEV &&
+               errno != ETIMEDOUT) {
+      return os_error("start " + candidate);
+    }
+  }
+  errno = refused ? refused : ENOENT;
   return os_error("start " + program.native());
 }
 

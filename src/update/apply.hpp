@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.hpp"
@@ -19,11 +20,16 @@ namespace velmora::update {
 using ReplaceProcess = std::function<Error(const std::filesystem::path& program,
                                            const std::vector<std::string>& args)>;
 
-// ReplaceProcess by exec. A name without a slash is the working directory's
-// file, never looked up on PATH. Every descriptor is made close-on-exec first,
-// so the new image inherits none: the session slot's lock is held until the
-// exec succeeds and is free for the new image to claim then.
+// ReplaceProcess by exec. A name without a slash is looked up on the
+// executable search path ($PATH). Every descriptor is made close-on-exec
+// first, so the new image inherits none: the session slot's lock is held
+// until the exec succeeds and is free for the new image to claim then.
 Error replace_process(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// The files a bare program `name` stands for, in the order they are tried:
+// one per directory of `search_path` (colon-separated; an empty entry is the
+// working directory), "/bin:/usr/bin" when it is null.
+std::vector<std::string> search_path_candidates(std::string_view name, const char* search_path);
 
 struct ApplyOptions {
   // Unset: the per-user data directory. Set to an empty path: there is none.

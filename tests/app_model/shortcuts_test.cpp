@@ -526,12 +526,16 @@ TEST(Shortcuts, EnterInGotoMode) {
        GotoRequest{1, 2}},
       {"a column selects the whole column", "c", CellRect{0, 1, 5, 1}, CellPos{0, 1},
        SelectionKind::Columns, GotoRequest{std::nullopt, 2}},
+      {"row and hidden column select nothing but go to the row", "3:b", std::nullopt, std::nullopt,
+       SelectionKind::Cells, GotoRequest{2, 1}},
       {"text naming nothing changes nothing", "zz", std::nullopt, std::nullopt,
        SelectionKind::Cells, std::nullopt},
   };
   for (const Case& c : cases) {
     AppState app = goto_app();
     app.tabs[0].grid.search.goto_input = c.input;
+    // The bar says "not found" exactly when Enter would do nothing.
+    EXPECT_EQ(ui::goto_input_valid(app.tabs[0]), c.request.has_value()) << c.what;
     run(app, {press(Key::Enter)});
     const auto& g = app.tabs[0].grid;
     EXPECT_EQ(g.selection, c.selection) << c.what;

@@ -5,6 +5,10 @@
 #   rect-copy   a selected rectangle copies as tab-separated text exactly
 #   parse-error a malformed file raises the parse-error dialog; Retry, Ignore and Cancel
 #   ragged      a file with rows longer than the header shows the notice
+#   ragged-grouped  groups A-E of 400 rows restored grouped with B collapsed and
+#               the view at the end: the notice's "row 803" (in C) selects that
+#               row and scrolls it to the middle, though half a view above it
+#               lies in collapsed B
 #   disk        a file rewritten on disk shows the banner and Reload shows the new rows;
 #               a deleted file shows "deleted" and keeps its rows
 #   big         the 10 M-row reference file scrolls while it loads and Ctrl+End reaches its last row
@@ -152,6 +156,37 @@ sys.stdout.buffer.write(head.encode() + b"40000,bad\xff\xfe\n" + tail.encode())
     e2e_key ctrl+c
     e2e_wait_clipboard $'8\t9\t10\t11'
     e2e_quit
+    ;;
+  ragged-grouped)
+    awk 'BEGIN { print "g,v"; split("A B C D E", n, " ")
+      for (i = 0; i < 2000; i++) {
+        extra = (i == 249 || i == 802 || i == 899 || i == 1699) ? ",x" : ""
+        printf "%s,%d%s\n", n[int(i / 400) + 1], i + 1, extra } }' >"$data/groups.csv"
+    mkdir -p "$(dirname "$session")"
+    cat >"$session" <<RON
+(version: 7, tabs: [(path: "$data/groups.csv", sorts: [], filters: [],
+  group_by: [(col: (name: "g", ordinal: 0), enabled: true)], collapsed: [["B"]], heat: [],
+  hidden_cols: [], col_order: [], wrap_cols: [], col_widths: [], row_lines: 0,
+  uniform_height: false, viewport_top_row: 99999,
+  search: (open: false, mode: Find, query: "", case_sensitive: false, regex: false,
+    by_row: false, scope: [], goto_input: ""),
+  size: None, mtime: None, col_agg_group: [], col_type: [])], active: 0)
+RON
+    e2e_start "$velmora"
+    e2e_wait_last_trace 'load=done'
+    e2e_wait_quiet
+    e2e_screenshot "$shots/grid-ragged-grouped-notice.png"
+    e2e_click 588 377  # "row 803" in "row 250, row 803, row 900, +1 more"
+    e2e_wait_quiet
+    e2e_screenshot "$shots/grid-ragged-grouped-jumped.png"
+    e2e_key ctrl+c
+    e2e_wait_clipboard $'C\t803\tx'
+    e2e_quit
+    # Display rows: A's header and rows, B's header, C's header, then C's
+    # rows; row 803 is display row 405, the view of about 24 rows put it in
+    # its middle. Without the scroll the view stayed at the end (1580).
+    top=$(grep -o 'viewport_top_row: [0-9]*' "$session" | grep -o '[0-9]*$')
+    [ "$top" -ge 385 ] && [ "$top" -le 400 ] || e2e_die "the view's top row is $top, not about 393"
     ;;
   disk)
     printf 'id,name\n1,a\n2,b\n' >"$data/disk.csv"

@@ -372,6 +372,41 @@ TEST(PumpSearch, AJumpSelectsTheMatchAndItsFiguresFollow) {
   EXPECT_EQ(tab.selection_snapshot, tab.grid.selection);
 }
 
+// Enter pressed before the first match is known (the query typed, the
+// search still on its first chunk) goes to that match as soon as a chunk
+// finds it; a step that finds nothing in a complete search stops waiting.
+TEST(PumpSearch, AStepBeforeTheFirstMatchIsKnownGoesToItWhenFound) {
+  SearchHarness h;
+  TabDocument tab = h.tab_of(buffer::clone_table_buffer(million_rows()));
+  find(tab, "999999");  // only the last row, in all three columns
+  pump_tab_jobs(tab);
+  ASSERT_EQ(h.spawner.pending("search"), 1u);
+  EXPECT_FALSE(step_search_match(tab, false)) << "nothing found yet";
+  EXPECT_FALSE(tab.grid.search_hit);
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    h.spawner.run_labelled("search");
+    pump_tab_jobs(tab);
+    EXPECT_FALSE(tab.grid.search_hit) << "chunk " << chunk << " holds no match";
+  }
+  h.spawner.run_labelled("search");
+  pump_tab_jobs(tab);
+  EXPECT_EQ(tab.grid.search_hit, (grid::SearchHit{999999, 0}));
+  EXPECT_EQ(tab.grid.search_match_number, 1u);
+  EXPECT_TRUE(tab.grid.search_jump);
+  EXPECT_EQ(tab.grid.cursor, (grid::CellPos{999999, 0}));
+  // It went once: the next Enter steps on.
+  ASSERT_EQ(step_search_match(tab, false), 999999u);
+  EXPECT_EQ(tab.grid.search_match_number, 2u);
+
+  TabDocument none = h.tab_of(words({"a", "b"}));
+  find(none, "zz");
+  pump_tab_jobs(none);
+  EXPECT_FALSE(step_search_match(none, false));
+  h.settle(none);
+  EXPECT_FALSE(none.search.waiting_step) << "the complete search has no match";
+  EXPECT_FALSE(none.grid.search_hit);
+}
+
 TEST(PumpSearch, SteppingWithoutAQueryChangesNothing) {
   SearchHarness h;
   TabDocument tab = h.tab_of(words({"a"}));

@@ -279,7 +279,7 @@ TEST(Refit, WaitsForTheWidthToSettleThenScrollsBackToTheTopLeftCell) {
   GridState grid;
   const std::optional<TableViewport> vp = TableViewport{1, 1, 3, 6, 40, 70};
   auto frame = [&](float w) {
-    return update_fitted_widths(fitted, cache, grid, vp, 8, {w, 36, 8, 1, false, false});
+    return update_fitted_widths(fitted, cache, grid, vp, 1000, 8, {w, 36, 8, 1, false, false});
   };
   EXPECT_TRUE(frame(800));  // first fit: no scroll request
   EXPECT_FALSE(grid.scroll_to_row);
@@ -296,8 +296,10 @@ TEST(Refit, WaitsForTheWidthToSettleThenScrollsBackToTheTopLeftCell) {
   // The widget now reports the anchor's left neighbour as first visible: the
   // anchor stays instead of creeping left.
   const std::optional<TableViewport> left = TableViewport{1, 1, 2, 6, 40, 70};
-  EXPECT_FALSE(update_fitted_widths(fitted, cache, grid, left, 8, {870, 36, 8, 1, false, false}));
-  EXPECT_TRUE(update_fitted_widths(fitted, cache, grid, left, 8, {870, 36, 8, 1, false, false}));
+  EXPECT_FALSE(
+      update_fitted_widths(fitted, cache, grid, left, 1000, 8, {870, 36, 8, 1, false, false}));
+  EXPECT_TRUE(
+      update_fitted_widths(fitted, cache, grid, left, 1000, 8, {870, 36, 8, 1, false, false}));
   EXPECT_EQ(grid.scroll_to_col, 3u);
 }
 
@@ -309,12 +311,14 @@ TEST(Refit, ColumnRequestIsClampedToTheColumnsShownNow) {
   cache.width_last_frame = 900;
   // Last frame's first column 6 no longer exists (two visible columns now).
   const std::optional<TableViewport> vp = TableViewport{1, 1, 6, 7, 0, 10};
-  ASSERT_TRUE(update_fitted_widths(fitted, cache, grid, vp, 2, {900, 36, 8, 1, false, false}));
+  ASSERT_TRUE(
+      update_fitted_widths(fitted, cache, grid, vp, 1000, 2, {900, 36, 8, 1, false, false}));
   EXPECT_EQ(grid.scroll_to_col, 2u);
   // No visible column: no column request at all.
   GridState none;
   cache.width_last_frame = 1000;
-  ASSERT_TRUE(update_fitted_widths(fitted, cache, none, vp, 0, {1000, 36, 8, 1, false, false}));
+  ASSERT_TRUE(
+      update_fitted_widths(fitted, cache, none, vp, 1000, 0, {1000, 36, 8, 1, false, false}));
   EXPECT_FALSE(none.scroll_to_col);
   EXPECT_EQ(none.scroll_to_row, 0u);
   EXPECT_FALSE(cache.refit_anchor);
@@ -350,16 +354,16 @@ TEST(Refit, AChangedScaleScrollBarOrDigitWidthFitsAgainAtOnce) {
     cache.statistics = stats;
     std::optional<FittedWidths> fitted;
     GridState grid;
-    ASSERT_TRUE(update_fitted_widths(fitted, cache, grid, vp, 3, base));
-    EXPECT_FALSE(update_fitted_widths(fitted, cache, grid, vp, 3, base));
-    EXPECT_TRUE(update_fitted_widths(fitted, cache, grid, vp, 3, c.now))
+    ASSERT_TRUE(update_fitted_widths(fitted, cache, grid, vp, 1000, 3, base));
+    EXPECT_FALSE(update_fitted_widths(fitted, cache, grid, vp, 1000, 3, base));
+    EXPECT_TRUE(update_fitted_widths(fitted, cache, grid, vp, 1000, 3, c.now))
         << "same width, new measures";
     EXPECT_EQ(*fitted, fit_columns(stats, c.now));
     EXPECT_EQ(grid.scroll_to_row, 30u);
     EXPECT_EQ(grid.scroll_to_col, 2u);
-    EXPECT_FALSE(update_fitted_widths(fitted, cache, grid, vp, 3, c.now));
+    EXPECT_FALSE(update_fitted_widths(fitted, cache, grid, vp, 1000, 3, c.now));
     // And back.
-    EXPECT_TRUE(update_fitted_widths(fitted, cache, grid, vp, 3, base));
+    EXPECT_TRUE(update_fitted_widths(fitted, cache, grid, vp, 1000, 3, base));
     EXPECT_EQ(*fitted, fit_columns(stats, base));
   }
 }

@@ -355,7 +355,15 @@ TEST(GotoRequest, CentringPutsTheRowInTheMiddle) {
   g.goto_request = GotoRequest{7, std::nullopt};
   g.center_on_scroll = true;
   run_goto_request(g, gt.ctx(rows_cols(0, 4, 0, 3)));
-  EXPECT_EQ(g.scroll_to_row, std::optional<std::uint64_t>(4));  // position 5 -> display 4
+  EXPECT_EQ(g.scroll_to_row, std::optional<std::uint64_t>(4));  // display 6 - 2
+  // Half a view above position 4 lies in collapsed A: the rows shown are
+  // counted, so the view still scrolls (display 3 - 2, B's header row).
+  g = GridState{};
+  g.goto_request = GotoRequest{4, std::nullopt};
+  g.center_on_scroll = true;
+  run_goto_request(g, gt.ctx(rows_cols(3, 7, 0, 3)));
+  EXPECT_EQ(g.scroll_to_row, std::optional<std::uint64_t>(1));
+  EXPECT_TRUE(g.align_top);
 }
 
 TEST(SearchJump, ScrollsToTheHitOnce) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "grid_view/grid_frame.hpp"
 #include "grid_view/tab_grid.hpp"
@@ -118,6 +119,16 @@ class GridHarness : public ::testing::Test {
     auto it = s->col_widths.find(column_width_id(column));
     if (it == s->col_widths.end()) return std::nullopt;
     return it->second;
+  }
+
+  // The table's scroll area: the active child window with the most content.
+  static const ImGuiWindow* scroll_area() {
+    const ImGuiWindow* best = nullptr;
+    for (const ImGuiWindow* w : GImGui->Windows)
+      if (w->Active && (w->Flags & ImGuiWindowFlags_ChildWindow) &&
+          (!best || w->ContentSize.y > best->ContentSize.y))
+        best = w;
+    return best;
   }
 
   // Press at `from`, move to `to` in `steps` frames, release there.

@@ -42,6 +42,24 @@ TEST_F(GridRestore, TheRowScrolledToTheTopIsTheRowSavedAgain) {
   }
 }
 
+// A tab first drawn with a scroll to a row of its last screenful, as a
+// restored tab that was not the active one: the table's first frame has no
+// vertical scroll bar, the next one has and fits the columns again. The view
+// stays at the table's end with its last row whole.
+TEST_F(GridRestore, ATabFirstDrawnInItsLastScreenfulShowsItsLastRowWhole) {
+  engine::TabDocument tab = ui::testing::make_tab({{"n", true}, {"t", false}}, 500);
+  view::reset_column_settings(tab.view, 2);
+  scroll_to_top(tab, 480);
+  settle(tab, 6);
+  const ImGuiWindow* area = scroll_area();
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(area->ScrollbarY);
+  EXPECT_GT(area->ScrollMax.y, 0.0f);
+  EXPECT_EQ(area->Scroll.y, area->ScrollMax.y) << "scrolled to the end";
+  ASSERT_TRUE(tab.table_viewport.has_value());
+  EXPECT_EQ(tab.table_viewport->row_end, 500u);
+}
+
 TEST_F(GridRestore, AFirstDrawAfterTheLoadFitsTheWholeFilesNumbers) {
   // The first rows hold one-digit numbers; the whole-file sample taken when
   // the load ended, while no pane showed the tab, found seven digits.

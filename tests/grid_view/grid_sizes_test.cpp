@@ -72,15 +72,6 @@ class GridSizes : public testing::GridHarness {
       out.push_back(stored_width(tab, c).value_or(-1.0f));
     return out;
   }
-  // The table's scroll area: the child window with the most content.
-  const ImGuiWindow* scroll_area() const {
-    const ImGuiWindow* best = nullptr;
-    for (const ImGuiWindow* w : GImGui->Windows)
-      if (w->Active && (w->Flags & ImGuiWindowFlags_ChildWindow) &&
-          (!best || w->ContentSize.y > best->ContentSize.y))
-        best = w;
-    return best;
-  }
 };
 
 // Text Size 150 % and back to 100 %: the widths are those a first show at

@@ -81,7 +81,9 @@ TEST(ParseGotoInput, HundredRowsFromRowTen) {
       {"-1:B", none},
       {"x:B", none},
       {"3:zz", none},
-      {":hidden", none},
+      // A hidden column is found by its name only, after the visible ones.
+      {":hidden", col(4)},
+      {"7:HIDDEN", cell(6, 4)},
       // Anything else names a column.
       {"price", col(2)},
       {"PRICE", col(2)},
@@ -121,6 +123,8 @@ TEST(FindGotoColumn, NumbersNeverFallBackToNames) {
   // The first visible one in display order.
   const std::vector<std::string> twins = {"Dup", "dup"};
   EXPECT_EQ(find_goto_column(std::vector<std::size_t>{1, 0}, twins, "DUP"), Col(1));
+  // A visible column wins over a hidden one of the same name.
+  EXPECT_EQ(find_goto_column(std::vector<std::size_t>{1}, twins, "DUP"), Col(1));
 }
 
 }  // namespace

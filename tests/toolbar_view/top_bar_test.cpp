@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
 #include <SDL_scancode.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -12,6 +16,7 @@
 #include "app_model/tabs.hpp"
 #include "kit/draw_context.hpp"
 #include "kit/headless.hpp"
+#include "kit/imgui_util.hpp"
 #include "kit/shared_widgets.hpp"
 #include "licenses/notices_asset.hpp"
 #include "runner/frame.hpp"
@@ -117,6 +122,55 @@ TEST_F(TopBarTest, EveryWindowDrawsAndABackdropPressClosesOnlyIt) {
     EXPECT_FALSE(app_.about_open || app_.shortcuts_open || app_.licences.open);
     frames(2);
   }
+}
+
+// The active child window whose name holds `part`, or null.
+const ImGuiWindow* child_named(std::string_view part) {
+  for (const ImGuiWindow* w : GImGui->Windows)
+    if (w->Active && std::string_view(w->Name).find(part) != std::string_view::npos) return w;
+  return nullptr;
+}
+
+// At 100 % on a screen 780 points wide the dialog is 560 wide and its
+// descriptions wrap in their cells; 800 tall, it may grow to 680. The whole
+// list fits, so the body does not scroll and "Show this list" shows whole.
+TEST_F(TopBarTest, TheShortcutsWindowGrowsToItsWrappedRowsBeforeItsBodyScrolls) {
+  ImGui::GetIO().DisplaySize = ImVec2(780, 800);
+  app_.shortcuts_open = true;
+  h_.pointer(390, 400);
+  frames(6);
+  const ImGuiWindow* body = child_named("vl_shortcuts_body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->ScrollMax.y, 0.0f);
+  EXPECT_GT(body->ContentSize.y, 0.0f);
+  ASSERT_NE(body->ParentWindow, nullptr);
+  EXPECT_LE(body->ParentWindow->Size.y, 680.0f);
+}
+
+// An opened entry of many packages: its package line wraps within the list
+// (nothing is cut at its edge) and its block has the indent's guide line.
+TEST_F(TopBarTest, AnOpenedLicenceEntryWrapsItsPackagesInAnIndentWithItsGuideLine) {
+  const LicenceNotices& notices = builtin_licence_notices();
+  std::size_t widest = 0;
+  for (std::size_t i = 0; i < notices.entries.size(); ++i)
+    if (notices.entries[i].packages.size() > notices.entries[widest].packages.size()) widest = i;
+  ASSERT_GE(notices.entries[widest].packages.size(), 8u);
+  app_.licences = {true, std::nullopt, widest};
+  h_.pointer(400, 300);
+  frames(6);
+  const ImGuiWindow* list = child_named("vl_lic_list");
+  ASSERT_NE(list, nullptr);
+  EXPECT_LE(list->ContentSize.x, list->InnerRect.GetWidth() + 0.5f)
+      << "nothing wider than the list";
+  const ImU32 stroke = kit::to_im_color(h_.kit.style().values.window_stroke.color);
+  const float x = list->DC.CursorStartPos.x + 0.5f * ImGui::GetStyle().IndentSpacing;
+  float lo = 1e9f, hi = -1e9f;
+  for (const ImDrawVert& v : list->DrawList->VtxBuffer) {
+    if (v.col != stroke || std::abs(v.pos.x - x) > 1.0f) continue;
+    lo = std::min(lo, v.pos.y);
+    hi = std::max(hi, v.pos.y);
+  }
+  EXPECT_GT(hi - lo, 40.0f) << "a guide line beside the block";
 }
 
 // The Settings menu is as wide as its widest row needs, in either density:

@@ -161,5 +161,37 @@ TEST_F(Apply, AppImageIsTheTargetWheneverItIsSet) {
   EXPECT_EQ(swap_file_path("/opt/app/\xff", 1), fs::path("/opt/app/.velmora.update-1"));
 }
 
+// A bare APPIMAGE name is a file in the working directory, which is
+// replaced there; the program then started is the one the name finds on the
+// executable search path, as a shell would start it.
+TEST_F(Apply, ABareNameIsSwappedInTheWorkingDirectoryAndStartedFromThePath) {
+  const fs::path work = dir_.path() / "work", bin = dir_.path() / "bin";
+  fs::create_directories(work);
+  fs::create_directories(bin);
+  write_file(work / "viewer", "old build");
+  write_file(bin / "viewer",
+             "#!/bin/sh\nprintf 'on the path %s\\n' \"$@\" > '" + marker_.string() + "'\n");
+  ::chmod((bin / "viewer").c_str(), 0755);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(work.c_str()) != 0) ::_exit(102);
+    ::setenv("APPIMAGE", "viewer", 1);
+    ::setenv("PATH", ("/nonexistent:" + bin.string()).c_str(), 1);
+    auto r = apply_staged_update({.data_dir = dir_.path(), .args = std::vector<std::string>{"x"}});
+    ::_exit(r ? 100 : 101);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(work / "viewer"), script_) << "swapped in the working directory";
+  EXPECT_EQ(read_file(marker_), "on the path x\n");
+
+  EXPECT_EQ(search_path_candidates("app", "/a::/b"),
+            (std::vector<std::string>{"/a/app", "app", "/b/app"}));
+  EXPECT_EQ(search_path_candidates("app", nullptr),
+            (std::vector<std::string>{"/bin/app", "/usr/bin/app"}));
+}
+
 }  // namespace
 }  // namespace velmora::update
