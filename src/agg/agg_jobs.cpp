@@ -42,6 +42,16 @@ void aggregate_job(AggRequest request, Sender<AggValues> results, RepaintHandle 
   deliver(results, std::move(*values), repaint);
 }
 
+std::vector<std::optional<AggGroupChoice>> column_choices(
+    std::span<const std::optional<AggGroupChoice>> col_agg_group,
+    std::span<const std::size_t> columns) {
+  std::vector<std::optional<AggGroupChoice>> out;
+  out.reserve(columns.size());
+  for (std::size_t c : columns)
+    out.push_back(c < col_agg_group.size() ? col_agg_group[c] : std::nullopt);
+  return out;
+}
+
 std::optional<ColumnAggregates> next_column_aggregates(ColumnWalk& walk) {
   while (walk.next < walk.columns.size()) {
     const std::size_t c = walk.columns[walk.next++];

@@ -83,14 +83,23 @@ struct GroupAggResult {
 
 // What a group request was made for; the grid asks again when it differs.
 // The data version counts a conversion, which changes the figures of a
-// column under the same layout.
+// column under the same layout. The columns' own aggregate choices decide
+// which figures are computed: another set picked for a selected column
+// (the status bar's switch) asks for its figures at once. A column without
+// a choice takes its type's default, which moves only with the data version.
 struct GroupAggKey {
   std::vector<VisibleGroup> groups;
   std::vector<std::size_t> columns;
   std::uint64_t generation = 0;
   std::uint64_t data_version = 0;
+  std::vector<std::optional<AggGroupChoice>> choices;  // one per entry of `columns`
   bool operator==(const GroupAggKey&) const = default;
 };
+
+// The entries of `col_agg_group` for `columns`, in order; unset past its end.
+std::vector<std::optional<AggGroupChoice>> column_choices(
+    std::span<const std::optional<AggGroupChoice>> col_agg_group,
+    std::span<const std::size_t> columns);
 
 // The column walk of one group; `next` is the position in `columns`.
 struct ColumnWalk {

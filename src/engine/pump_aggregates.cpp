@@ -197,8 +197,12 @@ agg::SharedTable group_agg_table(TabDocument& tab) {
 void poll_group_aggregates(TabDocument& tab) {
   JobPoll<agg::GroupAggResult> poll = velmora::poll_job_result(tab.group_agg_slot);
   if (poll.state == JobState::Ready) {
-    // Figures read before a conversion replaced the table are of the old column.
-    const bool same_data = tab.group_agg_key && tab.group_agg_key->data_version == tab.data_version;
+    // Figures read before a conversion replaced the table are of the old
+    // column; figures of a set switched away from meanwhile are not shown.
+    const agg::GroupAggKey* key = tab.group_agg_key ? &*tab.group_agg_key : nullptr;
+    const bool same_data =
+        key && key->data_version == tab.data_version &&
+        key->choices == agg::column_choices(tab.view.col_agg_group, key->columns);
     if (poll.value->generation == tab.compute_generation && same_data) {
       tab.group_agg_results = std::move(poll.value->groups);
     } else {
@@ -293,12 +297,18 @@ void request_group_aggregates(TabDocument& tab) {
     if (tab.group_agg_table) drop_in_background(std::exchange(tab.group_agg_table, nullptr));
     return;
   }
+  std::vector<std::optional<agg::AggGroupChoice>> choices =
+      agg::column_choices(tab.view.col_agg_group, columns);
   if (!tab.group_agg_slot.empty()) {
-    // A job reading the table from before a conversion is of no use any more.
-    if (!tab.group_agg_key || tab.group_agg_key->data_version == tab.data_version) return;
+    // A job reading the table from before a conversion, or computing the
+    // figures of another set, is of no use any more.
+    if (!tab.group_agg_key || (tab.group_agg_key->data_version == tab.data_version &&
+                               tab.group_agg_key->choices == choices))
+      return;
     tab.group_agg_slot.clear();
   }
-  agg::GroupAggKey key{tab.visible_groups, columns, tab.compute_generation, tab.data_version};
+  agg::GroupAggKey key{tab.visible_groups, columns, tab.compute_generation, tab.data_version,
+                       std::move(choices)};
   if (tab.group_agg_key == key) return;
 
   agg::GroupAggRequest req;

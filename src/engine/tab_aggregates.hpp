@@ -31,8 +31,10 @@ SelectionTable selection_table(const TabDocument& tab, const grid::CellRect& sel
 // The grid's once-per-frame request for the figures of its shown group rows:
 // the selected columns over `visible_groups`. Without either it drops the
 // figures and any job in flight; otherwise it starts a "group_agg" job when
-// the slot is empty and (groups, columns, generation) changed. A job that
-// cannot be started leaves the key clear, so the next frame asks again.
+// the slot is empty and the key (groups, columns, generation, data version,
+// the columns' aggregate choices) changed. A job in flight for another data
+// version or other choices is dropped for a new one. A job that cannot be
+// started leaves the key clear, so the next frame asks again.
 void request_group_aggregates(TabDocument& tab);
 
 }  // namespace velmora::engine

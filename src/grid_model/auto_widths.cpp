@@ -116,6 +116,18 @@ bool head_sample_fits(const buffer::TableBuffer& table, const SampledHead& head)
          width == table.names.size() && head.samples.size() == width;
 }
 
+bool statistics_current(const GridLayoutCache& cache, std::uint64_t data_version) {
+  return cache.statistics && cache.statistics_data_version == data_version;
+}
+
+void drop_statistics_of_other_data(GridLayoutCache& cache, std::optional<FittedWidths>& fitted,
+                                   std::uint64_t data_version) {
+  if (cache.statistics_data_version == data_version) return;
+  cache.statistics.reset();
+  fitted.reset();
+  cache.statistics_data_version = data_version;
+}
+
 void ensure_width_statistics(GridLayoutCache& cache, const buffer::TableBuffer& table,
                              std::optional<SampledHead> head) {
   if (cache.statistics) return;

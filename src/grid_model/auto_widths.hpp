@@ -65,6 +65,16 @@ std::uint64_t statistics_sample_rows(const buffer::TableBuffer& table);
 // statistics built from it equal those of sampling the table now.
 bool head_sample_fits(const buffer::TableBuffer& table, const SampledHead& head);
 
+// Whether the cache holds statistics made for the data of `data_version`.
+bool statistics_current(const GridLayoutCache& cache, std::uint64_t data_version);
+
+// Drops the statistics and the fit made for another data version than
+// `data_version` and records it: every change of a column's type moves the
+// version on (a late turn to text while loading as well as a conversion), so
+// the next build describes the types the table has now.
+void drop_statistics_of_other_data(GridLayoutCache& cache, std::optional<FittedWidths>& fitted,
+                                   std::uint64_t data_version);
+
 // Builds the cache's statistics from the first rows when it holds none:
 // from `head` when it fits (head_sample_fits), else by sampling here.
 void ensure_width_statistics(GridLayoutCache& cache, const buffer::TableBuffer& table,

@@ -136,6 +136,7 @@ std::optional<WidthJobResult> build_width_statistics(frame::Table table,
 StatisticsState ensure_width_statistics_in_background(GridLayoutCache& cache,
                                                       std::optional<FittedWidths>& fitted,
                                                       const WidthJobInputs& in) {
+  drop_statistics_of_other_data(cache, fitted, in.data_version);
   if (use_job(cache, in)) {
     JobPoll<WidthJobResult> poll = poll_job_result(cache.width_job.slot);
     if (poll.state == JobState::Pending) return StatisticsState::Pending;

@@ -47,14 +47,15 @@ struct WidthJobInputs {
 
 enum class StatisticsState : std::uint8_t { Ready, Pending };
 
-// The statistics step of a frame. Below `min_columns` columns, without a
-// spawner, without the table's data or when no job can be started: as
-// ensure_width_statistics, at once. Otherwise the cache's job is polled; a
-// result that still describes the table (same data version and column
-// count, no statistics set meanwhile) becomes the cache's statistics and,
-// with the measures it was made at, the fitted widths; a job is started when
-// statistics are missing and none runs. Pending while statistics are
-// missing and a job runs.
+// The statistics step of a frame. Statistics and a fit made for another
+// data version are dropped first (drop_statistics_of_other_data). Below
+// `min_columns` columns, without a spawner, without the table's data or when
+// no job can be started: as ensure_width_statistics, at once. Otherwise the
+// cache's job is polled; a result that still describes the table (same data
+// version and column count, no statistics set meanwhile) becomes the cache's
+// statistics and, with the measures it was made at, the fitted widths; a job
+// is started when statistics are missing and none runs. Pending while
+// statistics are missing and a job runs.
 StatisticsState ensure_width_statistics_in_background(GridLayoutCache& cache,
                                                       std::optional<FittedWidths>& fitted,
                                                       const WidthJobInputs& in);

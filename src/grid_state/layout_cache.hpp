@@ -1,7 +1,7 @@
 #pragma once
 // The grid's per-tab caches of automatic column widths. Plain data, main
-// thread only; the grid fills them, the job pump discards them when column
-// types change.
+// thread only; the grid fills them, and drops them when the data version
+// moves on (column types change only with it).
 
 #include <cstddef>
 #include <cstdint>
@@ -141,6 +141,10 @@ struct GridLayoutCache {
   std::optional<std::uint64_t> marked_column;    // data column dragged below its minimum
   std::optional<std::uint64_t> gutter_estimate;  // row count the gutter is sized for while loading
   std::optional<ColumnWidthStats> statistics;    // absent: measure again
+  // The data version the statistics and the fit were made for. Both hold
+  // each column's numeric kind: a column turned to text under them would be
+  // formatted as a number it no longer has, and show nothing.
+  std::uint64_t statistics_data_version = 0;
   float width_at_fit = 0.0f;
   float width_last_frame = 0.0f;
   // What else the last fit was measured at: widths in digit widths do not

@@ -171,7 +171,7 @@ GridFrameResult show_grid_table(kit::DrawContext& dc, vl_table::TableMemory& tab
   const float avail_h = std::max(region.available().y, 0.0f);
 
   // 5. Widths.
-  const bool had_statistics = tab.layout_cache.statistics.has_value();
+  const bool had_statistics = statistics_current(tab.layout_cache, tab.data_version);
   GutterInputs gin;
   gin.loading = inputs.loading;
   gin.rows = n_rows;

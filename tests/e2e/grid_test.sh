@@ -17,6 +17,10 @@
 #   late-fraction  50,000 whole numbers and 10.5 on row 50,001, typed after the load: the
 #               rows around it look exactly as in a file whose first row has a fraction
 #               ("10.5", "37.0"), not as whole numbers ("10", "37")
+#   late-text   ids read as numbers until an "x" on row 20,001 turns the column to text, also
+#               when that row's name is not UTF-8 and the load reads on with Ignore: the
+#               first rows look exactly as in a file whose row 2 is "x" (the ids drawn, not
+#               an empty column)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -65,19 +69,65 @@ late_fraction_file() {
 # once its load, typing and width scans are done, cropped to the body of the
 # two columns (the header's auto-typed outline and the bars left out).
 late_fraction_shot() {
-  e2e_start "$velmora" "$1"
-  e2e_wait_title "$(basename "$1")"
-  e2e_wait_last_trace 'load=done'
-  e2e_wait_cpu_idle 60
-  e2e_pointer_to 600 400
-  xdotool key ctrl+g type --delay 40 '50001'
-  e2e_settle_after xdotool key Return
-  e2e_wait_cpu_idle 20
-  e2e_screenshot "$2"
-  e2e_quit
-  rm -rf "$XDG_DATA_HOME/velmora"  # the next start restores no tab of this one
+  settled_shot "$1" "$2" 'load=done' 50001
   convert "$2" -crop 300x600+0+140 +repage "${2%.png}-body.png"
 }
+
+# settled_shot FILE SHOT LOADED [ROW]: a screenshot of FILE's grid once the
+# trace matches LOADED and the typing and width scans are done, scrolled to
+# ROW when given (the window's session is removed after it, so the next
+# start restores no tab of this one). Set answer_parse_error to a click's
+# "X Y" to answer the parse-error dialog with it on the way.
+answer_parse_error=
+settled_shot() {
+  e2e_start "$velmora" "$1"
+  e2e_wait_title "$(basename "$1")"
+  if [ -n "$answer_parse_error" ]; then
+    e2e_wait_last_trace 'load=parse_error'
+    e2e_click $answer_parse_error
+  fi
+  e2e_wait_last_trace "$3"
+  e2e_wait_cpu_idle 60
+  e2e_pointer_to 600 400
+  if [ $# -ge 4 ]; then
+    xdotool key ctrl+g type --delay 40 "$4"
+    e2e_settle_after xdotool key Return
+    e2e_wait_cpu_idle 20
+  fi
+  e2e_screenshot "$2"
+  e2e_quit
+  rm -rf "$XDG_DATA_HOME/velmora"
+}
+
+# same_pixels A B WHAT: fails unless the two images are identical.
+same_pixels() {
+  local differ
+  differ=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+  [ "$differ" = 0 ] || e2e_die "$3 ($differ pixels differ: $1, $2)"
+}
+
+# late_text_file FILE ROW ID [NAME]: ids 0..30000 with names long enough
+# that row 20,001 lies past the reader's first batch; row ROW holds ID (and
+# NAME), their escapes (\xff) read as bytes.
+late_text_file() {
+  python3 - "$@" <<'PY'
+import sys
+path, row = sys.argv[1], int(sys.argv[2])
+def raw(s):
+    return s.encode("latin-1").decode("unicode_escape").encode("latin-1")
+with open(path, "wb") as f:
+    f.write(b"id,name\n")
+    for i in range(30001):
+        name = b"name-number-%d" % i
+        if i + 1 == row:
+            f.write(raw(sys.argv[3]) + b"," + (raw(sys.argv[4]) if len(sys.argv) > 4 else name) + b"\n")
+        else:
+            f.write(b"%d,%s\n" % (i, name))
+PY
+}
+
+# The grid body below row 2 (rows 3 on), gutter and both columns.
+late_text_body() { convert "$1" -crop 300x560+0+183 +repage "${1%.png}-body.png"; }
 
 
 case "$case_name" in
@@ -266,10 +316,24 @@ RON
     late_fraction_file "$data/early.csv" 11.5
     late_fraction_shot "$data/late.csv" "$shots/grid-late-fraction.png"
     late_fraction_shot "$data/early.csv" "$shots/grid-early-fraction.png"
-    differ=$(compare -metric AE "$shots/grid-late-fraction-body.png" \
-      "$shots/grid-early-fraction-body.png" null: 2>&1 || true)
-    [ "$differ" = 0 ] ||
-      e2e_die "rows 49,977..50,001 differ from those of a file typed with its fraction ($differ pixels)"
+    same_pixels "$shots/grid-late-fraction-body.png" "$shots/grid-early-fraction-body.png" \
+      "rows 49,977..50,001 differ from those of a file typed with its fraction"
+    ;;
+  late-text)
+    late_text_file "$data/early.csv" 2 x
+    late_text_file "$data/late.csv" 20001 x
+    # The x turns the column to text, then the name's bytes raise the dialog.
+    late_text_file "$data/lossy.csv" 20001 x 'name-\xff-20000'
+    settled_shot "$data/early.csv" "$shots/grid-early-text.png" 'load=done'
+    settled_shot "$data/late.csv" "$shots/grid-late-text.png" 'load=done'
+    answer_parse_error='543 457'  # "Ignore"
+    settled_shot "$data/lossy.csv" "$shots/grid-lossy-text.png" 'load=done'
+    answer_parse_error=
+    for shot in early late lossy; do late_text_body "$shots/grid-$shot-text.png"; done
+    same_pixels "$shots/grid-late-text-body.png" "$shots/grid-early-text-body.png" \
+      "the rows of a column turned to text on row 20,001 differ from those of one text from row 2"
+    same_pixels "$shots/grid-lossy-text-body.png" "$shots/grid-early-text-body.png" \
+      "the rows of a column read on with Ignore differ from those of one text from row 2"
     ;;
   *)
     e2e_die "unknown case $case_name"

@@ -8,6 +8,9 @@
 #   search   "Go to row" and "Find" open the search bar in their mode
 #   cards    a group row in view (not pinned) takes a click on its card value,
 #            which copies the value; the cell beside it still takes its click
+#   card-sets  the status bar's set switched under one selected price cell: the group
+#            rows show that set's figures at once (Statistics' Max, then Number's
+#            Count, copied from a card), not dashes until the selection moves
 #   narrow   in a 560-point window the rules group is still there: Group by
 #            groups the rows, and the open filter panel stays open
 #   big      the 10 M-row reference file grouped by "category" from the menu;
@@ -49,16 +52,28 @@ fruit() {
   printf 'id,city,price\n1,oslo,2.25\n2,bergen,1.5\n3,oslo,0.75\n4,bergen,3.5\n' >"$data/fruit.csv"
 }
 
+# The fruit file grouped by city from the menu.
+grouped_fruit() {
+  fruit
+  e2e_start "$velmora" "$data/fruit.csv"
+  e2e_wait_title "fruit.csv"
+  e2e_wait_table $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
+  e2e_click $group_by_x $bar_y
+  e2e_click $group_row_x "$(group_row_y 1)"   # city
+  outside
+  e2e_wait_table $'oslo\t1\t2.25\noslo\t3\t0.75\nbergen\t2\t1.5\nbergen\t4\t3.5'
+}
+
+# The status bar's set switcher and its rows.
+set_switcher_x=170
+status_y=785
+set_row_x=40
+number_set_y=642
+statistics_set_y=666
+
 case "$case_name" in
   cards)
-    fruit
-    e2e_start "$velmora" "$data/fruit.csv"
-    e2e_wait_title "fruit.csv"
-    e2e_wait_table $'1\toslo\t2.25\n2\tbergen\t1.5\n3\toslo\t0.75\n4\tbergen\t3.5'
-    e2e_click $group_by_x $bar_y
-    e2e_click $group_row_x "$(group_row_y 1)"   # city
-    outside
-    e2e_wait_table $'oslo\t1\t2.25\noslo\t3\t0.75\nbergen\t2\t1.5\nbergen\t4\t3.5'
+    grouped_fruit
     # One price cell selected: each group row shows a price card whose Sum
     # is at x 408; the "bergen" row (y 218) is the second, not pinned.
     e2e_click 180 171
@@ -70,6 +85,26 @@ case "$case_name" in
     e2e_click 180 242
     e2e_key ctrl+c
     e2e_wait_clipboard "1.5"
+    e2e_quit
+    ;;
+
+  card-sets)
+    grouped_fruit
+    e2e_click 180 171  # a price cell
+    e2e_wait_quiet
+    # Statistics: the "bergen" row (y 218) shows μ, Md, σ, min and max; its
+    # max value is at x 614.
+    e2e_click $set_switcher_x $status_y
+    e2e_click $set_row_x $statistics_set_y
+    e2e_click 614 218
+    e2e_wait_clipboard "3.50"
+    e2e_screenshot "$shots/rules-card-sets-statistics.png"
+    # Back to Number: Σ, μ, n and UNIQ; the count is at x 481.
+    e2e_click $set_switcher_x $status_y
+    e2e_click $set_row_x $number_set_y
+    e2e_click 481 218
+    e2e_wait_clipboard "2"
+    e2e_screenshot "$shots/rules-card-sets-number.png"
     e2e_quit
     ;;
 

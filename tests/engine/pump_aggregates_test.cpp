@@ -346,6 +346,67 @@ TEST(PumpAggregates, GroupFiguresAreAskedAgainAfterAConversion) {
   EXPECT_EQ(tab.group_agg_results->size(), 1u);
 }
 
+// Another aggregate set picked for the selected column (the status bar's
+// switch) asks for that set's figures at once, under the same layout and
+// selection; a job or a result for the set switched away from is dropped.
+TEST(PumpAggregates, GroupFiguresFollowTheAggregateChoice) {
+  PumpHarness h;
+  TabDocument tab = loaded_tab(h);
+  show_groups(tab);
+  tab.view.col_agg_group.resize(2);
+  select(tab, 0, 1, 0, 1);
+  pump_tab_jobs(tab);
+  h.spawner.run_all();  // the selection's own jobs
+  pump_tab_jobs(tab);
+  auto shown = [&tab] { return (*tab.group_agg_results).at(1).columns.at(0); };
+  auto answer = [&] {
+    request_group_aggregates(tab);
+    h.spawner.run_labelled("group_agg");
+    pump_tab_jobs(tab);
+  };
+  auto pick = [&tab](agg::AggGroup g) {
+    tab.view.col_agg_group[1] = agg::AggGroupChoice::preset(g);
+    tab.grid.aggregates_changed = true;
+  };
+  const agg::AggValues number{num(7), num(3.5), cnt(2), cnt(2)};
+  answer();
+  ASSERT_TRUE(tab.group_agg_results);
+  ASSERT_EQ(shown().values, number);
+
+  pick(agg::AggGroup::Statistics);
+  pump_tab_jobs(tab);
+  const int spawned = h.spawner.spawned_of("group_agg");
+  answer();
+  EXPECT_EQ(h.spawner.spawned_of("group_agg"), spawned + 1) << "asked at once";
+  EXPECT_EQ(shown().choice, agg::AggGroupChoice::preset(agg::AggGroup::Statistics));
+  ASSERT_EQ(shown().values.size(), 5u);
+  EXPECT_EQ(shown().values[0], num(3.5)) << "Average";
+  EXPECT_EQ(shown().values[1], num(3.5)) << "Median";
+  EXPECT_EQ(shown().values[3], num(3)) << "Min";
+  EXPECT_EQ(shown().values[4], num(4)) << "Max";
+
+  // Back to Number while the job for Finance runs: it is dropped for one of Number.
+  pick(agg::AggGroup::Finance);
+  request_group_aggregates(tab);
+  ASSERT_EQ(h.spawner.pending("group_agg"), 1u);
+  pick(agg::AggGroup::General);
+  request_group_aggregates(tab);
+  EXPECT_EQ(h.spawner.spawned_of("group_agg"), spawned + 3);
+  h.spawner.run_labelled("group_agg");  // the dropped one sends nothing
+  pump_tab_jobs(tab);
+  EXPECT_EQ(shown().choice, agg::AggGroupChoice::preset(agg::AggGroup::General));
+  EXPECT_EQ(shown().values, number) << "Count among them";
+
+  // A result that comes after its set was switched away from is not shown.
+  pick(agg::AggGroup::Statistics);
+  request_group_aggregates(tab);
+  h.spawner.run_labelled("group_agg");
+  pick(agg::AggGroup::General);
+  pump_tab_jobs(tab);
+  EXPECT_EQ(shown().values, number);
+  EXPECT_FALSE(tab.group_agg_key) << "the grid asks again";
+}
+
 TEST(PumpAggregates, GroupRequestsWithoutColumnsOrGroupsDropEverything) {
   PumpHarness h;
   TabDocument tab = loaded_tab(h);

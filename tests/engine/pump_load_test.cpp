@@ -10,6 +10,8 @@
 #include "core/startup_hold.hpp"
 #include "engine/pump.hpp"
 #include "engine/pump_steps.hpp"
+#include "grid_model/header_cells.hpp"
+#include "grid_model/width_job.hpp"
 #include "pump_harness.hpp"
 
 namespace velmora::engine {
@@ -407,6 +409,51 @@ TEST(PumpDrain, ATallColumnTurnsIntoTextOnAWorkerWhileTheDrainWaits) {
   EXPECT_FALSE(tab.buffer.ranges[1].has_value());
   EXPECT_EQ(tab.data_version, 1u);
   EXPECT_EQ(testing::rows_of(tab), testing::iota_rows(n + 1));
+}
+
+// The grid's widths step of a frame: statistics, then a fit when none holds.
+void grid_widths_step(TabDocument& tab) {
+  grid::WidthJobInputs in;
+  in.table = &tab.buffer;
+  in.data_version = tab.data_version;
+  in.fit = grid::FitParams{900, 40, 7, 1, false, true, 1, 0};
+  grid::ensure_width_statistics_in_background(tab.layout_cache, tab.fitted_widths, in);
+  if (!tab.fitted_widths)
+    tab.fitted_widths = grid::fit_columns(*tab.layout_cache.statistics, in.fit);
+}
+
+// The grid draws a numeric column's cells through the kind its width
+// statistics and fit hold. A column turned to text while loading (in the
+// frame, or on a worker for a tall one) is measured again as text, so its
+// cells show their texts: formatted as the numbers they no longer hold, the
+// whole column was drawn empty.
+TEST(PumpDrain, AColumnTurnedToTextWhileLoadingIsDrawnAsText) {
+  for (const std::size_t rows : {std::size_t{3}, pump::kTextRevertJobMinRows}) {
+    SCOPED_TRACE(rows);
+    PumpHarness h;
+    TabDocument tab = h.open_with_names();
+    h.chunk(rows_chunk(rows));
+    pump_tab_jobs(tab);
+    h.spawner.run_labelled("");  // room for the order, if asked for
+    grid_widths_step(tab);
+    auto display = [&tab] { return grid::column_display_info(1, 120.0f, tab.fitted_widths, 7.0f); };
+    ASSERT_EQ(display().kind, 1) << "integers";
+    ASSERT_TRUE(display().spec);
+
+    h.send(load_msg::ColumnAsText{"v", 1});
+    h.chunk(*frame::Table::make({"k", "v"},
+                                {testing::text_column({"c"}), testing::text_column({"x"})}));
+    pump_tab_jobs(tab);
+    h.spawner.run_labelled("");  // the tall column's cast
+    pump_tab_jobs(tab);
+    ASSERT_EQ(tab.buffer.frame->column(1).type(), frame::DataType::Utf8);
+    ASSERT_EQ(tab.buffer.row_count(), rows + 1);
+    grid_widths_step(tab);
+    EXPECT_EQ(display().kind, grid::kNumericClassText);
+    EXPECT_FALSE(display().spec) << "drawn as its text";
+    EXPECT_EQ(tab.layout_cache.statistics->shapes.at(1).kind, grid::kNumericClassText);
+    EXPECT_FALSE(tab.layout_cache.statistics->profiles.at(1).numeric);
+  }
 }
 
 // One row per column per chunk: a table of `width` Int64 columns c0.. whose
