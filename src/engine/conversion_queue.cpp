@@ -66,8 +66,8 @@ bool queued_cast(const TabDocument& tab, std::uint64_t column) {
              tab.type_changed_columns.end();
 }
 
-void mark_restoring(TabDocument& tab, std::uint64_t column) {
-  tab.restoring_type_columns.push_back(column);
+void keep_rules_of(TabDocument& tab, std::uint64_t column) {
+  tab.rules_kept_columns.push_back(column);
 }
 
 // The format a numeric column's values were read under: the classification's
@@ -100,7 +100,7 @@ void queue_saved(TabDocument& tab, std::uint64_t column, numparse::NumberFormat 
     if (number->format == read_under || queued_reconverts(tab, column, number->format)) return;
     if (!queue_format_change(tab, column, number->format)) return;
   }
-  mark_restoring(tab, column);
+  keep_rules_of(tab, column);
 }
 
 std::optional<std::string> sample_label(const TabDocument& tab, std::uint64_t column) {
@@ -230,6 +230,10 @@ void apply_classification(TabDocument& tab, PreparedClassification p, Instant no
   queue_overrides_on_reader_numbers(tab);
 
   if (!p.casts.empty()) {
+    // The reader's own typing: a rule on the column, saved or made while the
+    // file loaded, stays and is computed again under the numbers.
+    tab.rules_kept_columns.insert(tab.rules_kept_columns.end(), p.cast_columns.begin(),
+                                  p.cast_columns.end());
     drop_in_background(std::exchange(tab.auto_typed_columns, std::move(p.cast_names)));
     drop_in_background(std::exchange(tab.auto_typed_column_indices, std::move(p.cast_columns)));
     tab.auto_type_format_label.reset();

@@ -111,11 +111,11 @@ std::vector<std::string> nulled_parts(const TabDocument& tab,
 }
 
 // Takes the marks of the columns a finished (or lost) conversion was for:
-// the columns among them whose conversion put back a restored view's type.
-absl::flat_hash_set<std::uint64_t> take_restoring_marks(TabDocument& tab,
-                                                        std::span<const std::uint64_t> columns) {
+// the columns among them whose conversion keeps their rules.
+absl::flat_hash_set<std::uint64_t> take_rules_kept_marks(TabDocument& tab,
+                                                         std::span<const std::uint64_t> columns) {
   absl::flat_hash_set<std::uint64_t> taken;
-  std::vector<std::uint64_t>& marks = tab.restoring_type_columns;
+  std::vector<std::uint64_t>& marks = tab.rules_kept_columns;
   if (marks.empty()) return taken;
   const absl::flat_hash_set<std::uint64_t> done(columns.begin(), columns.end());
   std::erase_if(marks, [&](std::uint64_t c) {
@@ -137,8 +137,9 @@ bool has_rule_on(const view::ViewSpec& v, std::uint64_t column) {
 // The steps "sentinel_cast" and "reconvert" share: the result's table
 // replaces the buffer, a rechunk is asked for, caches keyed by the data are
 // dropped, and the rules on each changed column are removed with a note —
-// except on a column that got back the type its restored rules were made
-// for: they stay, and the rows are computed again under the new values.
+// except on a column whose conversion no person asked for (a restored type
+// put back, the reader's own typing): they stay, and the rows are computed
+// again under the new values.
 // The full width scan runs again: the one of the load saw a text column, and
 // the statistics built anew sample only the first rows, so a fraction or a
 // longer number further down would not be shown.
@@ -159,7 +160,7 @@ void apply_table_result(TabDocument& tab, ConversionResult& result,
   std::vector<std::string> notes;
   const view::ViewSpec& v = tab.view;
   const bool rules = !v.sorts.empty() || !v.filters.empty() || !v.group_by.empty();
-  const absl::flat_hash_set<std::uint64_t> restored = take_restoring_marks(tab, changed);
+  const absl::flat_hash_set<std::uint64_t> restored = take_rules_kept_marks(tab, changed);
   for (std::uint64_t column :
        rules ? std::span<const std::uint64_t>(changed) : std::span<const std::uint64_t>()) {
     if (restored.contains(column)) {
@@ -197,7 +198,7 @@ void apply_reconvert_result(TabDocument& tab, ConversionResult result) {
   std::vector<std::uint64_t> kept;
   for (std::size_t k = 0; k < requests.size() && k < columns.size(); ++k)
     (failed[k] ? kept : changed).push_back(columns[k]);
-  take_restoring_marks(tab, kept);
+  take_rules_kept_marks(tab, kept);
   restore_overrides(tab, requests, failed);
   restore_panel_choice(tab, requests, failed);
 
@@ -269,7 +270,7 @@ void run_cast_step(TabDocument& tab) {
   } else if (state == JobState::Died) {
     // Nothing is converting any more: the grid must not mark the column busy.
     tab.converting_column.reset();
-    take_restoring_marks(tab, tab.type_changed_columns);
+    take_rules_kept_marks(tab, tab.type_changed_columns);
     tab.type_changed_columns.clear();
   }
   if (tab.pending_conversions.empty() && tab.to_text_columns.empty()) return;
@@ -313,7 +314,7 @@ void run_reconvert_step(TabDocument& tab) {
     const std::vector<PendingReconvert> lost = std::exchange(tab.reconverts_in_flight, {});
     restore_overrides(tab, lost, std::vector<bool>(lost.size(), true));
     restore_panel_choice(tab, lost, std::vector<bool>(lost.size(), true));
-    take_restoring_marks(tab, tab.reconverting_columns);
+    take_rules_kept_marks(tab, tab.reconverting_columns);
     tab.reconverting_columns.clear();
   }
   if (tab.pending_reconverts.empty() || !tab.reconvert_slot.empty()) return;

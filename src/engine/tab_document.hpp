@@ -322,9 +322,11 @@ struct TabDocument {
   std::vector<PendingReconvert> pending_reconverts;
   std::vector<PendingReconvert> reconverts_in_flight;  // to undo the overrides of a failed re-read
   std::vector<std::uint64_t> reconverting_columns;
-  // Columns whose queued conversion puts back the type a restored view holds
-  // for them: the view's rules were made for that type, so they stay.
-  std::vector<std::uint64_t> restoring_type_columns;
+  // Columns whose queued conversion the person did not ask for: it puts back
+  // the type a restored view holds for them, or it is the reader's own typing
+  // at the end of the load. The rules on them were made for the values the
+  // conversion gives (or were saved for them), so they stay.
+  std::vector<std::uint64_t> rules_kept_columns;
   JobSlot<ConversionResult> reconvert_slot;
   JobSlot<ConversionResult> sentinel_cast_slot;
   // What the last conversion could not do or lost ("3 cells of price held
