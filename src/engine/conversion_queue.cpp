@@ -19,12 +19,6 @@ bool names_column(const TabDocument& tab, std::uint64_t column) {
   return column < tab.view.col_type.size() && column < tab.buffer.column_count();
 }
 
-bool holds_numbers(const TabDocument& tab, std::uint64_t column) {
-  const buffer::TableBuffer& b = tab.buffer;
-  return b.frame && column < b.frame->width() &&
-         numparse::column_kind(b.frame->column(column).type()) == numparse::ColumnKind::Number;
-}
-
 bool has_override(const TabDocument& tab, std::uint64_t col) {
   return col < tab.view.col_type.size() && tab.view.col_type[col].has_value();
 }
@@ -129,6 +123,12 @@ void queue_overrides_on_reader_numbers(TabDocument& tab) {
 }
 
 }  // namespace
+
+bool holds_numbers(const TabDocument& tab, std::uint64_t column) {
+  const buffer::TableBuffer& b = tab.buffer;
+  return b.frame && column < b.frame->width() &&
+         numparse::column_kind(b.frame->column(column).type()) == numparse::ColumnKind::Number;
+}
 
 void queue_number_conversion(TabDocument& tab, std::uint64_t column,
                              numparse::NumberFormat format) {

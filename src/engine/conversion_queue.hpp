@@ -17,6 +17,9 @@
 
 namespace velmora::engine {
 
+// True when the tab's table has the column and it holds numbers.
+bool holds_numbers(const TabDocument& tab, std::uint64_t column);
+
 // Text to numbers: sets the column's type override to Number with `format`
 // and queues a cast. Nothing happens for a column that already holds numbers.
 void queue_number_conversion(TabDocument& tab, std::uint64_t column, numparse::NumberFormat format);

@@ -163,12 +163,17 @@ void apply_table_result(TabDocument& tab, ConversionResult& result,
   const absl::flat_hash_set<std::uint64_t> restored = take_rules_kept_marks(tab, changed);
   for (std::uint64_t column :
        rules ? std::span<const std::uint64_t>(changed) : std::span<const std::uint64_t>()) {
-    if (restored.contains(column)) {
+    const auto col = static_cast<std::size_t>(column);
+    std::vector<std::string> dropped;
+    if (!restored.contains(column)) {
+      dropped = view::drop_column_rules(tab.view, col, name_of(tab, column), tab.grid.view_changed);
+    } else {
+      // Kept, but a text operand cannot match numbers.
       if (has_rule_on(v, column)) tab.grid.view_changed = true;
-      continue;
+      if (holds_numbers(tab, column))
+        dropped =
+            view::drop_text_filters(tab.view, col, name_of(tab, column), tab.grid.view_changed);
     }
-    std::vector<std::string> dropped = view::drop_column_rules(
-        tab.view, static_cast<std::size_t>(column), name_of(tab, column), tab.grid.view_changed);
     notes.insert(notes.end(), std::make_move_iterator(dropped.begin()),
                  std::make_move_iterator(dropped.end()));
   }

@@ -215,6 +215,26 @@ TEST_P(RestoredTypes, RulesOnColumnsTheReaderTypesAtTheEndAreKept) {
   }
 }
 
+// A filter with a text operand matches text cells only: kept on the numbers
+// it would hide every row, so the reader's typing drops it with its note and
+// keeps the column's other rules.
+TEST(RestoredTypes, TheReadersTypingDropsOnlyATextFilter) {
+  engine::testing::TempDir dir;
+  const auto file = dir.write("t.csv", kAutoTypedFiles[0].bytes);
+  session::SessionTab saved = saved_rules(file, false);
+  saved.filters.push_back(
+      {{"amount", 0}, session::SessionFilterOp::Contains, {std::string("9")}, true});
+  Loaded l;
+  load_restored(l, file, saved, ApplyAt::Names);
+  ASSERT_EQ(column(l, 1).type(), frame::DataType::Float64);
+  EXPECT_EQ(l.tab.view.sorts.size(), 1u);
+  ASSERT_EQ(l.tab.view.filters.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<double>(l.tab.view.filters[0].value));
+  EXPECT_EQ(l.tab.dropped_on_type_change, std::vector<std::string>{"filter on amount"});
+  ASSERT_TRUE(l.tab.display_rows);
+  EXPECT_EQ(*l.tab.display_rows, kAutoTypedFiles[0].sorted_at_least_5);
+}
+
 INSTANTIATE_TEST_SUITE_P(When, RestoredTypes,
                          ::testing::Values(ApplyAt::Names, ApplyAt::AfterClassification),
                          [](const auto& p) {
