@@ -230,10 +230,6 @@ void apply_classification(TabDocument& tab, PreparedClassification p, Instant no
   queue_overrides_on_reader_numbers(tab);
 
   if (!p.casts.empty()) {
-    // The reader's own typing: a rule on the column, saved or made while the
-    // file loaded, stays and is computed again under the numbers.
-    tab.rules_kept_columns.insert(tab.rules_kept_columns.end(), p.cast_columns.begin(),
-                                  p.cast_columns.end());
     drop_in_background(std::exchange(tab.auto_typed_columns, std::move(p.cast_names)));
     drop_in_background(std::exchange(tab.auto_typed_column_indices, std::move(p.cast_columns)));
     tab.auto_type_format_label.reset();

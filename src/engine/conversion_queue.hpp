@@ -56,8 +56,9 @@ PreparedClassification prepare_classification(std::vector<numparse::ColumnClass>
 // type overrides win (a Number override is cast with its format, a Text one
 // stays text, and the overrides of columns the reader typed go through
 // queue_saved_type), queues the casts of columns whose failing texts are all
-// null placeholders (marked in rules_kept_columns: no person asked for them)
-// and starts the auto-typing notice for them at `now`. Its
+// null placeholders (their target type set: the reader's own typing, which
+// keeps the columns' rules) and starts the auto-typing notice for them at
+// `now`. Its
 // lists are moved in; no per-column list is made unless an override removes
 // columns from them.
 void apply_classification(TabDocument& tab, PreparedClassification prepared, Instant now);

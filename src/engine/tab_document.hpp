@@ -318,14 +318,16 @@ struct TabDocument {
   std::vector<PendingConversion> pending_conversions;
   std::vector<std::uint64_t> to_text_columns;
   std::vector<std::uint64_t> type_changed_columns;  // of the running "sentinel_cast"
-  std::optional<std::uint64_t> converting_column;   // the grid marks it busy
+  // Per type_changed_columns entry: a cast of the reader's own typing (a
+  // classification's), whose column keeps its rules. One bit each, as a wide
+  // table casts every column.
+  std::vector<bool> type_changed_by_reader;
+  std::optional<std::uint64_t> converting_column;  // the grid marks it busy
   std::vector<PendingReconvert> pending_reconverts;
   std::vector<PendingReconvert> reconverts_in_flight;  // to undo the overrides of a failed re-read
   std::vector<std::uint64_t> reconverting_columns;
-  // Columns whose queued conversion the person did not ask for: it puts back
-  // the type a restored view holds for them, or it is the reader's own typing
-  // at the end of the load. The rules on them were made for the values the
-  // conversion gives (or were saved for them), so they stay.
+  // Columns whose queued conversion puts back the type a restored view holds
+  // for them: the view's rules were made for that type, so they stay.
   std::vector<std::uint64_t> rules_kept_columns;
   JobSlot<ConversionResult> reconvert_slot;
   JobSlot<ConversionResult> sentinel_cast_slot;

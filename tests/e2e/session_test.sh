@@ -29,8 +29,8 @@
 #               sorted, filtered and grouped on amount: the reader's typing at
 #               the end of the load keeps all three (rows in number order),
 #               and the next save writes them again
-#   auto-typed-reload the same rules on a file of point decimals changed on
-#               disk to decimal commas: Reload keeps them on the new rows, and
+#   auto-typed-reload the same rules on a ',' file of point decimals changed
+#               on disk to the ';' one: Reload keeps them on the new rows, and
 #               they are saved
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -306,11 +306,13 @@ PY
 
   auto-typed-restart | auto-typed-reload)
     file=$data/disk.csv
-    # Before the Reload the amounts are the reader's own numbers, so the
-    # rules stand on numbers when it is pressed; the new file has commas.
-    amounts='a;9,5;x\nb;10,25;y\nc;100;z\nd;2,75;w\n'
-    [ "$case_name" = auto-typed-reload ] && amounts='a;9.5;x\nb;10.25;y\nc;100;z\nd;2.75;w\n'
-    printf "name;amount;note\n$amounts" >"$file"
+    # Before the Reload the file is a ',' one of point decimals, numbers the
+    # reader reads as such, so the rules stand on numbers when it is pressed.
+    if [ "$case_name" = auto-typed-reload ]; then
+      printf 'name,amount,note\na,9.5,x\nb,10.25,y\nc,100,z\nd,2.75,w\n' >"$file"
+    else
+      printf 'name;amount;note\na;9,5;x\nb;10,25;y\nc;100;z\nd;2,75;w\n' >"$file"
+    fi
     write_session "$file" '(col: (name: "amount", ordinal: 0), dir: Desc, enabled: true)' \
       '(col: (name: "amount", ordinal: 0), op: Gte, value: Num(5.0), enabled: true)' 0 \
       "$closed_search" 'size: None, mtime: None'
@@ -326,6 +328,7 @@ PY
     rules_shown=$'100.0\tc\tz\n10.25\tb\ty\n9.5\ta\tx'
     e2e_start "$velmora"
     e2e_wait_title "disk.csv"
+    e2e_wait_last_trace 'load=done'
     e2e_wait_table "$rules_shown" 600 400
     if [ "$case_name" = auto-typed-restart ]; then
       e2e_quit
