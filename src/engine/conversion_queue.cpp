@@ -19,12 +19,6 @@ bool names_column(const TabDocument& tab, std::uint64_t column) {
   return column < tab.view.col_type.size() && column < tab.buffer.column_count();
 }
 
-bool holds_numbers(const TabDocument& tab, std::uint64_t column) {
-  const buffer::TableBuffer& b = tab.buffer;
-  return b.frame && column < b.frame->width() &&
-         numparse::column_kind(b.frame->column(column).type()) == numparse::ColumnKind::Number;
-}
-
 bool has_override(const TabDocument& tab, std::uint64_t col) {
   return col < tab.view.col_type.size() && tab.view.col_type[col].has_value();
 }
@@ -66,8 +60,8 @@ bool queued_cast(const TabDocument& tab, std::uint64_t column) {
              tab.type_changed_columns.end();
 }
 
-void mark_restoring(TabDocument& tab, std::uint64_t column) {
-  tab.restoring_type_columns.push_back(column);
+void keep_rules_of(TabDocument& tab, std::uint64_t column) {
+  tab.rules_kept_columns.push_back(column);
 }
 
 // The format a numeric column's values were read under: the classification's
@@ -100,7 +94,7 @@ void queue_saved(TabDocument& tab, std::uint64_t column, numparse::NumberFormat 
     if (number->format == read_under || queued_reconverts(tab, column, number->format)) return;
     if (!queue_format_change(tab, column, number->format)) return;
   }
-  mark_restoring(tab, column);
+  keep_rules_of(tab, column);
 }
 
 std::optional<std::string> sample_label(const TabDocument& tab, std::uint64_t column) {
@@ -129,6 +123,12 @@ void queue_overrides_on_reader_numbers(TabDocument& tab) {
 }
 
 }  // namespace
+
+bool holds_numbers(const TabDocument& tab, std::uint64_t column) {
+  const buffer::TableBuffer& b = tab.buffer;
+  return b.frame && column < b.frame->width() &&
+         numparse::column_kind(b.frame->column(column).type()) == numparse::ColumnKind::Number;
+}
 
 void queue_number_conversion(TabDocument& tab, std::uint64_t column,
                              numparse::NumberFormat format) {

@@ -17,6 +17,9 @@
 
 namespace velmora::engine {
 
+// True when the tab's table has the column and it holds numbers.
+bool holds_numbers(const TabDocument& tab, std::uint64_t column);
+
 // Text to numbers: sets the column's type override to Number with `format`
 // and queues a cast. Nothing happens for a column that already holds numbers.
 void queue_number_conversion(TabDocument& tab, std::uint64_t column, numparse::NumberFormat format);
@@ -37,7 +40,7 @@ void queue_text_conversion(TabDocument& tab, std::uint64_t column);
 // the one the numbers were read under queues a re-read of the file under it
 // (the reader types columns under its own rule before a restored view is
 // seen). Nothing is queued twice. The columns queued are marked in
-// restoring_type_columns: the conversion keeps their rules.
+// rules_kept_columns: the conversion keeps their rules.
 void queue_saved_type(TabDocument& tab, std::uint64_t column);
 
 // Takes the grid's number, format and text requests whole, in that order.
@@ -53,7 +56,9 @@ PreparedClassification prepare_classification(std::vector<numparse::ColumnClass>
 // type overrides win (a Number override is cast with its format, a Text one
 // stays text, and the overrides of columns the reader typed go through
 // queue_saved_type), queues the casts of columns whose failing texts are all
-// null placeholders and starts the auto-typing notice for them at `now`. Its
+// null placeholders (their target type set: the reader's own typing, which
+// keeps the columns' rules) and starts the auto-typing notice for them at
+// `now`. Its
 // lists are moved in; no per-column list is made unless an override removes
 // columns from them.
 void apply_classification(TabDocument& tab, PreparedClassification prepared, Instant now);

@@ -111,11 +111,11 @@ std::vector<std::string> nulled_parts(const TabDocument& tab,
 }
 
 // Takes the marks of the columns a finished (or lost) conversion was for:
-// the columns among them whose conversion put back a restored view's type.
-absl::flat_hash_set<std::uint64_t> take_restoring_marks(TabDocument& tab,
-                                                        std::span<const std::uint64_t> columns) {
+// the columns among them whose conversion keeps their rules.
+absl::flat_hash_set<std::uint64_t> take_rules_kept_marks(TabDocument& tab,
+                                                         std::span<const std::uint64_t> columns) {
   absl::flat_hash_set<std::uint64_t> taken;
-  std::vector<std::uint64_t>& marks = tab.restoring_type_columns;
+  std::vector<std::uint64_t>& marks = tab.rules_kept_columns;
   if (marks.empty()) return taken;
   const absl::flat_hash_set<std::uint64_t> done(columns.begin(), columns.end());
   std::erase_if(marks, [&](std::uint64_t c) {
@@ -137,13 +137,18 @@ bool has_rule_on(const view::ViewSpec& v, std::uint64_t column) {
 // The steps "sentinel_cast" and "reconvert" share: the result's table
 // replaces the buffer, a rechunk is asked for, caches keyed by the data are
 // dropped, and the rules on each changed column are removed with a note —
-// except on a column that got back the type its restored rules were made
-// for: they stay, and the rows are computed again under the new values.
+// except on a column whose conversion no person asked for (a restored type
+// put back, the reader's own typing): they stay, and the rows are computed
+// again under the new values; only a filter with a text operand goes when
+// the column now holds numbers.
 // The full width scan runs again: the one of the load saw a text column, and
 // the statistics built anew sample only the first rows, so a fraction or a
 // longer number further down would not be shown.
+// `by_reader[k]` tells that changed[k] was cast by the reader's own typing
+// (shorter or empty where none was).
 void apply_table_result(TabDocument& tab, ConversionResult& result,
-                        const std::vector<std::uint64_t>& changed) {
+                        const std::vector<std::uint64_t>& changed,
+                        const std::vector<bool>& by_reader = {}) {
   drop_in_background(std::exchange(tab.buffer, std::move(result.table)));
   tab.rechunk_wanted = true;
   tab.data_version += 1;
@@ -159,15 +164,20 @@ void apply_table_result(TabDocument& tab, ConversionResult& result,
   std::vector<std::string> notes;
   const view::ViewSpec& v = tab.view;
   const bool rules = !v.sorts.empty() || !v.filters.empty() || !v.group_by.empty();
-  const absl::flat_hash_set<std::uint64_t> restored = take_restoring_marks(tab, changed);
-  for (std::uint64_t column :
-       rules ? std::span<const std::uint64_t>(changed) : std::span<const std::uint64_t>()) {
-    if (restored.contains(column)) {
+  const absl::flat_hash_set<std::uint64_t> kept = take_rules_kept_marks(tab, changed);
+  for (std::size_t k = 0; rules && k < changed.size(); ++k) {
+    const std::uint64_t column = changed[k];
+    const auto col = static_cast<std::size_t>(column);
+    std::vector<std::string> dropped;
+    if (!kept.contains(column) && !(k < by_reader.size() && by_reader[k])) {
+      dropped = view::drop_column_rules(tab.view, col, name_of(tab, column), tab.grid.view_changed);
+    } else {
+      // Kept, but a text operand cannot match numbers.
       if (has_rule_on(v, column)) tab.grid.view_changed = true;
-      continue;
+      if (holds_numbers(tab, column))
+        dropped =
+            view::drop_text_filters(tab.view, col, name_of(tab, column), tab.grid.view_changed);
     }
-    std::vector<std::string> dropped = view::drop_column_rules(
-        tab.view, static_cast<std::size_t>(column), name_of(tab, column), tab.grid.view_changed);
     notes.insert(notes.end(), std::make_move_iterator(dropped.begin()),
                  std::make_move_iterator(dropped.end()));
   }
@@ -180,8 +190,9 @@ void apply_table_result(TabDocument& tab, ConversionResult& result,
 void apply_cast_result(TabDocument& tab, ConversionResult result) {
   tab.converting_column.reset();
   const std::vector<std::uint64_t> changed = std::exchange(tab.type_changed_columns, {});
+  const std::vector<bool> by_reader = std::exchange(tab.type_changed_by_reader, {});
   std::vector<NulledCells> nulled = std::move(result.nulled);
-  apply_table_result(tab, result, changed);
+  apply_table_result(tab, result, changed, by_reader);
   set_notice(tab, nulled_parts(tab, nulled));
 }
 
@@ -197,7 +208,7 @@ void apply_reconvert_result(TabDocument& tab, ConversionResult result) {
   std::vector<std::uint64_t> kept;
   for (std::size_t k = 0; k < requests.size() && k < columns.size(); ++k)
     (failed[k] ? kept : changed).push_back(columns[k]);
-  take_restoring_marks(tab, kept);
+  take_rules_kept_marks(tab, kept);
   restore_overrides(tab, requests, failed);
   restore_panel_choice(tab, requests, failed);
 
@@ -269,8 +280,9 @@ void run_cast_step(TabDocument& tab) {
   } else if (state == JobState::Died) {
     // Nothing is converting any more: the grid must not mark the column busy.
     tab.converting_column.reset();
-    take_restoring_marks(tab, tab.type_changed_columns);
+    take_rules_kept_marks(tab, tab.type_changed_columns);
     tab.type_changed_columns.clear();
+    tab.type_changed_by_reader.clear();
   }
   if (tab.pending_conversions.empty() && tab.to_text_columns.empty()) return;
   if (!may_replace_buffer(tab) || whole_table_job_running(tab)) return;
@@ -285,6 +297,10 @@ void run_cast_step(TabDocument& tab) {
   for (const PendingConversion& p : requests->casts)
     changed.push_back(p.column);
   changed.insert(changed.end(), requests->reverts.begin(), requests->reverts.end());
+  std::vector<bool>& by_reader = tab.type_changed_by_reader;
+  by_reader.clear();
+  for (const PendingConversion& p : requests->casts)
+    by_reader.push_back(p.target_type.has_value());
   tab.converting_column = changed.front();
 
   const TabContext& ctx = tab.gui_context;
@@ -299,6 +315,7 @@ void run_cast_step(TabDocument& tab) {
     tab.pending_conversions = std::move(requests->casts);
     tab.to_text_columns = std::move(requests->reverts);
     tab.type_changed_columns.clear();
+    tab.type_changed_by_reader.clear();
     tab.converting_column.reset();
   }
 }
@@ -313,7 +330,7 @@ void run_reconvert_step(TabDocument& tab) {
     const std::vector<PendingReconvert> lost = std::exchange(tab.reconverts_in_flight, {});
     restore_overrides(tab, lost, std::vector<bool>(lost.size(), true));
     restore_panel_choice(tab, lost, std::vector<bool>(lost.size(), true));
-    take_restoring_marks(tab, tab.reconverting_columns);
+    take_rules_kept_marks(tab, tab.reconverting_columns);
     tab.reconverting_columns.clear();
   }
   if (tab.pending_reconverts.empty() || !tab.reconvert_slot.empty()) return;

@@ -318,13 +318,17 @@ struct TabDocument {
   std::vector<PendingConversion> pending_conversions;
   std::vector<std::uint64_t> to_text_columns;
   std::vector<std::uint64_t> type_changed_columns;  // of the running "sentinel_cast"
-  std::optional<std::uint64_t> converting_column;   // the grid marks it busy
+  // Per type_changed_columns entry: a cast of the reader's own typing (a
+  // classification's), whose column keeps its rules. One bit each, as a wide
+  // table casts every column.
+  std::vector<bool> type_changed_by_reader;
+  std::optional<std::uint64_t> converting_column;  // the grid marks it busy
   std::vector<PendingReconvert> pending_reconverts;
   std::vector<PendingReconvert> reconverts_in_flight;  // to undo the overrides of a failed re-read
   std::vector<std::uint64_t> reconverting_columns;
   // Columns whose queued conversion puts back the type a restored view holds
   // for them: the view's rules were made for that type, so they stay.
-  std::vector<std::uint64_t> restoring_type_columns;
+  std::vector<std::uint64_t> rules_kept_columns;
   JobSlot<ConversionResult> reconvert_slot;
   JobSlot<ConversionResult> sentinel_cast_slot;
   // What the last conversion could not do or lost ("3 cells of price held

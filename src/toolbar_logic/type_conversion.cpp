@@ -11,18 +11,13 @@ namespace {
 
 constexpr std::size_t kCacheEntries = 16;
 
-bool holds_numbers(const engine::TabDocument& tab, std::uint64_t c) {
-  const auto& f = tab.buffer.frame;
-  return f && c < f->width() &&
-         numparse::column_kind(f->column(c).type()) == numparse::ColumnKind::Number;
-}
-
 }  // namespace
 
 numparse::ColumnKind convert_badge_kind(const engine::TabDocument& tab, std::uint64_t column) {
   const auto& amb = tab.ambiguous_columns;
   if (std::find(amb.begin(), amb.end(), column) != amb.end()) return numparse::ColumnKind::Text;
-  return holds_numbers(tab, column) ? numparse::ColumnKind::Number : numparse::ColumnKind::Text;
+  return engine::holds_numbers(tab, column) ? numparse::ColumnKind::Number
+                                            : numparse::ColumnKind::Text;
 }
 
 std::string convert_panel_title(std::size_t columns) {
@@ -105,7 +100,7 @@ ConvertChoices convert_choices(const engine::TabDocument& tab, std::uint64_t col
                                ColumnClassCache& cache) {
   ConvertChoices c;
   if (column < tab.buffer.names.size()) c.title = tab.buffer.names[column];
-  if (holds_numbers(tab, column)) {
+  if (engine::holds_numbers(tab, column)) {
     c.numeric = true;
     c.number_hover = "Already a number";
     return c;

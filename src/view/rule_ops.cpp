@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <variant>
 
 namespace velmora::view {
 
@@ -60,13 +61,17 @@ bool filter_rules_equal(std::span<const FilterRule> a, std::span<const FilterRul
 
 namespace {
 
-// Removes the rules on `col` from the last to the first, one note each.
-template <class Rule>
+constexpr auto kEveryRule = [](const auto&) { return true; };
+
+// Removes the rules on `col` that `which` picks, from the last to the first,
+// one note each.
+template <class Rule, class Which = decltype(kEveryRule)>
 std::size_t drop_rules(std::vector<Rule>& rules, std::size_t col, std::string_view templ,
-                       std::string_view name, std::vector<std::string>& notes) {
+                       std::string_view name, std::vector<std::string>& notes,
+                       Which which = kEveryRule) {
   std::size_t removed = 0;
   for (std::size_t i = rules.size(); i-- > 0;) {
-    if (rules[i].col != col) continue;
+    if (rules[i].col != col || !which(rules[i])) continue;
     notes.push_back(fmt::format(fmt::runtime(templ), name));
     rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(i));
     ++removed;
@@ -85,6 +90,16 @@ std::vector<std::string> drop_column_rules(ViewSpec& view, std::size_t col, std:
   // Collapsed paths are labels of the old grouping; they mean nothing once a level goes.
   if (groups > 0) view.collapsed.clear();
   if (removed + groups > 0) view_changed = true;
+  return notes;
+}
+
+std::vector<std::string> drop_text_filters(ViewSpec& view, std::size_t col, std::string_view name,
+                                           bool& view_changed) {
+  std::vector<std::string> notes;
+  const auto text = [](const FilterRule& r) {
+    return std::holds_alternative<std::string>(r.value);
+  };
+  if (drop_rules(view.filters, col, "filter on {}", name, notes, text) > 0) view_changed = true;
   return notes;
 }
 

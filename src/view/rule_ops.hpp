@@ -36,6 +36,12 @@ bool filter_rules_equal(std::span<const FilterRule> a, std::span<const FilterRul
 std::vector<std::string> drop_column_rules(ViewSpec& view, std::size_t col, std::string_view name,
                                            bool& view_changed);
 
+// Removes the filters on data column `col` whose operand is a text (they
+// match text cells only, so on numbers they would hide every row), with
+// drop_column_rules' notes. Sets `view_changed` when one was removed.
+std::vector<std::string> drop_text_filters(ViewSpec& view, std::size_t col, std::string_view name,
+                                           bool& view_changed);
+
 // The rules bar's pill drag. Moves only when both indices are in range and
 // differ; sets `view_changed` in every case.
 void move_filter_rule(ViewSpec& view, std::size_t from, std::size_t to, bool& view_changed);

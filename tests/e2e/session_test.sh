@@ -30,6 +30,13 @@
 #               quit keeps its tab, and a sort on a column named "numéro"
 #               added to the session comes back after a restart and is saved
 #               again
+#   auto-typed-restart a ';' file whose amounts hold decimal commas, restored
+#               sorted, filtered and grouped on amount: the reader's typing at
+#               the end of the load keeps all three (rows in number order),
+#               and the next save writes them again
+#   auto-typed-reload the same rules on a ',' file of point decimals changed
+#               on disk to the ';' one: Reload keeps them on the new rows, and
+#               they are saved
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_program_case "$@"
@@ -326,6 +333,55 @@ PY
       *'open:true,mode:Find,query:"p",'*) ;;
       *) e2e_die "search bar after the reload saved as $search" ;;
     esac
+    ;;
+
+  auto-typed-restart | auto-typed-reload)
+    file=$data/disk.csv
+    # Before the Reload the file is a ',' one of point decimals, numbers the
+    # reader reads as such, so the rules stand on numbers when it is pressed.
+    if [ "$case_name" = auto-typed-reload ]; then
+      printf 'name,amount,note\na,9.5,x\nb,10.25,y\nc,100,z\nd,2.75,w\n' >"$file"
+    else
+      printf 'name;amount;note\na;9,5;x\nb;10,25;y\nc;100;z\nd;2,75;w\n' >"$file"
+    fi
+    write_session "$file" '(col: (name: "amount", ordinal: 0), dir: Desc, enabled: true)' \
+      '(col: (name: "amount", ordinal: 0), op: Gte, value: Num(5.0), enabled: true)' 0 \
+      "$closed_search" 'size: None, mtime: None'
+    sed -i 's/group_by: \[\]/group_by: [(col: (name: "amount", ordinal: 0), enabled: true)]/' "$session"
+    check_saved() {
+      saved_field sorts | grep -q 'name:"amount".*dir:Desc' || e2e_die "$1: sort saved as $(saved_field sorts)"
+      saved_field filters | grep -q 'name:"amount".*op:Gte,value:Num(5.0)' ||
+        e2e_die "$1: filter saved as $(saved_field filters)"
+      saved_field group_by | grep -q 'name:"amount"' || e2e_die "$1: group saved as $(saved_field group_by)"
+    }
+    # Grouped on amount (its column comes first), descending, 2,75 left out.
+    # As texts the groups would run 9,5 / 2,75 / 100 / 10,25.
+    rules_shown=$'100.0\tc\tz\n10.25\tb\ty\n9.5\ta\tx'
+    e2e_start "$velmora"
+    e2e_wait_title "disk.csv"
+    e2e_wait_last_trace 'load=done'
+    e2e_wait_table "$rules_shown" 600 400
+    if [ "$case_name" = auto-typed-restart ]; then
+      e2e_quit
+      check_saved "the first save"
+      # Started again from the session the program wrote.
+      e2e_start "$velmora"
+      e2e_wait_title "disk.csv"
+      e2e_wait_last_trace 'load=done'
+      e2e_wait_table "$rules_shown" 600 400
+    else
+      e2e_wait_quiet
+      import -window root "$shots/session-auto-typed-before.png"
+      printf 'name;amount;note\na;9,5;x\nb;10,25;y\nc;100;z\nd;2,75;w\ne;50;v\n' >"$file"
+      # The on-disk banner pushes the grid down, off the first group row.
+      e2e_wait_pixel_change "$shots/session-auto-typed-banner.png" 600 146 \
+        "$(e2e_pixel "$shots/session-auto-typed-before.png" 600 146)"
+      e2e_click $reload_x $reload_y
+      e2e_wait_table $'100.0\tc\tz\n50.0\te\tv\n10.25\tb\ty\n9.5\ta\tx' 600 400
+    fi
+    e2e_screenshot "$shots/session-$case_name.png"
+    e2e_quit
+    check_saved "the next save"
     ;;
 
   *)

@@ -140,6 +140,101 @@ TEST_P(RestoredTypes, TheReadersOwnFormatIsLeftAsRead) {
   EXPECT_EQ(std::get<double>(column(l, 1).value(0)), 1.234);
 }
 
+// Columns the reader types at the end of the load (a decimal comma, one
+// null placeholder, a quoted number with grouping): the rules saved on them
+// were made on those numbers, so the end-of-load cast keeps them and the
+// rows are computed under the numbers. Rows 0-3 hold 9.5, 10.25, 100, 2.75.
+struct AutoTypedFile {
+  const char* label;
+  const char* bytes;
+  compute::RowList sorted_at_least_5;  // sorted descending, filtered >= 5
+  std::vector<std::string> groups;     // the group labels, in order (the numbers' texts)
+};
+
+const AutoTypedFile kAutoTypedFiles[] = {
+    {"decimal comma",
+     "name;amount;note\na;9,5;x\nb;10,25;y\nc;100;z\nd;2,75;w\n",
+     {2, 1, 0},
+     {"9.5", "10.25", "100.0", "2.75"}},
+    // One placeholder in ten cells: a share of numbers the reader accepts.
+    {"n/a",
+     "name,amount\na,9.5\nb,10.25\nc,100\nd,2.75\ne,2.75\nf,2.75\ng,2.75\nh,2.75\ni,2.75\nj,n/a\n",
+     {2, 1, 0},
+     {"9.5", "10.25", "100.0", "2.75", "NULL"}},
+    {"grouped",
+     "name,amount,note\na,9.5,x\nb,10.25,y\nc,100,z\nd,2.75,w\ne,\"1,234.5\",v\n",
+     {4, 2, 1, 0},
+     {"9.5", "10.25", "100.0", "2.75", "1234.5"}},
+};
+
+session::SessionTab saved_rules(const std::filesystem::path& file, bool grouped) {
+  session::SessionTab saved;
+  saved.path = file.native();
+  if (grouped) {
+    saved.group_by = {{{"amount", 0}, true}};
+  } else {
+    saved.sorts = {{{"amount", 0}, session::SessionSortDir::Desc, true}};
+    saved.filters = {{{"amount", 0}, session::SessionFilterOp::Gte, {5.0}, true}};
+  }
+  return saved;
+}
+
+std::vector<std::string> group_labels(const engine::TabDocument& tab) {
+  std::vector<std::string> out;
+  for (const compute::GroupHeader& h : *tab.group_headers)
+    out.push_back(h.label);
+  return out;
+}
+
+TEST_P(RestoredTypes, RulesOnColumnsTheReaderTypesAtTheEndAreKept) {
+  for (const AutoTypedFile& f : kAutoTypedFiles) {
+    SCOPED_TRACE(f.label);
+    engine::testing::TempDir dir;
+    const auto file = dir.write("t.csv", f.bytes);
+    Loaded l;
+    load_restored(l, file, saved_rules(file, false), GetParam());
+    ASSERT_EQ(column(l, 1).type(), frame::DataType::Float64);
+    EXPECT_EQ(l.tab.view.sorts.size(), 1u);
+    EXPECT_EQ(l.tab.view.filters.size(), 1u);
+    EXPECT_TRUE(l.tab.dropped_on_type_change.empty());
+    ASSERT_TRUE(l.tab.display_rows);
+    EXPECT_EQ(*l.tab.display_rows, f.sorted_at_least_5);
+
+    Loaded g;
+    load_restored(g, file, saved_rules(file, true), GetParam());
+    EXPECT_EQ(g.tab.view.group_by.size(), 1u);
+    EXPECT_TRUE(g.tab.dropped_on_type_change.empty());
+    EXPECT_EQ(group_labels(g.tab), f.groups);
+
+    // The person's own conversion of the column still drops its rules.
+    g.tab.grid.text_requests.push_back(1);
+    settle(g);
+    EXPECT_EQ(column(g, 1).type(), frame::DataType::Utf8);
+    EXPECT_TRUE(g.tab.view.group_by.empty());
+    EXPECT_EQ(g.tab.dropped_on_type_change, std::vector<std::string>{"group by amount"});
+  }
+}
+
+// A filter with a text operand matches text cells only: kept on the numbers
+// it would hide every row, so the reader's typing drops it with its note and
+// keeps the column's other rules.
+TEST(RestoredTypes, TheReadersTypingDropsOnlyATextFilter) {
+  engine::testing::TempDir dir;
+  const auto file = dir.write("t.csv", kAutoTypedFiles[0].bytes);
+  session::SessionTab saved = saved_rules(file, false);
+  saved.filters.push_back(
+      {{"amount", 0}, session::SessionFilterOp::Contains, {std::string("9")}, true});
+  Loaded l;
+  load_restored(l, file, saved, ApplyAt::Names);
+  ASSERT_EQ(column(l, 1).type(), frame::DataType::Float64);
+  EXPECT_EQ(l.tab.view.sorts.size(), 1u);
+  ASSERT_EQ(l.tab.view.filters.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<double>(l.tab.view.filters[0].value));
+  EXPECT_EQ(l.tab.dropped_on_type_change, std::vector<std::string>{"filter on amount"});
+  ASSERT_TRUE(l.tab.display_rows);
+  EXPECT_EQ(*l.tab.display_rows, kAutoTypedFiles[0].sorted_at_least_5);
+}
+
 INSTANTIATE_TEST_SUITE_P(When, RestoredTypes,
                          ::testing::Values(ApplyAt::Names, ApplyAt::AfterClassification),
                          [](const auto& p) {
