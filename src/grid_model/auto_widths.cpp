@@ -237,7 +237,7 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
       // A scroll already asked for this frame (a restored row, a key) wins
       // over keeping the current top row.
       if (!grid.scroll_to_row) {
-        grid.scroll_to_row = viewport->row_begin;
+        grid.scroll_to_row = viewport->shown_top_row();
         grid.align_top = true;  // at the very top, also over pinned group headers
       }
       // A column whose right edge lies on the left edge counts as visible:
