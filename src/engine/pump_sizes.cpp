@@ -40,7 +40,7 @@ void hold_scroll_position(TabDocument& tab) {
     g.restore_scroll = g.top_anchor;
   } else if (tab.table_viewport && !g.scroll_to_row) {
     // A scroll already asked for (a restored row, a key) is left to run.
-    g.scroll_to_row = tab.table_viewport->row_begin;
+    g.scroll_to_row = tab.table_viewport->shown_top_row();
     g.align_top = true;
   }
 }

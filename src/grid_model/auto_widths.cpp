@@ -266,7 +266,7 @@ bool update_fitted_widths(std::optional<FittedWidths>& fitted, GridLayoutCache& 
           grid.scroll_to_row = display_rows - 1;
           grid.align_bottom = true;
         } else {
-          grid.scroll_to_row = viewport->row_begin;
+          grid.scroll_to_row = viewport->shown_top_row();
           grid.align_top = true;  // at the very top, also over pinned group headers
         }
       }

@@ -114,8 +114,7 @@ PaneTableInputs pane_table_inputs(const engine::TabDocument& tab, Instant now) {
 
 void finish_pane_frame(engine::TabDocument& tab) {
   // The row a restore puts at the top, so saving and restoring name one row.
-  if (const auto& vp = tab.table_viewport)
-    tab.first_visible_row = vp->top_row.value_or(vp->row_begin);
+  if (const auto& vp = tab.table_viewport) tab.first_visible_row = vp->shown_top_row();
   engine::request_group_aggregates(tab);
 }
 

@@ -310,6 +310,9 @@ struct TableViewport {
   // The row at the top of the view once the rows were laid out: row_begin,
   // or the next row when most of row_begin lies hidden above the body top.
   std::optional<std::uint64_t> top_row;
+  // The row the view shows at its top: what a save names and what a refit
+  // keeps, so a sliver of row_begin above it is never taken for the top.
+  std::uint64_t shown_top_row() const { return top_row.value_or(row_begin); }
   bool operator==(const TableViewport&) const = default;
 };
 

@@ -90,7 +90,9 @@ case "$case_name" in
     e2e_wait_title "Velmora — fruit.csv"
     e2e_click 1262 14
     e2e_screenshot "$shots/toolbar-shortcuts.png"
-    e2e_key Escape
+    # The next click goes to the menu bar once the list has closed: a click
+    # in the frame that closes it lands on its backdrop.
+    e2e_settle_after e2e_key Escape
     e2e_click 178 13
     e2e_click 220 64
     e2e_screenshot "$shots/toolbar-about.png"

@@ -303,6 +303,29 @@ TEST(Refit, WaitsForTheWidthToSettleThenScrollsBackToTheTopLeftCell) {
   EXPECT_EQ(grid.scroll_to_col, 3u);
 }
 
+// A restored row put at the top in a table taller than the float scroll range
+// leaves a sliver of the row above in view: the refit that follows (the full
+// width scan ending after the restore) keeps the row shown at the top, not
+// the sliver's row.
+TEST(Refit, KeepsTheRowShownAtTheTopNotASliverAboveIt) {
+  struct Case {
+    std::optional<std::uint64_t> top_row;
+    std::uint64_t kept;
+  };
+  for (const Case c : {Case{21, 21}, Case{20, 20}, Case{std::nullopt, 20}}) {
+    GridLayoutCache cache;
+    std::optional<FittedWidths> fitted = FittedWidths{};
+    cache.width_at_fit = 800;
+    cache.width_last_frame = 900;
+    TableViewport v{1, 1, 1, 2, 20, 50};
+    v.top_row = c.top_row;
+    GridState grid;
+    ASSERT_TRUE(update_fitted_widths(fitted, cache, grid, v, 2, {900, 36, 8, 1, false, false}));
+    EXPECT_EQ(grid.scroll_to_row, c.kept);
+    EXPECT_TRUE(grid.align_top);
+  }
+}
+
 TEST(Refit, ColumnRequestIsClampedToTheColumnsShownNow) {
   GridLayoutCache cache;
   std::optional<FittedWidths> fitted = FittedWidths{};
