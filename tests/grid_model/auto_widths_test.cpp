@@ -320,7 +320,8 @@ TEST(Refit, KeepsTheRowShownAtTheTopNotASliverAboveIt) {
     TableViewport v{1, 1, 1, 2, 20, 50};
     v.top_row = c.top_row;
     GridState grid;
-    ASSERT_TRUE(update_fitted_widths(fitted, cache, grid, v, 2, {900, 36, 8, 1, false, false}));
+    ASSERT_TRUE(
+        update_fitted_widths(fitted, cache, grid, v, 600000, 2, {900, 36, 8, 1, false, false}));
     EXPECT_EQ(grid.scroll_to_row, c.kept);
     EXPECT_TRUE(grid.align_top);
   }
