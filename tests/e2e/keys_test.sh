@@ -36,13 +36,6 @@ key_at_rest() {
   for k in "$@"; do e2e_settle_after xdotool key "$k"; done
 }
 
-expect_prefs() {
-  local want
-  for want in "$@"; do
-    grep -q "$want" "$store" || e2e_die "$want not in the stored preferences: $(cat "$store")"
-  done
-}
-
 start() {
   e2e_start "$velmora" "$data/fruit.csv"
   e2e_wait_title "fruit.csv"
@@ -73,7 +66,7 @@ case "$case_name" in
     e2e_screenshot "$shots/keys-settings-after.png"
     key_at_rest Escape
     e2e_quit
-    expect_prefs 'check_for_updates:false' 'compact_numbers:true'
+    e2e_expect_prefs "$store" 'check_for_updates:false' 'compact_numbers:true'
     ;;
 
   grid-arrows)

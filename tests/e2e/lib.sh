@@ -341,6 +341,16 @@ e2e_click() {
 }
 
 # The clipboard's text, empty when it holds none.
+# e2e_expect_prefs FILE TEXT...: the stored preferences record in FILE holds
+# every given field text.
+e2e_expect_prefs() {
+  local store=$1 want
+  shift
+  for want in "$@"; do
+    grep -q "$want" "$store" || e2e_die "$want not in the stored preferences: $(cat "$store")"
+  done
+}
+
 e2e_clipboard() { timeout 2 xclip -o -selection clipboard 2>/dev/null || true; }
 
 e2e_copy_all() {

@@ -33,14 +33,6 @@ wait_clipboard_like() {
   printf '%s' "$E2E_GOT"
 }
 
-# The stored preferences record must hold every given field text.
-expect_prefs() {
-  local want
-  for want in "$@"; do
-    grep -q "$want" "$store" || e2e_die "$want not in the stored preferences: $(cat "$store")"
-  done
-}
-
 # The pixels that differ between two screenshots inside GEOMETRY (WxH+X+Y).
 pixels_changed() {
   convert "$1" -crop "$3" +repage "$E2E_TMP/crop-a.png"
@@ -147,7 +139,7 @@ case "$case_name" in
     e2e_screenshot "$shots/toolbar-settings-density-scale.png"
     e2e_key Escape
     e2e_quit
-    expect_prefs 'density:Comfortable' 'interface_scale:1.25'
+    e2e_expect_prefs "$store" 'density:Comfortable' 'interface_scale:1.25'
     # The session brings the tab back; no argument, or it would open twice.
     e2e_start "$velmora"
     e2e_wait_title "Velmora — fruit.csv"
@@ -155,7 +147,7 @@ case "$case_name" in
     e2e_wait_settled 0
     e2e_screenshot "$shots/toolbar-density-scale-after-restart.png"
     e2e_quit
-    expect_prefs 'density:Comfortable' 'interface_scale:1.25'
+    e2e_expect_prefs "$store" 'density:Comfortable' 'interface_scale:1.25'
     ;;
 
   recent)
