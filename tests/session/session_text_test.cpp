@@ -344,7 +344,6 @@ TEST(SessionText, TabWithInvalidUtf8IsLeftOutAlone) {
   back = read_session_text(write_session_text(s));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->active, 0u);
-
 }
 
 // Texts a file gave (column names, cell values, queries) need not be valid
