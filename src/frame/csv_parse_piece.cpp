@@ -184,8 +184,11 @@ inline void push_null(DataType type, ColumnScratch& c, std::size_t row) {
 }
 
 // Stores one field; false when the value does not fit (and errors count).
-inline bool store(DataType type, ColumnScratch& c, const RawField& f, std::size_t row,
-                  std::string& text, bool ignore_errors, const char* input_end) {
+// Inlined into the record loops: called per field, a call spilled the field
+// to the stack and back and cost as much as the value's parse.
+[[gnu::always_inline]] inline bool store(DataType type, ColumnScratch& c, const RawField& f,
+                                         std::size_t row, std::string& text, bool ignore_errors,
+                                         const char* input_end) {
   if (type == DataType::Utf8) {
     if (!f.complex) {
       std::size_t n = static_cast<std::size_t>(f.end - f.begin);
