@@ -3,6 +3,7 @@
 // quotes it stays data. The expected tables are Python's csv module's
 // readings of the same bytes (short rows padded with nulls).
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -196,6 +197,70 @@ TEST(LineEnds, ALoneCrFarIntoTheFileEndsItsRecordAsInTheHead) {
     EXPECT_EQ(t.delimiter, ';');
     EXPECT_EQ(t.names, (std::vector<std::string>{"id", "txt", "n"}));
     EXPECT_EQ(t.rows, want);
+  }
+}
+
+// A range of megabytes is searched for CRs in parts at once; it must come
+// out as the same bytes arriving in small steps do, wherever a CR stands
+// against the parts' bounds (every MiB from where the call starts).
+TEST(LineEnds, ALongRangeRewritesAsTheSameBytesInSmallSteps) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  constexpr std::size_t kFrom = 10;  // the long call starts here, after a short one
+  std::string filler;
+  while (filler.size() < 5 * kMiB + 3)
+    filler += "abcdefghi\n";  // a field start every 10 bytes, from kFrom on too
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, char>> bytes;  // at kFrom + offset
+    std::vector<std::size_t> lone;                    // offsets of CRs that become LF
+  };
+  const std::size_t b = 2 * kMiB;          // a part's bound
+  const std::size_t line = (b / 10) * 10;  // the field start before it
+  std::vector<Case> cases = {
+      {"no CR", {}, {}},
+      {"a lone CR just before a bound", {{b - 1, '\r'}}, {b - 1}},
+      {"a lone CR on a bound", {{b, '\r'}}, {b}},
+      {"a lone CR in the last part only", {{5 * kMiB - 20, '\r'}}, {5 * kMiB - 20}},
+      {"a CR LF across a bound", {{b - 1, '\r'}, {b, '\n'}}, {}},
+      {"a quoted CR across a bound, then a lone one",
+       {{line, '"'}, {b, '\r'}, {line + 8, '"'}, {line + 15, '\r'}},
+       {line + 15}},
+      {"lone CRs in the first and the third part", {{5, '\r'}, {b + 5, '\r'}}, {5, b + 5}},
+  };
+  Case crlf{"a CR LF file", {}, {}};
+  for (std::size_t at = 8; at + kFrom < filler.size(); at += 10)
+    crlf.bytes.emplace_back(at, '\r');
+  cases.push_back(crlf);
+  Case sparse{"a lone CR every 100 KiB", {}, {}};
+  for (std::size_t at = 3; at + kFrom < filler.size(); at += 100 << 10) {
+    if (at % 10 == 8) continue;  // an LF follows there: a CR LF
+    sparse.bytes.emplace_back(at, '\r');
+    sparse.lone.push_back(at);
+  }
+  cases.push_back(sparse);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string in = filler;
+    for (auto [at, byte] : c.bytes)
+      in[kFrom + at] = byte;
+    std::string at_once = in;
+    CrLineEnds once(',');
+    once.rewrite(at_once.data(), 0, kFrom, false);
+    once.rewrite(at_once.data(), kFrom, at_once.size(), false);
+    once.rewrite(at_once.data(), at_once.size(), at_once.size(), true);
+    std::string stepped = in;
+    CrLineEnds steps(',');
+    steps.rewrite(stepped.data(), 0, kFrom, false);
+    for (std::size_t at = kFrom; at < stepped.size(); at += 64 << 10)
+      steps.rewrite(stepped.data(), at, std::min(stepped.size(), at + (64 << 10)), false);
+    steps.rewrite(stepped.data(), stepped.size(), stepped.size(), true);
+    EXPECT_TRUE(at_once == stepped);
+    for (std::size_t at : c.lone)
+      EXPECT_EQ(at_once[kFrom + at], '\n') << at;
+    const std::size_t crs =
+        static_cast<std::size_t>(std::count(at_once.begin(), at_once.end(), '\r'));
+    EXPECT_EQ(crs,
+              static_cast<std::size_t>(std::count(in.begin(), in.end(), '\r')) - c.lone.size());
   }
 }
 
