@@ -430,8 +430,7 @@ bool store_columns(std::string_view input, std::span<const RecordIndex> pieces,
 }
 
 PieceResult parse_piece(std::string_view input, std::size_t begin, std::size_t end,
-                        const ParseConfig& cfg, bool to_eof, std::size_t bad_byte,
-                        PieceScratch& out) {
+                        const ParseConfig& cfg, bool to_eof, PieceScratch& out) {
   out.reset(cfg.columns);
   const char* base = input.data();
   const char* p = base + begin;
@@ -445,6 +444,8 @@ PieceResult parse_piece(std::string_view input, std::size_t begin, std::size_t e
   PieceResult res;
   std::size_t row = 0;
   RawField f;
+  Utf8Ahead utf8(input, begin, end);
+  std::size_t utf8_guard = utf8.guard();
   // A record cut by `end` (without to_eof) is left out, faults in it too: the
   // next input holds it whole.
   auto cut_record = [&](const char* record, std::size_t stored) {
@@ -470,10 +471,13 @@ PieceResult parse_piece(std::string_view input, std::size_t begin, std::size_t e
       if (f.at_end && !to_eof) [[unlikely]] {
         return cut_record(record, col);
       }
-      if (static_cast<std::size_t>(f.stop - base) > bad_byte) [[unlikely]] {
-        PieceFault pf{ParseFault::Kind::InvalidUtf8, row, {}, {}, 0};
-        if (col < ncols) pf.column = col;
-        return fault(record, col, std::move(pf), nullptr);
+      if (const auto at = static_cast<std::size_t>(f.stop - base); at > utf8_guard) [[unlikely]] {
+        utf8_guard = utf8.reach(at);
+        if (at > utf8_guard) {
+          PieceFault pf{ParseFault::Kind::InvalidUtf8, row, {}, {}, 0};
+          if (col < ncols) pf.column = col;
+          return fault(record, col, std::move(pf), nullptr);
+        }
       }
       if (col < ncols) [[likely]] {
         if (!store(types[col], cols[col], f, row, out.text, cfg.ignore_errors,
@@ -609,6 +613,22 @@ std::size_t find_bad_utf8(std::string_view input, std::size_t begin, std::size_t
   if (!r.valid) return begin + r.error_offset;
   if (r.incomplete_tail) return end - r.incomplete_tail;
   return kNoBadByte;
+}
+
+std::size_t Utf8Ahead::reach(std::size_t to) {
+  while (bad_ == kNoBadByte && checked_ < to) {
+    const std::size_t b = std::min(end_, std::max(to, checked_ + kBlock));
+    const Utf8Check r = check_utf8(input_.substr(checked_, b - checked_));
+    if (!r.valid) {
+      bad_ = checked_ + r.error_offset;
+    } else if (r.incomplete_tail && b == end_) {
+      bad_ = end_ - r.incomplete_tail;  // pieces end at record boundaries
+    } else {
+      checked_ = b - r.incomplete_tail;  // the next block starts with the cut character
+    }
+  }
+  guard_ = bad_ != kNoBadByte ? bad_ : checked_;
+  return guard_;
 }
 
 }  // namespace velmora::frame::detail

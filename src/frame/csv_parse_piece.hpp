@@ -134,12 +134,10 @@ bool store_columns(std::string_view input, std::span<const RecordIndex> pieces,
 // `cfg`; `begin` must be a record boundary. With `to_eof` the input ends at
 // `end` (a last record without LF counts, an open quote runs to the end);
 // otherwise a record that `end` cuts is left out, so records_end == end tells
-// that `end` is a record boundary. `bad_byte` is the input offset of the first
-// invalid UTF-8 byte in the range (kNoBadByte when there is none); the field
-// holding it is a fault.
+// that `end` is a record boundary. The field holding the first invalid UTF-8
+// byte of the range (find_bad_utf8) is a fault.
 PieceResult parse_piece(std::string_view input, std::size_t begin, std::size_t end,
-                        const ParseConfig& cfg, bool to_eof, std::size_t bad_byte,
-                        PieceScratch& out);
+                        const ParseConfig& cfg, bool to_eof, PieceScratch& out);
 
 // What the values of a column seen so far allow.
 struct ColumnClass {
@@ -176,5 +174,33 @@ FirstRecord read_first_record(std::string_view input, char delimiter);
 // Offset of the first byte of input[begin, end) that is not valid UTF-8 by
 // the rules of check_utf8 (a sequence cut by `end` counts), or kNoBadByte.
 std::size_t find_bad_utf8(std::string_view input, std::size_t begin, std::size_t end);
+
+// find_bad_utf8 of a range, checked a block at a time just ahead of where the
+// parse has come: the parse then reads bytes that the check has just brought
+// into the cache, where a check of the whole piece first left a 2 MiB piece
+// to be read twice from L3. The answers are those of find_bad_utf8: a block
+// that cuts a character ends before it, and the next block starts there.
+class Utf8Ahead {
+ public:
+  // Small enough to stay in L2 until the parse reads it, large enough that
+  // the calls cost nothing.
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
+
+  Utf8Ahead(std::string_view input, std::size_t begin, std::size_t end)
+      : input_(input), checked_(begin), end_(end), guard_(begin) {}
+  // Any offset up to the guard is before the first bad byte, or is it.
+  std::size_t guard() const { return guard_; }
+  // Checks on until `to` is covered or the first bad byte is found; the new
+  // guard. Offsets up to `to` then lie before the first bad byte exactly when
+  // they are at most the guard.
+  std::size_t reach(std::size_t to);
+
+ private:
+  std::string_view input_;
+  std::size_t checked_;  // [begin, checked_) holds no bad byte
+  std::size_t end_;
+  std::size_t bad_ = kNoBadByte;
+  std::size_t guard_;  // bad_ when found, else checked_
+};
 
 }  // namespace velmora::frame::detail

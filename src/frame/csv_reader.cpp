@@ -534,8 +534,7 @@ Result<CsvReadInFlight> start_read_csv(std::string_view input, const CsvOptions&
         std::size_t k = w0 + i;
         std::size_t b = bounds[k], e = bounds[k + 1];
         bool to_eof = k + 1 == pieces && options.final_input;
-        results[i] = detail::parse_piece(input, b, e, cfg, to_eof,
-                                         detail::find_bad_utf8(input, b, e), scratch[i]);
+        results[i] = detail::parse_piece(input, b, e, cfg, to_eof, scratch[i]);
       };
       workers.for_each(count, run);
       for (std::size_t i = 0; i < count; ++i) {

@@ -3,6 +3,8 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,66 @@ TEST(CsvErrors, InvalidUtf8IsFoundWhereCheckUtf8FindsIt) {
                                                : detail::kNoBadByte;
     ASSERT_EQ(detail::find_bad_utf8(s, 0, s.size()), expected);
   }
+}
+
+// The parse checks UTF-8 a block at a time just ahead of itself; asked at
+// any offsets in any steps, it must tell what a check of the whole range
+// tells: characters and bad bytes around the block bounds, a character cut
+// by the range's end, a range that starts past the input's start.
+TEST(CsvErrors, TheCheckAheadOfTheParseAnswersAsTheWholeRangeCheck) {
+  constexpr std::size_t B = detail::Utf8Ahead::kBlock;
+  const std::string chars[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+  struct Case {
+    std::size_t begin;
+    std::vector<std::pair<std::size_t, std::string>> put;  // offset, bytes
+  };
+  std::vector<Case> cases = {{0, {}}, {3, {}}, {0, {{B + 7, "\xff"}}}, {5, {{B + 5, "\x80"}}}};
+  for (std::size_t at : {B - 3, B - 2, B - 1, B, 2 * B - 1}) {
+    for (const std::string& c : chars) {
+      cases.push_back({0, {{at, c}}});
+      cases.push_back({1, {{at, c}, {at + 9, "\xc0"}}});
+      cases.push_back({0, {{at, c.substr(0, c.size() - 1) + "a"}}});  // cut short by ASCII
+    }
+  }
+  const std::size_t size = 3 * B + 11;
+  for (const std::string& c : chars) {  // cut by the range's end
+    cases.push_back({0, {{size - c.size() + 1, c.substr(0, c.size() - 1)}}});
+  }
+  const std::size_t steps[] = {1, 13, B - 1, B, 3 * B};
+  for (const Case& k : cases) {
+    std::string s(size, 'a');
+    for (const auto& [at, bytes] : k.put)
+      s.replace(at, bytes.size(), bytes);
+    s.resize(size);
+    const std::size_t bad = detail::find_bad_utf8(s, k.begin, s.size());
+    for (std::size_t step : steps) {
+      detail::Utf8Ahead check(s, k.begin, s.size());
+      for (std::size_t to = k.begin;; to = std::min(s.size(), to + step)) {
+        const std::size_t guard = to > check.guard() ? check.reach(to) : check.guard();
+        ASSERT_EQ(to > guard, bad != detail::kNoBadByte && to > bad)
+            << "begin " << k.begin << " first put at " << (k.put.empty() ? 0 : k.put[0].first)
+            << " step " << step << " to " << to;
+        if (to == s.size()) break;
+      }
+    }
+  }
+}
+
+TEST(CsvErrors, InvalidUtf8FarIntoAPieceIsFoundInItsRow) {
+  // Rows of 5 bytes, more than 5 blocks: some characters straddle the
+  // bounds of the blocks checked ahead of the parse.
+  std::string in = "a,b\n";
+  for (int r = 0; r < 70000; ++r)
+    in += r == 60000 ? "\xc3x,x\n" : "\xc3\xa9,x\n";
+  CsvOptions o;
+  o.threads = 1;
+  Error e = read_error(in, o);
+  ASSERT_TRUE(e.parse.has_value());
+  EXPECT_EQ(e.parse->kind, ParseFault::Kind::InvalidUtf8);
+  EXPECT_EQ(e.parse->row, std::optional<std::uint64_t>(60000));
+  EXPECT_EQ(e.parse->column_index, std::optional<std::size_t>(0));
+  in.replace(in.find("\xc3x"), 2, "\xc3\xa9");
+  EXPECT_TRUE(read_csv(in, o).has_value());
 }
 
 TEST(CsvErrors, UnfitValueNamesTheValueAndTheColumn) {
