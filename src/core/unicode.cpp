@@ -1,11 +1,6 @@
 #include "core/unicode.hpp"
 
 #include <algorithm>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -69,60 +64,6 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-Utf8Check check_utf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // ASCII fast path: most table text is ASCII.
-#if defined(__SSE2__)
-    while (n - i >= 16) {
-      int m = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-      if (m) {
-        i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
-        break;
-      }
-      i += 16;
-    }
-#endif
-    while (i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, s + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      need = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return {false, i, 0};
-    }
-    for (std::size_t k = 1; k <= need; ++k) {
-      if (i + k >= n) return {true, 0, n - i};  // cut short at the end: maybe more follows
-      unsigned char b = s[i + k];
-      bool ok = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
-      if (!ok) return {false, i, 0};
-    }
-    i += need + 1;
-  }
-  return {};
 }
 
 std::string lossy_utf8(std::string_view bytes) {

@@ -2,8 +2,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "core/files.hpp"
 #include "core/sat_cast.hpp"
 #include "core/unicode.hpp"
+#include "core/utf8_check.hpp"
 
 namespace velmora {
 namespace {
@@ -137,6 +141,76 @@ TEST(Unicode, Utf8CheckTable) {
     EXPECT_EQ(r.incomplete_tail, c.tail) << c.bytes;
   }
   EXPECT_FALSE(is_valid_utf8("caf\xc3"));
+}
+
+// The AVX2 check must answer exactly as the bytewise one: the same fault
+// offset and the same cut tail, with the sequence at every place in and
+// across its 32- and 64-byte blocks.
+TEST(Unicode, Utf8CheckPathsAgree) {
+  if (!detail::utf8_check_has_avx2()) GTEST_SKIP() << "no AVX2 here";
+  auto expect_same = [](const std::string& s) {
+    const Utf8Check a = detail::check_utf8_scalar(s);
+    const Utf8Check b = detail::check_utf8_avx2(s);
+    ASSERT_EQ(a.valid, b.valid) << ::testing::PrintToString(s);
+    ASSERT_EQ(a.valid ? 0 : a.error_offset, b.valid ? 0 : b.error_offset)
+        << ::testing::PrintToString(s);
+    ASSERT_EQ(a.incomplete_tail, b.incomplete_tail) << ::testing::PrintToString(s);
+  };
+  // Every byte pair and every lead with two more bytes from the bytes that
+  // tell the classes apart, at the places around the block bounds.
+  const unsigned char seconds[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F,
+                                   0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF};
+  for (std::size_t at : {0, 1, 30, 31, 32, 61, 62, 63, 64, 127, 130}) {
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+      for (unsigned second = 0; second <= 0xFF; ++second) {
+        std::string s(200, 'a');
+        s[at] = static_cast<char>(lead);
+        s[at + 1] = static_cast<char>(second);
+        expect_same(s);
+      }
+      for (unsigned char second : seconds) {
+        for (unsigned char third : seconds) {
+          for (unsigned char fourth : {0x41, 0x80, 0xBF, 0xC3}) {
+            std::string s(200, 'a');
+            s[at] = static_cast<char>(lead);
+            s[at + 1] = static_cast<char>(second);
+            s[at + 2] = static_cast<char>(third);
+            s[at + 3] = static_cast<char>(fourth);
+            expect_same(s);
+            s.resize(at + 3);  // cut by the end
+            expect_same(s);
+          }
+        }
+      }
+    }
+  }
+  // Mixed text of many lengths, mostly valid, with its ends anywhere.
+  std::mt19937 rng(7);
+  const std::string pieces[] = {"a",
+                                ",",
+                                "\n",
+                                "\xc3\xa9",
+                                "\xe2\x82\xac",
+                                "\xf0\x9f\x98\x80",
+                                "\xf4\x8f\xbf\xbf",
+                                "\xed\x9f\xbf",
+                                "\xee\x80\x80"};
+  const std::string bad[] = {"\xff",
+                             "\x80",
+                             "\xc0\xaf",
+                             "\xed\xa0\x80",
+                             "\xf4\x90\x80\x80",
+                             "\xe2\x82",
+                             "\xf5\x80\x80\x80"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    const std::size_t len = rng() % 300;
+    while (s.size() < len)
+      s += rng() % 4 ? std::string(rng() % 40, 'x') : pieces[rng() % std::size(pieces)];
+    if (round % 2) s.insert(rng() % (s.size() + 1), bad[rng() % std::size(bad)]);
+    s.resize(len);
+    expect_same(s);
+  }
 }
 
 TEST(Unicode, LossyUtf8ReplacesEachBadSequenceOnce) {
