@@ -308,8 +308,7 @@ bool parse_column_wise(std::size_t columns) {
 }
 
 std::optional<std::size_t> index_records(std::string_view input, std::size_t begin, std::size_t end,
-                                         const ParseConfig& cfg, bool to_eof, std::size_t bad_byte,
-                                         RecordIndex& out) {
+                                         const ParseConfig& cfg, bool to_eof, RecordIndex& out) {
   out.begin = begin;
   out.end = end;
   out.field_at.clear();
@@ -321,6 +320,8 @@ std::optional<std::size_t> index_records(std::string_view input, std::size_t beg
   const char* stop = base + end;
   std::size_t records_end = end;
   RawField f;
+  Utf8Ahead utf8(input, begin, end);
+  std::size_t utf8_guard = utf8.guard();
   while (p < stop) {
     const char* record = p;
     const std::size_t at = out.field_at.size();
@@ -332,7 +333,10 @@ std::optional<std::size_t> index_records(std::string_view input, std::size_t beg
         cut = true;  // the next input holds it whole
         break;
       }
-      if (static_cast<std::size_t>(f.stop - base) > bad_byte) return std::nullopt;
+      if (const auto stop_at = static_cast<std::size_t>(f.stop - base); stop_at > utf8_guard) {
+        utf8_guard = utf8.reach(stop_at);
+        if (stop_at > utf8_guard) return std::nullopt;
+      }
       if (col < cfg.columns) {
         out.field_at.push_back(static_cast<std::uint32_t>(f.raw - first));
       } else if (!cfg.truncate_long_lines) {

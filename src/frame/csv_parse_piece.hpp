@@ -119,8 +119,7 @@ struct RecordIndex {
 // Nullopt where parse_piece alone can tell what happens: a record longer
 // than the table (without truncate_long_lines), a bad byte, a piece of 4 GiB.
 std::optional<std::size_t> index_records(std::string_view input, std::size_t begin, std::size_t end,
-                                         const ParseConfig& cfg, bool to_eof, std::size_t bad_byte,
-                                         RecordIndex& out);
+                                         const ParseConfig& cfg, bool to_eof, RecordIndex& out);
 
 // Stores columns [c0, c1) of every record of `pieces`, in order, into `out`
 // (reset to the table's width; rows counted over all pieces). False when a

@@ -336,8 +336,7 @@ std::optional<ColumnWave> read_wave_by_columns(std::string_view input,
     std::size_t k = w0 + i;
     std::size_t b = bounds[k], e = bounds[k + 1];
     bool to_eof = k + 1 == pieces && options.final_input;
-    ends[i] = detail::index_records(input, b, e, cfg, to_eof, detail::find_bad_utf8(input, b, e),
-                                    index[i]);
+    ends[i] = detail::index_records(input, b, e, cfg, to_eof, index[i]);
   };
   workers.for_each(count, run);
   for (std::size_t i = 0; i < count; ++i) {
