@@ -76,15 +76,17 @@ namespace {
 // classifies every byte pair by the high nibbles of both bytes and the low
 // nibble of the first one (three table lookups whose bits must all agree on
 // one fault), and checks that the third and fourth bytes of a sequence are
-// continuations. It never gives an offset: where it finds a fault, the
-// bytewise check goes on from the start of the character at the block.
+// continuations (the two-continuation bit then cancels out). It never gives
+// an offset: where it finds a fault, the bytewise check goes on from the
+// start of the character at the block.
 namespace bits {
-constexpr std::uint8_t kTooShort = 1 << 0;   // lead or ASCII, then a lead or ASCII ... after a lead
+constexpr std::uint8_t kTooShort = 1 << 0;   // a lead, then ASCII or another lead
 constexpr std::uint8_t kTooLong = 1 << 1;    // ASCII, then a continuation
 constexpr std::uint8_t kOverlong3 = 1 << 2;  // E0, then 80..9F
 constexpr std::uint8_t kTooLarge = 1 << 3;   // F4, then 90..BF; or F5..FF, then 90..BF
 constexpr std::uint8_t kSurrogate = 1 << 4;  // ED, then A0..BF
 constexpr std::uint8_t kOverlong2 = 1 << 5;  // C0 or C1, then a continuation
+// One bit for two faults: the low nibble tells F0 (overlong) from F5..FF.
 constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5..FF, then 80..8F
 constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0, then 80..8F
 constexpr std::uint8_t kTwoConts = 1 << 7;      // a continuation, then a continuation
