@@ -60,11 +60,17 @@ void take_valid_range(const frame::Chunk& c, const T* v, T lo_start, T hi_start,
   }
 }
 
-// The range of one chunk's valid values. Integers compare in their own type
-// (the conversion to double keeps order); floats skip NaN, which compares
-// false, and give (NaN, NaN) when no value is a number.
+// The range of one chunk's valid values: the bounds its producer found, or a
+// scan. Integers compare in their own type (the conversion to double keeps
+// order); floats skip NaN, which compares false, and give (NaN, NaN) when no
+// value is a number.
 ColumnRange chunk_range(const frame::Chunk& c) {
   if (c.length == c.null_count) return std::nullopt;
+  if (c.value_bounds && frame::is_numeric(c.type)) {
+    const auto [lo, hi] = *c.value_bounds;
+    if (lo > hi) return MinMax{std::nan(""), std::nan("")};
+    return MinMax{lo, hi};
+  }
   if (c.type == frame::DataType::Int64) {
     return frame::visit_ints(c, [&c](const auto* v) -> ColumnRange {
       using T = std::remove_cvref_t<decltype(*v)>;

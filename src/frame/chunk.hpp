@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "frame/pod_vector.hpp"
 #include "frame/types.hpp"
@@ -75,6 +77,12 @@ struct Chunk {
   PodVector<std::uint8_t> bools;     // Bool, 0 or 1 per row
   PodVector<std::uint32_t> offsets;  // Utf8: length + 1 entries into bytes
   PodVector<char> bytes;             // Utf8 payload, UTF-8
+  // Int64 and Float64: the least and the greatest valid value as doubles,
+  // NaN never taken (the first above the second when no valid value is a
+  // number), set by a producer that met every value as it wrote it (the CSV
+  // reader), so that readers of the range need not scan the values again.
+  // Unset otherwise.
+  std::optional<std::pair<double, double>> value_bounds;
 
   bool is_valid(std::size_t i) const {
     if (type == DataType::Null) return false;

@@ -167,6 +167,10 @@ struct ColumnPlan {
   std::size_t nulls = 0;
   std::size_t bytes = 0;  // Utf8 payload
   bool narrow = false;    // Int64: every piece's values fit 32 bits
+  // Int64 and Float64: the pieces' value bounds, taken in row order as the
+  // pieces took theirs, so that they are the chunk's own.
+  std::int64_t int_lo = kNoIntBounds.first, int_hi = kNoIntBounds.second;
+  double float_lo = kNoFloatBounds.first, float_hi = kNoFloatBounds.second;
 };
 
 // The byte sizes of the vectors a column's chunk gets (0: none).
@@ -327,6 +331,10 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
     for (std::size_t k = 0; k < npieces; ++k) {
       const ColumnScratch& s = pieces[k]->columns[c];
       p.narrow = p.narrow && fits_narrow_ints(s.int_lo, s.int_hi);
+      p.int_lo = std::min(p.int_lo, s.int_lo);
+      p.int_hi = std::max(p.int_hi, s.int_hi);
+      p.float_lo = s.float_lo < p.float_lo ? s.float_lo : p.float_lo;
+      p.float_hi = s.float_hi > p.float_hi ? s.float_hi : p.float_hi;
       p.nulls += s.null_rows.size();
       st.byte_base[c * npieces + k] = p.bytes;
       p.bytes += s.bytes.size();
@@ -402,9 +410,11 @@ ChunkAssembly::ChunkAssembly(std::span<PieceScratch* const> pieces,
           } else {
             ch->ints = at.vector<std::int64_t>(rows);
           }
+          ch->value_bounds.emplace(static_cast<double>(p.int_lo), static_cast<double>(p.int_hi));
           break;
         case DataType::Float64:
           ch->floats = at.vector<double>(rows);
+          ch->value_bounds.emplace(p.float_lo, p.float_hi);
           break;
         case DataType::Bool:
           ch->bools = at.vector<std::uint8_t>(rows);

@@ -19,8 +19,11 @@ namespace velmora::frame::detail {
 
 void ColumnScratch::clear() {
   ints.clear();
-  int_lo = int_hi = 0;
+  int_lo = kNoIntBounds.first;
+  int_hi = kNoIntBounds.second;
   floats.clear();
+  float_lo = kNoFloatBounds.first;
+  float_hi = kNoFloatBounds.second;
   bools.clear();
   offsets.clear();
   bytes.clear();
@@ -226,6 +229,10 @@ inline void push_null(DataType type, ColumnScratch& c, std::size_t row) {
       double v;
       if (to_float64(t, v)) {
         c.floats.push_back(v);
+        // The comparisons of the range scan (buffer): NaN never taken, and
+        // of equal values (0.0, -0.0) the first kept.
+        c.float_lo = v < c.float_lo ? v : c.float_lo;
+        c.float_hi = v > c.float_hi ? v : c.float_hi;
         return true;
       }
       break;
@@ -246,6 +253,25 @@ inline void push_null(DataType type, ColumnScratch& c, std::size_t row) {
   return true;
 }
 
+// The bounds of the values a column holds, taken again over them all (nulls
+// skipped, lo and hi starting from `empty`): after a roll back, which may have
+// removed a bound.
+template <class T>
+void rescan_bounds(const PodVector<T>& values, const PodVector<std::uint64_t>& null_rows,
+                   std::pair<T, T> empty, T& lo, T& hi) {
+  lo = empty.first;
+  hi = empty.second;
+  std::size_t next_null = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (next_null < null_rows.size() && null_rows[next_null] == i) {
+      ++next_null;
+      continue;
+    }
+    lo = values[i] < lo ? values[i] : lo;
+    hi = values[i] > hi ? values[i] : hi;
+  }
+}
+
 // Undoes the values that the first `columns` fields of row `row` stored.
 void roll_back(const DataType* types, ColumnScratch* cols, std::size_t columns, std::size_t row) {
   for (std::size_t c = 0; c < columns; ++c) {
@@ -256,9 +282,11 @@ void roll_back(const DataType* types, ColumnScratch* cols, std::size_t columns, 
     switch (types[c]) {
       case DataType::Int64:
         s.ints.resize(s.ints.size() - 1);
+        rescan_bounds(s.ints, s.null_rows, kNoIntBounds, s.int_lo, s.int_hi);
         break;
       case DataType::Float64:
         s.floats.resize(s.floats.size() - 1);
+        rescan_bounds(s.floats, s.null_rows, kNoFloatBounds, s.float_lo, s.float_hi);
         break;
       case DataType::Bool:
         s.bools.resize(s.bools.size() - 1);

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/result.hpp"
@@ -32,13 +34,21 @@ struct ParseConfig {
   const std::atomic<bool>* cancel = nullptr;
 };
 
+// Value bounds before any value: lo above hi.
+inline constexpr std::pair<std::int64_t, std::int64_t> kNoIntBounds{
+    std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+inline constexpr std::pair<double, double> kNoFloatBounds{std::numeric_limits<double>::infinity(),
+                                                          -std::numeric_limits<double>::infinity()};
+
 // One column of a parsed piece. Rows are piece-local.
 struct ColumnScratch {
   PodVector<std::int64_t> ints;
-  // Bounds of the Int64 values stored (nulls count as 0; a rolled-back value
-  // may widen them): the assembly narrows a chunk whose pieces all fit.
-  std::int64_t int_lo = 0, int_hi = 0;
+  // Bounds of the valid values stored (nulls left out; NaN never taken):
+  // the assembly narrows a chunk whose pieces' integers all fit 32 bits, and
+  // hands the bounds on as the chunk's value_bounds. Empty: lo > hi.
+  std::int64_t int_lo = kNoIntBounds.first, int_hi = kNoIntBounds.second;
   PodVector<double> floats;
+  double float_lo = kNoFloatBounds.first, float_hi = kNoFloatBounds.second;
   PodVector<std::uint8_t> bools;
   // Utf8: rows + 1 entries, starting at 0. Past 4 GiB of text they wrap and
   // too_much_text is set; such a piece is refused (text_over_limit) before

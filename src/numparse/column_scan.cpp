@@ -119,6 +119,11 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
   const std::vector<Piece> pieces = split(column);
   const SeparatorBytes separators(formats);
   std::vector<std::array<Partial, kMaxTrials>> partials(pieces.size());
+  // Per piece, the failed texts without a separator byte: every format
+  // rejects those alike, so they are looked up once for all formats instead
+  // of once per format, and belong to the failures of each (disjoint from
+  // the texts in `failures`, which hold a separator).
+  std::vector<FailureMap> common_failures(pieces.size());
   std::array<std::atomic<bool>, kMaxTrials> gave_up{};
   std::array<std::atomic<std::uint64_t>, kMaxTrials> failed_cells{};
   // Fewer parsed cells than this can no longer qualify; the comparison is the
@@ -129,6 +134,7 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
     const Piece& piece = pieces[p];
     const frame::Chunk& c = *piece.chunk;
     std::array<Partial, kMaxTrials>& out = partials[p];
+    FailureMap& common_out = common_failures[p];
     std::array<bool, kMaxTrials> active{};
     // Failures not yet added to failed_cells: a shared counter bumped per
     // failed cell made the threads queue on its cache line.
@@ -164,6 +170,25 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
       active[k] = false;
       --n_active;
     };
+    // A failure shared by every format: what record() does for each active
+    // one, the map being common_out and its own failures.
+    auto record_common = [&](std::string_view text) {
+      for (std::size_t k = 0; k < nf; ++k)
+        if (limits && active[k]) ++unshared[k];
+      auto it = common_out.find(absl::string_view(text.data(), text.size()));
+      if (it != common_out.end()) {
+        ++it->second;
+        return;
+      }
+      if (limits) {
+        for (std::size_t k = 0; k < nf; ++k) {
+          if (active[k] && out[k].failures.size() + common_out.size() >= kMaxDistinctFailures)
+            drop(k);
+        }
+        if (n_active == 0) return;
+      }
+      common_out.emplace(std::string(text), 1);
+    };
     // Adds this piece's new failures to the column's; false when trial k can
     // no longer qualify.
     auto share = [&](std::size_t k) {
@@ -192,6 +217,10 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
       // Plain digits read the same under every format: judge them once.
       const bool shared = nf > 1 && !separators.any_in(text);
       const Verdict common = shared ? judge(text, formats[0]) : Verdict{};
+      if (shared && !common.accepted) {
+        record_common(text);
+        continue;
+      }
       for (std::size_t k = 0; k < nf; ++k) {
         if (!active[k]) continue;
         if (!record(k, text, shared ? common : judge(text, formats[k]))) drop(k);
@@ -209,10 +238,12 @@ std::vector<std::optional<FormatTrial>> run_trials(const frame::Column& column,
     trial.format = formats[k];
     // Upper bound of the distinct texts: the merge never rehashes.
     std::size_t distinct = 0;
-    for (const auto& per_piece : partials)
-      distinct += per_piece[k].failures.size();
-    for (auto& per_piece : partials) {
-      Partial& part = per_piece[k];
+    for (std::size_t p = 0; p < partials.size(); ++p)
+      distinct += partials[p][k].failures.size() + common_failures[p].size();
+    for (std::size_t p = 0; p < partials.size(); ++p) {
+      Partial& part = partials[p][k];
+      for (const auto& [text, count] : common_failures[p])
+        part.failures.emplace(text, count);  // disjoint: never there yet
       trial.parsed += part.parsed;
       trial.all_integer = trial.all_integer && part.all_integer;
       trial.all_whole = trial.all_whole && part.all_whole;
