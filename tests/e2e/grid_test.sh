@@ -281,7 +281,11 @@ RON
     ;;
   busy-banner)
     e2e_big_file
-    e2e_start "$velmora" "$big"
+    # On two cores: with all of an idle machine's cores the sort can end a
+    # few hundred ms after the banner is due, too soon for a screenshot poll
+    # to see it. Two cores keep it on screen for seconds.
+    cores=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+    e2e_start taskset -c "$cores" "$velmora" "$big"
     e2e_wait_title "$(basename "$big")"
     e2e_wait_last_trace 'load=done' "$E2E_BIG_LOAD_WAIT"
     e2e_wait_cpu_idle 90  # the end-of-load jobs
