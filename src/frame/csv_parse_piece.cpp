@@ -254,8 +254,8 @@ inline void push_null(DataType type, ColumnScratch& c, std::size_t row) {
 }
 
 // The bounds of the values a column holds, taken again over them all (nulls
-// skipped, lo and hi starting from `empty`): after a roll back, which may have
-// removed a bound.
+// skipped, lo and hi starting from `empty`): after a roll back removed a value
+// that may have been a bound.
 template <class T>
 void rescan_bounds(const PodVector<T>& values, const PodVector<std::uint64_t>& null_rows,
                    std::pair<T, T> empty, T& lo, T& hi) {
@@ -280,14 +280,21 @@ void roll_back(const DataType* types, ColumnScratch* cols, std::size_t columns, 
       s.null_rows.resize(s.null_rows.size() - 1);
     }
     switch (types[c]) {
-      case DataType::Int64:
+      case DataType::Int64: {
+        const std::int64_t dropped = s.ints[s.ints.size() - 1];
         s.ints.resize(s.ints.size() - 1);
-        rescan_bounds(s.ints, s.null_rows, kNoIntBounds, s.int_lo, s.int_hi);
+        // Only a value equal to a bound can have been one.
+        if (dropped == s.int_lo || dropped == s.int_hi)
+          rescan_bounds(s.ints, s.null_rows, kNoIntBounds, s.int_lo, s.int_hi);
         break;
-      case DataType::Float64:
+      }
+      case DataType::Float64: {
+        const double dropped = s.floats[s.floats.size() - 1];
         s.floats.resize(s.floats.size() - 1);
-        rescan_bounds(s.floats, s.null_rows, kNoFloatBounds, s.float_lo, s.float_hi);
+        if (dropped == s.float_lo || dropped == s.float_hi)
+          rescan_bounds(s.floats, s.null_rows, kNoFloatBounds, s.float_lo, s.float_hi);
         break;
+      }
       case DataType::Bool:
         s.bools.resize(s.bools.size() - 1);
         break;
